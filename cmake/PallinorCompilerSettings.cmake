@@ -1,0 +1,22 @@
+# Warnings, sanitizers and compiler caching shared by every target.
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+                    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+if(PALLINOR_WERROR)
+    add_compile_options(-Werror)
+endif()
+
+set(PALLINOR_SANITIZE "" CACHE STRING "Sanitizers to build with, for example address,undefined")
+if(PALLINOR_SANITIZE)
+    add_compile_options(-fsanitize=${PALLINOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${PALLINOR_SANITIZE})
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    # Precompiled headers need these sloppiness settings, or ccache never hits.
+    set(launcher "${CMAKE_COMMAND}" -E env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+                 "${CCACHE_PROGRAM}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()

@@ -1,0 +1,16 @@
+# Every dependency is a Debian package installed by scripts/install-deps.
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+
+if(PALLINOR_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+endif()
+if(PALLINOR_BUILD_BENCHMARKS)
+    find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,27 @@
+#include "app/base/Iso8601.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace pallinor {
+
+std::string iso8601UTC(std::chrono::system_clock::time_point instant, Iso8601Fraction fraction) {
+    using namespace std::chrono;
+    // Floor, not truncate, so instants before 1970 keep a fraction in 0..999.
+    const auto seconds = floor<std::chrono::seconds>(instant);
+    const auto millis = duration_cast<milliseconds>(instant - seconds).count();
+    const std::time_t whole = system_clock::to_time_t(seconds);
+    std::tm parts{};
+    gmtime_r(&whole, &parts);
+    char text[96]; // room for any int the format could meet, so the compiler can prove no truncation
+    if (fraction == Iso8601Fraction::milliseconds) {
+        std::snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                      parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis));
+    } else {
+        std::snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                      parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    }
+    return text;
+}
+
+} // namespace pallinor

@@ -1,0 +1,30 @@
+// UnicodeText: counting, trimming and lower-casing UTF-8 text by the Unicode rules (on utf8proc), as a
+// reader sees characters rather than as bytes. Pure and thread-safe; never fails: bytes that are not valid
+// UTF-8 are first repaired as decodeUtf8Lossy does, so each ill-formed run counts and survives as one U+FFFD.
+//   graphemeClusterCount("e\u0301");                 // 1
+//   trimmingBlanks("\t name \u00A0");                // "name"
+//   lowercased("\u00C9T\u00C9");                     // "\u00E9t\u00E9"
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pallinor {
+
+// Extended grapheme clusters: a letter with its combining marks, an emoji joined with ZWJ, a flag of two
+// regional indicators and CR LF each count once.
+std::size_t graphemeClusterCount(std::string_view text);
+
+// Removes horizontal white space from both ends: the space separators (general category Zs) and tab.
+// Line breaks stay.
+std::string trimmingBlanks(std::string_view text);
+
+// Removes every White_Space character from both ends: the space separators, tab, the line breaks
+// \n \v \f \r, U+0085, U+2028 and U+2029.
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+
+// Maps every code point to its simple lower-case mapping, so the text keeps its number of code points.
+std::string lowercased(std::string_view text);
+
+} // namespace pallinor

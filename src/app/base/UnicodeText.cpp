@@ -4,63 +4,32 @@
 
 #include <utf8proc.h>
 
-#include <vector>
+#include <string>
 
 namespace pallinor {
 
 namespace {
 
-// The code points of valid UTF-8 (after repair), in order.
-std::vector<utf8proc_int32_t> codePoints(std::string_view valid) {
-    std::vector<utf8proc_int32_t> points;
-    points.reserve(valid.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(valid.data());
-    utf8proc_ssize_t offset = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(valid.size());
-    while (offset < size) {
-        utf8proc_int32_t point = 0;
-        const utf8proc_ssize_t length = utf8proc_iterate(bytes + offset, size - offset, &point);
-        // Repaired text always decodes; the guard only keeps a library surprise from looping forever.
-        if (length <= 0) {
-            break;
-        }
-        points.push_back(point);
-        offset += length;
-    }
-    return points;
-}
-
-std::string encode(const std::vector<utf8proc_int32_t>& points, std::size_t begin, std::size_t end) {
+std::string encode(const std::u32string& points, std::size_t begin, std::size_t end) {
     std::string text;
     text.reserve(end - begin);
     for (std::size_t index = begin; index < end; ++index) {
-        utf8proc_uint8_t buffer[4];
-        const utf8proc_ssize_t length = utf8proc_encode_char(points[index], buffer);
-        text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+        appendUtf8(text, points[index]);
     }
     return text;
 }
 
-bool isSpaceSeparator(utf8proc_int32_t point) {
-    return utf8proc_category(point) == UTF8PROC_CATEGORY_ZS;
+bool isSpaceSeparator(char32_t point) {
+    return utf8proc_category(static_cast<utf8proc_int32_t>(point)) == UTF8PROC_CATEGORY_ZS;
 }
 
-bool isBlank(utf8proc_int32_t point) {
+bool isBlank(char32_t point) {
     return point == '\t' || isSpaceSeparator(point);
-}
-
-// White_Space is Zs, the line and paragraph separators (the only Zl and Zp code points), and six controls.
-bool isWhitespaceOrNewline(utf8proc_int32_t point) {
-    if ((point >= 0x09 && point <= 0x0D) || point == 0x85) {
-        return true;
-    }
-    const utf8proc_category_t category = utf8proc_category(point);
-    return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
 }
 
 template<class Predicate>
 std::string trimming(std::string_view text, Predicate trimmed) {
-    const std::vector<utf8proc_int32_t> points = codePoints(decodeUtf8Lossy(text));
+    const std::u32string points = codePoints(text);
     std::size_t begin = 0;
     std::size_t end = points.size();
     while (begin < end && trimmed(points[begin])) {
@@ -74,8 +43,43 @@ std::string trimming(std::string_view text, Predicate trimmed) {
 
 } // namespace
 
+// White_Space is Zs, the line and paragraph separators (the only Zl and Zp code points), and six controls.
+bool isWhitespaceOrNewline(char32_t point) {
+    if ((point >= 0x09 && point <= 0x0D) || point == 0x85) {
+        return true;
+    }
+    const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(point));
+    return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
+}
+
+std::u32string codePoints(std::string_view text) {
+    const std::string valid = decodeUtf8Lossy(text);
+    std::u32string points;
+    points.reserve(valid.size());
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(valid.data());
+    utf8proc_ssize_t offset = 0;
+    const auto size = static_cast<utf8proc_ssize_t>(valid.size());
+    while (offset < size) {
+        utf8proc_int32_t point = 0;
+        const utf8proc_ssize_t length = utf8proc_iterate(bytes + offset, size - offset, &point);
+        // Repaired text always decodes; the guard only keeps a library surprise from looping forever.
+        if (length <= 0) {
+            break;
+        }
+        points.push_back(static_cast<char32_t>(point));
+        offset += length;
+    }
+    return points;
+}
+
+void appendUtf8(std::string& text, char32_t point) {
+    utf8proc_uint8_t buffer[4];
+    const utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(point), buffer);
+    text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+}
+
 std::size_t graphemeClusterCount(std::string_view text) {
-    const std::vector<utf8proc_int32_t> points = codePoints(decodeUtf8Lossy(text));
+    const std::u32string points = codePoints(text);
     if (points.empty()) {
         return 0;
     }
@@ -84,7 +88,8 @@ std::size_t graphemeClusterCount(std::string_view text) {
     utf8proc_int32_t state = 0;
     std::size_t count = 1;
     for (std::size_t index = 1; index < points.size(); ++index) {
-        if (utf8proc_grapheme_break_stateful(points[index - 1], points[index], &state)) {
+        if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(points[index - 1]),
+                                             static_cast<utf8proc_int32_t>(points[index]), &state)) {
             ++count;
         }
     }
@@ -100,9 +105,9 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
-    std::vector<utf8proc_int32_t> points = codePoints(decodeUtf8Lossy(text));
-    for (utf8proc_int32_t& point : points) {
-        point = utf8proc_tolower(point);
+    std::u32string points = codePoints(text);
+    for (char32_t& point : points) {
+        point = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(point)));
     }
     return encode(points, 0, points.size());
 }

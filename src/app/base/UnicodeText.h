@@ -24,6 +24,13 @@ std::string trimmingBlanks(std::string_view text);
 // \n \v \f \r, U+0085, U+2028 and U+2029.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 
+// True for the characters of the White_Space property, the ones trimmingWhitespaceAndNewlines removes.
+bool isWhitespaceOrNewline(char32_t point);
+
+// The code points of the text, after repairing it as decodeUtf8Lossy does; and back to UTF-8.
+std::u32string codePoints(std::string_view text);
+void appendUtf8(std::string& text, char32_t point);
+
 // Maps every code point to its simple lower-case mapping, so the text keeps its number of code points.
 std::string lowercased(std::string_view text);
 

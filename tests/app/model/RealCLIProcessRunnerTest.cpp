@@ -95,13 +95,6 @@ std::vector<RunCase> runCases() {
         {"no environment inherits ours", "/usr/bin/env", {"-0"}, {}, {}, {}, {ourEnvironment(), "", 0}},
         {"standard input is written then ended", "/bin/cat", {}, {}, "abc", {}, {"abc", "", 0}},
         {"empty standard input is ended at once", "/bin/cat", {}, {}, "", {}, {"", "", 0}},
-        {"no standard input shares ours",
-         "/usr/bin/readlink",
-         {"/proc/self/fd/0"},
-         {},
-         {},
-         {},
-         {std::filesystem::read_symlink("/proc/self/fd/0").string() + "\n", "", 0}},
         {"ill-formed UTF-8 becomes the replacement character",
          "/usr/bin/printf",
          {"f\\377o"},
@@ -140,6 +133,14 @@ TEST_P(RealCLIProcessRunnerRunTest, GivesTheCommandsOutputAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RealCLIProcessRunnerRunTest, ::testing::ValuesIn(runCases()), test::CaseName());
+
+// Read after the run: a process started without descriptor 0 has it on /dev/null once the runner was first used.
+TEST(RealCLIProcessRunnerTest, NoStandardInputSharesOurs) {
+    RealCLIProcessRunner runner;
+    const CLICommandResult result =
+        runner.run("/usr/bin/readlink", {"/proc/self/fd/0"}, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(result.stdout, std::filesystem::read_symlink("/proc/self/fd/0").string() + "\n");
+}
 
 // More than a pipe holds, in every direction at once: a runner that reads one stream to its end before the other,
 // or writes all the input before reading, stalls here.

@@ -1,11 +1,14 @@
 // The command runner's cost per run of /bin/true, against the bare posix_spawn + waitpid it is built on. The
 // difference is the runner's own overhead (pipes, pidfd, the poll loop), meant to stay under 1 ms per run.
+// Spawning is noisy on a busy machine; compare medians of interleaved repetitions:
+//   build/bench/runner_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "app/model/RealCLIProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -42,25 +45,41 @@ class OverheadReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                microseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Iteration) {
+                samples_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            } else if (run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printOverhead() const {
-        const auto runner = microseconds_.find("realRunnerTrue");
-        const auto bare = microseconds_.find("barePosixSpawnTrue");
-        if (runner == microseconds_.end() || bare == microseconds_.end()) {
+        const auto runner = microseconds("realRunnerTrue");
+        const auto bare = microseconds("barePosixSpawnTrue");
+        if (!runner || !bare) {
             return;
         }
-        std::printf("runner overhead per run: %.1f us (%.2fx the bare spawn; goal: at most 1000 us)\n",
-                    runner->second - bare->second, runner->second / bare->second);
+        std::printf("runner overhead per run: %.1f us (%.2fx the bare spawn; goal: at most 1000 us)\n", *runner - *bare,
+                    *runner / *bare);
     }
 
 private:
-    std::map<std::string, double> microseconds_;
+    // With repetitions, the median stands for the benchmark, not one noisy sample.
+    std::optional<double> microseconds(const std::string& name) const {
+        for (const auto* values : {&medians_, &samples_}) {
+            if (const auto found = values->find(name); found != values->end()) {
+                return found->second;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> samples_;
 };
 
 } // namespace

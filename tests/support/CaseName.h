@@ -1,9 +1,13 @@
 // CaseName: names each row of a parameterised test after the row's own `name` field, so a failing row
 // reads as the behaviour it guards ("truncated_at_end_of_input") instead of a number.
 //   INSTANTIATE_TEST_SUITE_P(Table, MyTest, ::testing::ValuesIn(rows), pallinor::test::CaseName());
+// PrintTo prints such a row as its name, so CTest lists "Table/MyTest.Case/name" instead of the row's bytes;
+// bring it in beside the rows with `using pallinor::test::PrintTo;`.
 #pragma once
 
 #include <cctype>
+#include <concepts>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,5 +26,13 @@ struct CaseName {
         return name;
     }
 };
+
+template<class Row>
+requires requires(const Row& row) {
+    { row.name } -> std::convertible_to<std::string>;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 } // namespace pallinor::test

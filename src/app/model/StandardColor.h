@@ -1,0 +1,31 @@
+// StandardColor: the named colours the screens use for statuses and chart series, with their sRGB values in
+// each colour scheme, and the secondary text colour. The values are the familiar system palette, so status
+// dots and charts look as users of such tools expect. Pure and thread-safe.
+//   SRGBColor blue = standardColor(StandardColor::blue, ColorScheme::light);   // 0, 122, 255
+#pragma once
+
+#include "app/model/ColorScheme.h"
+#include "app/model/SRGBColor.h"
+
+namespace pallinor {
+
+enum class StandardColor {
+    blue,
+    green,
+    orange,
+    red,
+    pink,
+    teal,
+    indigo,
+    mint,
+    brown,
+    cyan,
+    yellow,
+    gray,
+    purple,
+    secondaryText,
+};
+
+SRGBColor standardColor(StandardColor color, ColorScheme scheme);
+
+} // namespace pallinor

@@ -1,0 +1,79 @@
+#include "app/model/ResourceListFiltering.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "support/CaseName.h"
+
+namespace pallinor {
+namespace {
+
+
+// Stand-ins with the fields the filters read.
+struct Network {
+    std::string name;
+    bool operator==(const Network&) const = default;
+};
+struct Machine {
+    std::string id;
+    std::string status;
+    std::string ipAddress;
+    bool operator==(const Machine&) const = default;
+};
+
+const std::vector<Network> networks{{"default-bridge"}, {"Backend"}, {"\xC3\x84rger"}, {"bridge-2"}};
+const std::vector<Machine> machines{
+    {"dev", "running", "192.168.64.3"}, {"build", "stopped", ""}, {"Ci-Runner", "running", "192.168.64.7"}};
+
+struct NetworkCase {
+    std::string name;
+    std::string query;
+    std::vector<Network> kept;
+};
+
+class NetworkFilteringTest : public ::testing::TestWithParam<NetworkCase> {};
+
+TEST_P(NetworkFilteringTest, KeepsTheMatchingRowsInOrder) {
+    EXPECT_EQ(ResourceListFiltering::networks(networks, GetParam().query), GetParam().kept);
+}
+
+const std::vector<NetworkCase> networkCases{
+    {"empty_query_keeps_every_row", "", networks},
+    {"query_of_white_space_keeps_every_row", " \n", networks},
+    {"query_is_trimmed_and_ignores_case", " BrIdge ", {{"default-bridge"}, {"bridge-2"}}},
+    {"row_names_are_lower_cased", "backend", {{"Backend"}}},
+    {"letters_beyond_ascii_ignore_case", "\xC3\xA4RGER", {{"\xC3\x84rger"}}},
+    {"no_match_keeps_nothing", "zzz", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, NetworkFilteringTest, ::testing::ValuesIn(networkCases), test::CaseName());
+
+struct MachineCase {
+    std::string name;
+    std::string query;
+    std::vector<std::string> keptIDs;
+};
+
+class MachineFilteringTest : public ::testing::TestWithParam<MachineCase> {};
+
+TEST_P(MachineFilteringTest, KeepsTheMatchingRowsInOrder) {
+    std::vector<std::string> ids;
+    for (const Machine& machine : ResourceListFiltering::machines(machines, GetParam().query)) {
+        ids.push_back(machine.id);
+    }
+    EXPECT_EQ(ids, GetParam().keptIDs);
+}
+
+const std::vector<MachineCase> machineCases{
+    {"empty_query_keeps_every_row", "", {"dev", "build", "Ci-Runner"}},
+    {"matches_the_identifier_ignoring_case", "ci-", {"Ci-Runner"}},
+    {"matches_the_status", "RUNNING", {"dev", "Ci-Runner"}},
+    {"matches_the_address", "64.7", {"Ci-Runner"}},
+    {"no_match_keeps_nothing", "windows", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MachineFilteringTest, ::testing::ValuesIn(machineCases), test::CaseName());
+
+} // namespace
+} // namespace pallinor

@@ -7,7 +7,8 @@
 // none), ValueReader, ObjectReader, records with `static R fromJSON(const ObjectReader&)` (or taking a
 // ValueReader, for records that are not objects), and types with an ADL `void fromJSON(const ValueReader&, E&)`
 // beside them (enumerations).
-//   ObjectReader reader(parseJson(text));   // or: decodeJson<Filesystem>(text)
+//   const Json document = parseJson(text);   // or, for a whole record: decodeJson<Filesystem>(text)
+//   const ObjectReader reader(document);
 //   std::string source = reader.required<std::string>("source");
 //   std::optional<std::uint16_t> count = reader.optional<std::uint16_t>("count");
 #pragma once
@@ -32,6 +33,7 @@ class ObjectReader;
 class ValueReader {
 public:
     explicit ValueReader(const Json& json, std::string path = {});
+    ValueReader(Json&&, std::string = {}) = delete; // it would point into a temporary
 
     const Json& json() const { return *json_; }
     const std::string& path() const { return path_; }
@@ -40,7 +42,8 @@ public:
     template<class T>
     T read() const;
 
-    // Fails with typeMismatch unless the value is an object or an array.
+    // object() fails with typeMismatch unless the value is an object; elements() unless it is an array,
+    // whose elements it gives with the paths "path[0]", "path[1]", ...
     ObjectReader object() const;
     std::vector<ValueReader> elements() const;
 
@@ -56,6 +59,7 @@ class ObjectReader {
 public:
     // Fails with typeMismatch unless the value is an object.
     explicit ObjectReader(const Json& json, std::string path = {});
+    ObjectReader(Json&&, std::string = {}) = delete; // it would point into a temporary
     // Implicit, so a record's fromJSON(const ObjectReader&) accepts any value and checks it is an object.
     ObjectReader(const ValueReader& value);
 
@@ -88,7 +92,9 @@ public:
 
     ObjectReader object(std::string_view key) const { return required<ObjectReader>(key); }
 
-    [[noreturn]] void fail(DecodingError::Kind kind, std::string description) const { value_.fail(kind, description); }
+    [[noreturn]] void fail(DecodingError::Kind kind, std::string description) const {
+        value_.fail(kind, std::move(description));
+    }
 
 private:
     std::optional<ValueReader> find(std::string_view key) const;
@@ -105,6 +111,8 @@ T readJson(const Json& json) {
 
 template<class T>
 T decodeJson(std::string_view text) {
+    static_assert(!std::is_same_v<T, ValueReader> && !std::is_same_v<T, ObjectReader>,
+                  "a reader would point into the parsed text's temporary Json");
     return readJson<T>(parseJson(text));
 }
 
@@ -189,9 +197,9 @@ T ValueReader::read() const {
             }
             return result;
         } else if constexpr (detail::isStringMap<T>) {
-            object(); // the type check
+            const ObjectReader members = object();
             T result;
-            for (const auto& [key, member] : json_->items()) {
+            for (const auto& [key, member] : members.json().items()) {
                 result.emplace(key, ValueReader(member, detail::childPath(path_, key)).read<typename T::mapped_type>());
             }
             return result;

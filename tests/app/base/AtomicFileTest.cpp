@@ -1,0 +1,54 @@
+#include "app/base/AtomicFile.h"
+
+#include "support/TemporaryDirectory.h"
+
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace pallinor {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+class AtomicFileTest : public test::TemporaryDirectoryTest {};
+
+TEST_F(AtomicFileTest, ReplacesTheFileInPrivateFoldersLeavingNothingElse) {
+    const fs::path path = tempPath() / "a" / "b" / "file.json";
+    writeFileAtomically(path, "first");
+    writeFileAtomically(path, "second");
+    EXPECT_EQ(test::readFile(path), "second");
+    EXPECT_EQ(modeOf(tempPath() / "a"), 0700u);
+    EXPECT_EQ(modeOf(tempPath() / "a" / "b"), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(AtomicFileTest, FailsNamingThePathAndLeavesTheTargetAlone) {
+    test::writeFile(tempPath() / "target", "old");
+    // A folder cannot be replaced by a file: the rename fails after the temporary file was written.
+    fs::create_directory(tempPath() / "folder");
+    try {
+        writeFileAtomically(tempPath() / "folder", "new");
+        FAIL() << "no error";
+    } catch (const std::system_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot replace " + (tempPath() / "folder").string()),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_THROW(writeFileAtomically(tempPath() / "target" / "inside", "new"), std::system_error);
+    EXPECT_EQ(test::readFile(tempPath() / "target"), "old");
+    EXPECT_TRUE(fs::is_empty(tempPath() / "folder"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tempPath()), fs::directory_iterator()), 2);
+}
+
+} // namespace
+} // namespace pallinor

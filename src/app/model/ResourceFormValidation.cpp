@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/base/TextPattern.h"
-#include "app/model/DecimalInteger.h"
 #include "app/base/UnicodeText.h"
+#include "app/model/DecimalInteger.h"
 
 namespace pallinor {
 namespace {

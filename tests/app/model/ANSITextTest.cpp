@@ -10,7 +10,6 @@
 namespace pallinor {
 namespace {
 
-
 using Line = ANSIText::Line;
 using Style = ANSIText::Style;
 

@@ -10,7 +10,6 @@
 namespace pallinor {
 namespace {
 
-
 AccessibleTheme theme(ColorScheme scheme, AccessibilityDisplayOptions options = {}) {
     return {scheme, options.increaseContrast, options.differentiateWithoutColor, options.reduceTransparency};
 }

@@ -11,7 +11,6 @@
 namespace pallinor {
 namespace {
 
-
 using Validator = std::function<std::optional<std::string>(std::string_view)>;
 
 struct ValidationCase {

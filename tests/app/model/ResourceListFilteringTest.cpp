@@ -9,7 +9,6 @@
 namespace pallinor {
 namespace {
 
-
 // Stand-ins with the fields the filters read.
 struct Network {
     std::string name;

@@ -18,7 +18,6 @@
 namespace pallinor {
 namespace {
 
-
 namespace fs = std::filesystem;
 
 // A command with every character the scripts and shells treat specially.

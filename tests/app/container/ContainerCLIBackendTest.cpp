@@ -213,6 +213,23 @@ TEST_F(ContainerCLIBackendTest, RoundTripsThroughTheFakesState) {
     EXPECT_THAT(backend.fetchContainers(), IsEmpty());
 }
 
+TEST_F(ContainerCLIBackendTest, TheFakesFixtureSwitchesReachTheTolerantReaders) {
+    changeState([](Json& model) {
+        model["containers"][0]["fixture"] = "spacedDate";
+        model["containers"][1]["fixture"] = "numericId";
+        model["imageShape"] = "engine";
+        model["networks"][0]["omitStatus"] = true;
+    });
+    const auto containers = backend.fetchContainers();
+    ASSERT_EQ(containers.size(), 1U) << "the numeric id is skipped";
+    EXPECT_EQ(containers[0].created, "2025-01-02T03:04:05Z");
+    const auto images = backend.fetchImages();
+    ASSERT_FALSE(images.empty());
+    EXPECT_EQ(images[0].name, "docker.io/library/nginx");
+    EXPECT_EQ(images[0].mediaType, "-");
+    EXPECT_EQ(backend.fetchNetworks()[0].ipv4Gateway, "\xE2\x80\x94");
+}
+
 TEST_F(ContainerCLIBackendTest, FailuresCarryTheTrimmedStandardError) {
     const std::vector<std::pair<std::function<void()>, std::string>> failures = {
         {[this] { backend.deleteNetwork("default"); }, "Error: cannot delete the default network"},

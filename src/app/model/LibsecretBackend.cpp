@@ -34,7 +34,7 @@ using ItemList = std::unique_ptr<GList, ItemListFree>;
 // The generic-password schema that secret-tool uses too; made once and kept for the process.
 const SecretSchema* genericSchema() {
     static SecretSchema* const schema =
-        secret_schema_new("org.freedesktop.Secret.Generic", SECRET_SCHEMA_NONE, "service",
+        secret_schema_new("org.freedesktop.Secret.Generic", SECRET_SCHEMA_DONT_MATCH_NAME, "service",
                           SECRET_SCHEMA_ATTRIBUTE_STRING, "account", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
     return schema;
 }

@@ -51,16 +51,11 @@ std::string messageOf(const Error& error) {
     return error ? error->message : "unknown error";
 }
 
-// "No Secret Service at all" is only a bus that cannot be reached or a bus on which nothing owns or can start the
-// Secret Service; any other error comes from a keyring that is there.
-bool meansNoService(const Error& error) {
-    if (!error) {
-        return false;
-    }
-    if (error->domain == G_IO_ERROR) {
-        return true;
-    }
-    if (error->domain != G_DBUS_ERROR) {
+// "No Secret Service at all" is a session bus that cannot be reached, or a bus on which nothing owns or can start
+// the Secret Service. Anything else (a time-out included) comes from a keyring that is there and must not be
+// taken for a missing one.
+bool meansNoService(const GError* error) {
+    if (error == nullptr || error->domain != G_DBUS_ERROR) {
         return false;
     }
     switch (error->code) {
@@ -84,44 +79,54 @@ bool meansNoService(const Error& error) {
     }
 }
 
-SecretLookup failure(const Error& error) {
-    SecretLookup result;
-    result.status = meansNoService(error) ? SecretLookup::Status::unavailable : SecretLookup::Status::failed;
-    result.detail = messageOf(error);
-    return result;
-}
+struct Connection {
+    Service service;
+    Error error;
+    bool noService = false;
+
+    SecretLookup failure() const {
+        return SecretLookup{noService || meansNoService(error.get()) ? SecretLookup::Status::unavailable
+                                                                     : SecretLookup::Status::failed,
+                            {},
+                            messageOf(error)};
+    }
+};
 
 // The session bus is asked for first so that its absence is told apart from a keyring's own errors.
-Service connect(Error& error) {
+Connection connect() {
+    Connection connection;
     GError* raw = nullptr;
     std::unique_ptr<GDBusConnection, ObjectUnref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    connection.error.reset(raw);
     if (!bus) {
-        error.reset(raw);
-        return nullptr;
+        connection.noService = true;
+        return connection;
     }
-    Service service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
-    error.reset(raw);
-    return service;
+    raw = nullptr;
+    connection.service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    connection.error.reset(raw);
+    return connection;
 }
 
 } // namespace
 
 SecretLookup LibsecretBackend::lookup(const std::string& service, const std::string& account) {
-    Error error;
-    const Service secrets = connect(error);
-    if (!secrets) {
-        return failure(error);
+    Connection connection = connect();
+    if (!connection.service) {
+        return connection.failure();
     }
+    SecretService* secrets = connection.service.get();
     const Attributes attributes = itemAttributes(service, account);
+    Error& error = connection.error;
     GError* raw = nullptr;
     // A plain lookup skips locked collections and would report an existing key as missing.
     const ItemList items(secret_service_search_sync(
-        secrets.get(), genericSchema(), attributes.get(),
+        secrets, genericSchema(), attributes.get(),
         static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
         &raw));
     error.reset(raw);
     if (error) {
-        return failure(error);
+        return connection.failure();
     }
     if (!items) {
         return SecretLookup{SecretLookup::Status::none, {}, {}};
@@ -157,21 +162,22 @@ SecretLookup LibsecretBackend::lookup(const std::string& service, const std::str
 
 std::optional<std::string> LibsecretBackend::store(const std::string& service, const std::string& account,
                                                    const SymmetricKey& secret) {
-    Error error;
-    const Service secrets = connect(error);
-    if (!secrets) {
-        return messageOf(error);
+    Connection connection = connect();
+    if (!connection.service) {
+        return messageOf(connection.error);
     }
+    SecretService* secrets = connection.service.get();
+    Error& error = connection.error;
     GError* raw = nullptr;
-    const Collection collection(secret_collection_for_alias_sync(secrets.get(), SECRET_COLLECTION_DEFAULT,
-                                                                 SECRET_COLLECTION_NONE, nullptr, &raw));
+    const Collection collection(
+        secret_collection_for_alias_sync(secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
     error.reset(raw);
     if (!collection) {
         return error ? messageOf(error) : "the keyring has no default collection";
     }
     if (secret_collection_get_locked(collection.get())) {
         GList one = {collection.get(), nullptr, nullptr};
-        const gint unlocked = secret_service_unlock_sync(secrets.get(), &one, nullptr, nullptr, &raw);
+        const gint unlocked = secret_service_unlock_sync(secrets, &one, nullptr, nullptr, &raw);
         error.reset(raw);
         if (unlocked < 1) {
             return error ? messageOf(error) : "the default collection stayed locked";

@@ -8,14 +8,16 @@
 #include "support/TemporaryDirectory.h"
 
 #include <cstdlib>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <signal.h>
+#include <sys/types.h>
 
 namespace pallinor {
 namespace {
@@ -143,18 +145,56 @@ TEST_F(KeychainSecretService, ALockedItemFailsAndIsNeitherReplacedNorShadowed) {
     EXPECT_FALSE(fs::exists(keyFolder() / "environments.key"));
 }
 
-// With no session bus at all, the key goes to the key file, unless the keyring was used before.
-TEST_F(KeychainSecretService, WithoutAnyBusTheKeyIsKeptInAPrivateFile) {
-    test::TemporaryDirectory nowhere;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (nowhere.path() / "no-bus").string()).c_str(), 1);
+// A session bus on which nothing provides the Secret Service (a desktop without a keyring): a second, private
+// dbus-daemon with no service files, ended by its process id.
+class BusWithoutSecretService : public KeychainSecretService {
+protected:
+    void SetUp() override {
+        KeychainSecretService::SetUp();
+        const fs::path configuration = folder_.path() / "bus.conf";
+        test::writeFile(
+            configuration,
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:path=" +
+                (folder_.path() / "bus").string() +
+                "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                "</policy></busconfig>\n");
+        const CLICommandResult started = RealCLIProcessRunner().run(
+            "/usr/bin/dbus-daemon",
+            {"--config-file=" + configuration.string(), "--fork", "--print-address=1", "--print-pid=1"}, std::nullopt,
+            "", 30.0);
+        ASSERT_EQ(started.exitCode, 0) << started.stderr;
+        const std::size_t lineEnd = started.stdout.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos) << started.stdout;
+        daemon_ = std::stoi(started.stdout.substr(lineEnd + 1));
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", started.stdout.substr(0, lineEnd).c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (daemon_ > 0) {
+            ::kill(daemon_, SIGTERM);
+        }
+    }
+
+private:
+    test::TemporaryDirectory folder_;
+    pid_t daemon_ = 0;
+};
+
+TEST_F(BusWithoutSecretService, KeepsTheKeyInAPrivateFile) {
     KeychainSymmetricKeyStore store(service, environmentsKeyAccount);
     const SymmetricKey key = store.loadOrCreateKey();
     EXPECT_EQ(key.size(), 32u);
     EXPECT_EQ(test::readFile(keyFolder() / "environments.key"), std::string(key.begin(), key.end()));
+    EXPECT_EQ(fs::status(keyFolder() / "environments.key").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(test::readFile(keyFolder() / "environments.store"), "file");
     EXPECT_EQ(KeychainSymmetricKeyStore(service, environmentsKeyAccount).loadOrCreateKey(), key);
 }
 
+// With no session bus at all, a key that the keyring holds (so says the marker) is not replaced by a file.
 TEST_F(KeychainSecretService, WithoutAnyBusAKeyringMarkerFailsInsteadOfMakingASecondKey) {
     fs::create_directories(keyFolder());
     fs::permissions(keyFolder(), fs::perms::owner_all);

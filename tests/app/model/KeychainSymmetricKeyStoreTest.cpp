@@ -186,6 +186,16 @@ TEST_P(KeychainDecision, GivesOnlyKeysThatTheNextRunFinds) {
 const DecisionRow decisionRows[] = {
     {"found", Status::found, false, {}, false, Source::keyring, {}, 2, "secret-service"},
     {"none_makes_and_stores_a_key", Status::none, false, {}, false, Source::newInKeyring, {}, 2, "secret-service"},
+    // The user deleted the item: the keyring answers that it holds none, so there is nothing left to protect.
+    {"none_after_a_keyring_marker_makes_a_new_key",
+     Status::none,
+     false,
+     "secret-service",
+     false,
+     Source::newInKeyring,
+     {},
+     2,
+     "secret-service"},
     {"store_fails_gives_no_key", Status::none, true, {}, false, {}, Kind::keyNotStored, 2, "secret-service"},
     {"locked_is_a_failure_not_no_item", Status::locked, false, {}, false, {}, Kind::itemLocked, 2, {}},
     {"error_is_a_failure_not_no_item", Status::failed, false, {}, false, {}, Kind::keyringFailed, 2, {}},
@@ -286,6 +296,17 @@ const KeyFileRow keyFileRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyFileSafety, ::testing::ValuesIn(keyFileRows), test::CaseName());
+
+TEST(KeyFileFolder, NeverReplacesAKeyFileThatAnotherRunMadeFirst) {
+    const test::TemporaryDirectory temporary;
+    const fs::path folder = temporary.path() / "keystore";
+    privateFolderWithKey(folder);
+    const KeyFileFolder keys(folder, "environments");
+    EXPECT_EQ(keys.createKey(keyringKey), fileKey);
+    EXPECT_EQ(test::readFile(folder / "environments.key"), text(fileKey));
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
 
 TEST(KeyFileOwner, RefusesAKeyFileOfAnotherUser) {
     if (::geteuid() != 0) {

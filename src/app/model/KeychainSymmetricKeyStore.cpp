@@ -96,8 +96,8 @@ SymmetricKey KeychainSymmetricKeyStore::fromFile(const KeyFileFolder& folder) {
         folder.writeMarker(KeyHolder::file);
     }
     if (!warnedAboutFile_.exchange(true)) {
-        logger_.log("[Keychain] Warning: no Secret Service was reachable, so the encryption key is kept in the file " +
-                    folder.keyFilePath().string() + ".");
+        logger_.log("[Keychain] Warning: the encryption key is kept in the file " + folder.keyFilePath().string() +
+                    ", not in a Secret Service, since none could be reached when it was made.");
     }
     return key;
 }

@@ -171,7 +171,7 @@ TEST_P(KeychainDecision, GivesOnlyKeysThatTheNextRunFinds) {
         std::size_t warnings = 0;
         for (const std::string& line : log.keychainLines()) {
             EXPECT_EQ(line.find(text(key)), std::string::npos) << "the log shows the key";
-            warnings += line.find("Warning: no Secret Service") != std::string::npos ? 1 : 0;
+            warnings += line.find("Warning: the encryption key is kept in the file") != std::string::npos ? 1 : 0;
         }
         EXPECT_EQ(warnings, inFile ? 1u : 0u);
     }

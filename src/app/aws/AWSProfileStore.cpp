@@ -5,6 +5,7 @@
 #include "app/aws/FileReplacement.h"
 #include "app/base/UnicodeText.h"
 #include "app/base/Utf8.h"
+#include "app/model/LocalizedTextOrder.h"
 #include "app/model/Logger.h"
 
 #include <algorithm>
@@ -271,56 +272,9 @@ std::vector<AWSProfile> AWSProfileStore::loadProfiles(const std::optional<fs::pa
         if ((left.name == "default") != (right.name == "default")) {
             return left.name == "default";
         }
-        return namesAscending(left.name, right.name);
+        return localizedStandardCompare(left.name, right.name) < 0;
     });
     return profiles;
-}
-
-bool AWSProfileStore::namesAscending(std::string_view left, std::string_view right) {
-    const std::u32string a = codePoints(lowercased(left));
-    const std::u32string b = codePoints(lowercased(right));
-    const auto isDigit = [](char32_t c) {
-        return c >= U'0' && c <= U'9';
-    };
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            std::size_t endA = i, endB = j;
-            while (endA < a.size() && isDigit(a[endA])) {
-                ++endA;
-            }
-            while (endB < b.size() && isDigit(b[endB])) {
-                ++endB;
-            }
-            std::size_t startA = i, startB = j;
-            while (startA + 1 < endA && a[startA] == U'0') {
-                ++startA;
-            }
-            while (startB + 1 < endB && b[startB] == U'0') {
-                ++startB;
-            }
-            const std::u32string_view runA(a.data() + startA, endA - startA);
-            const std::u32string_view runB(b.data() + startB, endB - startB);
-            if (runA.size() != runB.size()) {
-                return runA.size() < runB.size();
-            }
-            if (runA != runB) {
-                return runA < runB;
-            }
-            i = endA;
-            j = endB;
-            continue;
-        }
-        if (a[i] != b[j]) {
-            return a[i] < b[j];
-        }
-        ++i;
-        ++j;
-    }
-    if ((i < a.size()) != (j < b.size())) {
-        return j < b.size();
-    }
-    return left < right; // equal ignoring case and zeros: a fixed order all the same
 }
 
 std::optional<Date> AWSProfileStore::modificationDate(const fs::path& file) {

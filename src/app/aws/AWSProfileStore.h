@@ -54,9 +54,6 @@ public:
                                                const std::string& secretAccessKey,
                                                const std::optional<std::string>& sessionToken,
                                                const std::optional<std::filesystem::path>& homeDirectory = {});
-
-    // The order a file browser gives names: letter case ignored, runs of digits compared by value.
-    static bool namesAscending(std::string_view left, std::string_view right);
 };
 
 } // namespace pallinor

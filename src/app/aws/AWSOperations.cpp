@@ -266,7 +266,7 @@ AWSResolvedLaunchContext AWSOperations::resolveAWSLaunchContext(const std::strin
     return AWSResolvedLaunchContext{plan.profile, plan.region, plan.regionSource, identity, label};
 }
 
-std::optional<std::string> AWSOperations::testAWSProfile(const AWSProfile& profile) {
+std::optional<std::string> AWSOperations::testAWSProfile(AWSProfile profile) {
     try {
         const AWSResolvedLaunchContext context = resolveAWSLaunchContext(profile.name, "");
         onMain([&] {
@@ -287,7 +287,7 @@ std::optional<std::string> AWSOperations::testAWSProfile(const AWSProfile& profi
     }
 }
 
-void AWSOperations::runAWSSSOLogin(const AWSProfile& profile) {
+void AWSOperations::runAWSSSOLogin(AWSProfile profile) {
     try {
         const std::string path = onMain([&] { return passResolverGate(); });
         resolverFor(path).ssoLogin(profile.name);

@@ -109,9 +109,9 @@ public:
     // Blocking. Throws AWSProxyError, or the resolver's error unchanged.
     AWSResolvedLaunchContext resolveAWSLaunchContext(const std::string& profileName, const std::string& regionOverride);
     // Blocking. The error's message, or nothing on success.
-    std::optional<std::string> testAWSProfile(const AWSProfile& profile);
+    std::optional<std::string> testAWSProfile(AWSProfile profile); // a copy: the refresh replaces the list
     // Blocking; the outcome is an alert.
-    void runAWSSSOLogin(const AWSProfile& profile);
+    void runAWSSSOLogin(AWSProfile profile);
     // Blocking; true when the profile was written. Failures are alerts.
     bool addAWSStaticCredentialsProfile(const std::string& name, const std::string& accessKeyId,
                                         const std::string& secretAccessKey, const std::string& sessionToken);

@@ -159,6 +159,17 @@ TEST_F(AWSOperationsTest, FailedVerificationWritesNothing) {
     EXPECT_EQ(failing.calls().at(0).environment["AWS_SESSION_TOKEN"], "tok");
 }
 
+TEST_F(AWSOperationsTest, SSOLoginEndsInAnAlertEitherWay) {
+    test::FakeAWSCommand sso;
+    sso.reply({"sso", "login", "--profile", "dev"}, "");
+    sso.reply({"sso", "login"}, "", 1, "Error when retrieving token from sso\n");
+    operations.setAWSCLIBinaryPath(sso.path());
+    operations.runAWSSSOLogin(AWSProfile{"dev", AWSProfileType::sso, std::nullopt, "config", true});
+    EXPECT_EQ(alerts.back(), (Alert{"AWS SSO Login Complete", "AWS CLI completed SSO login for dev."}));
+    operations.runAWSSSOLogin(AWSProfile{"other", AWSProfileType::sso, std::nullopt, "config", true});
+    EXPECT_EQ(alerts.back(), (Alert{"AWS SSO Login Failed", "Error when retrieving token from sso"}));
+}
+
 TEST_F(AWSOperationsTest, RefreshKeepsMovesOrClearsTheSelection) {
     operations.setSelectedAWSProfileName("dev");
     operations.refreshAWSProfiles();

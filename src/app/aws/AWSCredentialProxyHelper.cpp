@@ -160,8 +160,16 @@ void acceptNext(asio::ip::tcp::acceptor& acceptor, AWSCredentialProxyHelper& hel
         }
         if (!error) {
             std::make_shared<Connection>(std::move(socket), helper, io, replies)->begin();
+            acceptNext(acceptor, helper, io, replies);
+            return;
         }
-        acceptNext(acceptor, helper, io, replies);
+        // Out of descriptors, say: wait a moment instead of spinning on the same error.
+        auto pause = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(50));
+        pause->async_wait([pause, &acceptor, &helper, &io, &replies](std::error_code) {
+            if (acceptor.is_open()) {
+                acceptNext(acceptor, helper, io, replies);
+            }
+        });
     });
 }
 

@@ -166,12 +166,51 @@ TEST_F(AWSCredentialProxyHelperManagerTest, RefusesARootThatIsALinkOrAnotherUser
     EXPECT_TRUE(manager->records().empty());
 }
 
-TEST(AWSCredentialProxyPrivateFolderTest, DefaultRootLiesInAPrivateFolder) {
-    const fs::path folder = AWSCredentialProxyHelperManager::privateFolder();
-    EXPECT_EQ(AWSCredentialProxyHelperManager::defaultRootDirectory(), folder / "Pallinor" / "AWSCredentialProxy");
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !runtime || runtime[0] != '/') {
-        EXPECT_EQ(folder, fs::path("/tmp/pallinor-" + std::to_string(::getuid())));
+// The private folder comes from XDG_RUNTIME_DIR; each case points it at a folder of the test's own.
+class AWSCredentialProxyPrivateFolderTest : public test::TemporaryDirectoryTest {
+protected:
+    void SetUp() override {
+        if (const char* saved = std::getenv("XDG_RUNTIME_DIR")) {
+            saved_ = saved;
+        }
     }
+    void TearDown() override {
+        if (saved_) {
+            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    std::unique_ptr<AWSCredentialProxyHelperManager> managerIn(const fs::path& folder) {
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        return std::make_unique<AWSCredentialProxyHelperManager>(
+            std::nullopt, hostNames, [](std::function<void()>) {}, "127.0.0.1");
+    }
+    AWSCLIResolver resolver() const { return AWSCLIResolver{"/usr/bin/aws", std::make_shared<RealCLIProcessRunner>()}; }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(AWSCredentialProxyPrivateFolderTest, OwnFolderIsClosedToOthersAndUsed) {
+    const fs::path folder = tempPath() / "runtime";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(0755));
+    const auto manager = managerIn(folder);
+    EXPECT_EQ(manager->rootDirectory(), folder / "Pallinor" / "AWSCredentialProxy");
+    EXPECT_EQ(modeOf(folder), 0700u);
+    const auto started = manager->startHelper("dev", "r", resolver(), std::nullopt);
+    EXPECT_TRUE(fs::exists(folder / "Pallinor" / "AWSCredentialProxy" / started.record.id.text() / "token"));
+}
+
+TEST_F(AWSCredentialProxyPrivateFolderTest, LinkedFolderIsRefusedAndLeftAlone) {
+    fs::create_directories(tempPath() / "target");
+    fs::create_directory_symlink(tempPath() / "target", tempPath() / "link");
+    const mode_t before = modeOf(tempPath() / "target");
+    const auto manager = managerIn(tempPath() / "link");
+    EXPECT_THROW(manager->startHelper("dev", "r", resolver(), std::nullopt), AWSProxyError);
+    EXPECT_TRUE(fs::is_empty(tempPath() / "target"));
+    EXPECT_EQ(modeOf(tempPath() / "target"), before); // not closed through the link either
 }
 
 // The token directory mounted into a real container that runs the real AWS command line against the server.

@@ -15,3 +15,6 @@ endif()
 if(PALLINOR_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
 endif()
+
+# Standalone asio is header-only (Debian libasio-dev): the credential servers.
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

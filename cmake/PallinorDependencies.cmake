@@ -8,6 +8,9 @@ find_package(OpenSSL 3 REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Qt only in the state layer and above; the core libraries never link it.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
+find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
 
 if(PALLINOR_BUILD_TESTS)
     find_package(GTest REQUIRED)

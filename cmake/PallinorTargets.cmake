@@ -1,10 +1,11 @@
 # pallinor_add_test(NAME name LABELS l1 [l2 ...] SOURCES ... LIBRARIES ...
-#                   [SUITE_LABELS "Filter.*=l1,l2" ...] [EMULATOR wrapper])
+#                   [SUITE_LABELS "Filter.*=l1,l2" ...] [EMULATOR wrapper] [OWN_MAIN])
 # One test executable; every test case in it is registered with CTest under the given labels. Each SUITE_LABELS
 # entry gives the cases matching a gtest filter their own labels instead, so one executable can hold the tests of
 # several peers (ctest -L docker, ctest -L aws). Rows of tables are named by their CaseName, never by their value.
 # EMULATOR names a program that CTest puts before the executable, for listing and for every case (a private peer
-# that each case needs around it, such as tests/support/with-secret-service).
+# that each case needs around it, such as tests/support/with-secret-service). OWN_MAIN leaves main() to the
+# sources (a test main that makes an application object first).
 include(GoogleTest)
 
 # Registers the cases of `target` that match `filter` under `labels` (a list).
@@ -30,12 +31,16 @@ function(pallinor_discover_tests target filter labels)
 endfunction()
 
 function(pallinor_add_test)
-    cmake_parse_arguments(ARG "" "NAME;EMULATOR" "LABELS;SOURCES;LIBRARIES;SUITE_LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN" "NAME;EMULATOR" "LABELS;SOURCES;LIBRARIES;SUITE_LABELS" ${ARGN})
     if(NOT ARG_LABELS AND NOT ARG_SUITE_LABELS)
         message(FATAL_ERROR "pallinor_add_test(${ARG_NAME}): give LABELS or SUITE_LABELS")
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
-    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} pallinor_test_support GTest::gmock GTest::gtest_main)
+    set(main_library GTest::gtest_main)
+    if(ARG_OWN_MAIN)
+        set(main_library "")
+    endif()
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} pallinor_test_support GTest::gmock GTest::gtest ${main_library})
     target_precompile_headers(${ARG_NAME} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     if(ARG_EMULATOR)
         # gtest_discover_tests reads it when it is called, so it is set first.

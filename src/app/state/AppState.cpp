@@ -1,0 +1,188 @@
+#include "app/state/AppState.h"
+
+#include "app/base/UnicodeText.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pallinor {
+
+AppState::AppState(AppStateDependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , dependencies_(std::move(dependencies))
+    , environmentStore_(dependencies_.environmentKeyStore) {
+    // The saved environments first, then the settings in the order their effects build on each other.
+    loadEnvironments();
+    loadAppAppearance();
+    loadFirstRunPreviewEnabled();
+    loadTerminalPreference();
+    loadContainerRuntimeLocation();
+    loadContainerBackendMode();
+    loadDockerRuntimeLocation();
+    loadDockerSocketLocation();
+    loadContainerEnabled();
+    loadDockerEnabled();
+    if (firstRunPreviewEnabled()) {
+        setSelectedMenu(SidebarItem::firstRunPreview);
+    }
+}
+
+AppState::~AppState() = default;
+
+void AppState::fieldChanged(AppStateField field) {
+    emit changed(field);
+}
+
+std::vector<ContainerRow> AppState::allContainers() const {
+    std::vector<ContainerRow> rows = containers();
+    rows.insert(rows.end(), dockerContainers().begin(), dockerContainers().end());
+    return rows;
+}
+
+std::vector<ImageRow> AppState::allImages() const {
+    std::vector<ImageRow> rows = images();
+    rows.insert(rows.end(), dockerImages().begin(), dockerImages().end());
+    return rows;
+}
+
+bool AppState::hasConfiguredContainerRuntime() const {
+    return containerEnabled() &&
+           (containerBackendMode() == ContainerBackendMode::api || containerRuntimeLocation().has_value());
+}
+
+bool AppState::hasConfiguredDockerRuntime() const {
+    return dockerEnabled() && dockerRuntimeLocation().has_value();
+}
+
+bool AppState::hasConfiguredDockerSocket() const {
+    return dockerSocketLocation() && !trimmingWhitespaceAndNewlines(*dockerSocketLocation()).empty();
+}
+
+bool AppState::isContainerSystemRunning() const {
+    return systemStatus() && lowercased(trimmingWhitespaceAndNewlines(systemStatus()->status)) == "running";
+}
+
+bool AppState::isContainerRuntimeUsable() const {
+    if (containerBackendMode() == ContainerBackendMode::api) {
+        return containerEnabled() && !containerNavigationRestricted();
+    }
+    return hasConfiguredContainerRuntime() && isContainerSystemRunning();
+}
+
+std::vector<std::string> AppState::dockerPluginValues(DockerPluginType type) const {
+    if (!dockerPlugins()) {
+        return {};
+    }
+    const auto& values = dockerPlugins()->valuesByType();
+    const auto found = values.find(std::string(engineTypeName(type)));
+    return found == values.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::vector<std::string> AppState::dockerNetworkPlugins() const {
+    return dockerPluginValues(DockerPluginType::network);
+}
+
+std::vector<std::string> AppState::dockerVolumePlugins() const {
+    return dockerPluginValues(DockerPluginType::volume);
+}
+
+std::vector<ContainerRow> AppState::selectedContainers() const {
+    std::vector<ContainerRow> rows;
+    for (ContainerRow& row : allContainers()) {
+        if (selectedContainerIDs().contains(row.id)) {
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::optional<std::string> AppState::selectedImageID() const {
+    if (selectedImageIDs().size() != 1) {
+        return std::nullopt;
+    }
+    return *selectedImageIDs().begin();
+}
+
+std::vector<ImageRow> AppState::selectedImages() const {
+    std::vector<ImageRow> rows;
+    for (ImageRow& row : allImages()) {
+        if (selectedImageIDs().contains(row.id)) {
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+bool AppState::canBatchStart() const {
+    if (isBatchActionRunning()) {
+        return false;
+    }
+    const std::vector<ContainerRow> rows = selectedContainers();
+    return std::any_of(rows.begin(), rows.end(), [](const ContainerRow& row) { return row.isStopped(); });
+}
+
+bool AppState::canBatchStop() const {
+    if (isBatchActionRunning()) {
+        return false;
+    }
+    const std::vector<ContainerRow> rows = selectedContainers();
+    return std::any_of(rows.begin(), rows.end(), [](const ContainerRow& row) {
+        // Deliberately untrimmed: a padded state is not taken for a running container.
+        return lowercased(row.state) == "running";
+    });
+}
+
+std::optional<ImageRow> AppState::selectedImage() const {
+    const std::optional<std::string> id = selectedImageID();
+    if (!id) {
+        return std::nullopt;
+    }
+    for (ImageRow& row : allImages()) {
+        if (row.id == *id) {
+            return std::move(row);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BuildHistoryRecord> AppState::selectedBuildHistory() const {
+    if (!selectedBuildHistoryID()) {
+        return std::nullopt;
+    }
+    const auto found = buildHistories().find(*selectedBuildHistoryID());
+    if (found == buildHistories().end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+ImageDetailRoute AppState::imageDetailRoute() const {
+    const bool historySelected = selectedBuildHistory().has_value();
+    if (showImageRunPanel()) {
+        const std::optional<ImageRow> image = selectedImage();
+        if (image && image->creatorCommand) {
+            return {historySelected ? ImageDetailRoute::Kind::buildHistoryAboveRunForm
+                                    : ImageDetailRoute::Kind::runForm,
+                    image->creatorCommand};
+        }
+    }
+    return {historySelected ? ImageDetailRoute::Kind::buildHistory : ImageDetailRoute::Kind::nothingSelected,
+            std::nullopt};
+}
+
+bool AppState::detailPanelShouldBeVisible() const {
+    const SidebarItem page = selectedMenu().value_or(SidebarItem::containers);
+    const bool panelOpen = showLogsPanel() || showCommandPanel();
+    switch (page) {
+    case SidebarItem::containers:
+        return panelOpen;
+    case SidebarItem::images:
+        return selectedBuildHistory().has_value() || showImageRunPanel();
+    case SidebarItem::env:
+        return true;
+    default:
+        return !usesSingleColumnLayout(page) && panelOpen;
+    }
+}
+
+} // namespace pallinor

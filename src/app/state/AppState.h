@@ -1,0 +1,138 @@
+// AppState: the one observable state of the application, which every window and screen reads and through which
+// every user action reaches a runtime. Its published properties (AppStateFields.def) each have a getter and a
+// setter; a real change emits changed(field). Followed logs grow by appending, announced with the chunk signals.
+// The members are split over one source file per concern: this file's AppState.cpp (construction and the
+// derived properties), AppStateSettings.cpp, AppStateAvailability.cpp, AppStateEnvironments.cpp.
+// Threads: made, used and destroyed on the main thread only; blocking calls run through offMain on the
+// dependencies' worker pool and every coroutine checks a QPointer to the object after each co_await. Nothing
+// here throws towards the caller; failures become activeError, a log line or a field, as each member says.
+//   AppState state(AppStateDependencies::makeDefault(defaults, keyStore));
+//   QObject::connect(&state, &AppState::changed, view, [](AppStateField field) { ... });
+//   state.createNewEnvironment("staging");
+#pragma once
+
+#include "app/model/EncryptedCodableStore.h"
+#include "app/model/EnvVarItem.h"
+#include "app/state/AppStateDependencies.h"
+#include "app/state/AppStateFields.h"
+#include "app/state/BackgroundTasks.h"
+
+#include <QObject>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pallinor {
+
+// What the detail column of the Images page shows.
+struct ImageDetailRoute {
+    enum class Kind { runForm, buildHistoryAboveRunForm, buildHistory, nothingSelected };
+    Kind kind = Kind::nothingSelected;
+    std::optional<ObjectCreatorCommand> runtime{}; // the run form's runtime, for the first two kinds
+
+    friend bool operator==(const ImageDetailRoute&, const ImageDetailRoute&) = default;
+};
+
+class AppState final : public QObject, public AppStateFields {
+    Q_OBJECT
+
+public:
+    explicit AppState(AppStateDependencies dependencies, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // Derived, computed on every read.
+    std::vector<ContainerRow> allContainers() const;
+    std::vector<ImageRow> allImages() const;
+    bool hasConfiguredContainerRuntime() const;
+    bool hasConfiguredDockerRuntime() const;
+    bool hasConfiguredDockerSocket() const;
+    bool isContainerRuntimeUsable() const;
+    std::vector<std::string> dockerNetworkPlugins() const;
+    std::vector<std::string> dockerVolumePlugins() const;
+    std::vector<std::string> dockerPluginValues(DockerPluginType type) const;
+    std::vector<ContainerRow> selectedContainers() const;
+    std::optional<std::string> selectedImageID() const;
+    std::vector<ImageRow> selectedImages() const;
+    bool canBatchStart() const;
+    bool canBatchStop() const;
+    std::optional<ImageRow> selectedImage() const;
+    std::optional<BuildHistoryRecord> selectedBuildHistory() const;
+    ImageDetailRoute imageDetailRoute() const;
+    bool detailPanelShouldBeVisible() const;
+    std::optional<TerminalConfig> selectedTerminalConfig() const;
+    // True when the container system reports "running" (trimmed, any letter case).
+    bool isContainerSystemRunning() const;
+
+    // Settings.
+    void saveAppAppearance();
+    void saveTerminalPreference();
+    void setContainerBackendMode(ContainerBackendMode mode);
+    void saveContainerBackendMode();
+    void saveContainerRuntimeLocation(const std::string& path);
+    void saveDockerRuntimeLocation(const std::string& path);
+    void setContainerNavigationEnabled(bool enabled);
+    void setDockerNavigationEnabled(bool enabled);
+    void saveDockerSocketLocation(const std::string& location);
+    std::optional<std::string> detectContainerRuntime() const;
+    std::optional<std::string> detectDockerRuntime() const;
+    std::unique_ptr<TerminalLauncher> getLauncher(std::string_view bundleID) const;
+
+    // Availability.
+    bool shouldMarkContainerUnavailable(const std::exception& error) const;
+
+    // Logs panel.
+    void closeLogs();
+
+    // Saved environments.
+    std::optional<Environment> currentEnvironment() const;
+    void loadEnvironments();
+    void createNewEnvironment(const std::string& name);
+    void deleteEnvironment(const UUID& id);
+    void updateCurrentEnvironment(const std::string& name, const std::vector<const EnvVarItem*>& variables);
+
+    // The running fire-and-forget tasks, for tests that wait for them to end.
+    const std::shared_ptr<BackgroundTasks::Counter>& backgroundTaskCounter() const { return tasks_.counter(); }
+    const AppStateDependencies& dependencies() const { return dependencies_; }
+
+signals:
+    void changed(pallinor::AppStateField field);
+    // A followed log grew by this text; logsOutput already holds it.
+    void logsOutputAppended(const std::string& chunk);
+    void systemLogsOutputAppended(const std::string& chunk);
+
+private:
+    void fieldChanged(AppStateField field) override;
+    static std::optional<TerminalConfig> selectedTerminalConfigFor(const std::string& bundleID);
+
+    void loadAppAppearance();
+    void loadFirstRunPreviewEnabled();
+    void loadTerminalPreference();
+    void loadContainerRuntimeLocation();
+    void loadContainerBackendMode();
+    void loadDockerRuntimeLocation();
+    void loadDockerSocketLocation();
+    void loadContainerEnabled();
+    void loadDockerEnabled();
+
+    void markDockerUnavailable();
+    void markDockerAvailable();
+    void markContainerUnavailable();
+    void markContainerAvailable();
+    void updateNavigationRestriction();
+    void normalizeSelectedMenuForNavigationRestrictions();
+    void clearPanels(const IdentifierSet& containerIDs);
+
+    void saveEnvironments();
+    std::optional<std::vector<Environment>> loadPersistedEnvironments() const;
+    std::vector<EnvVarItemData> loadPersistedVariables(const std::string& key) const;
+    bool environmentKeyAvailable() const;
+
+    AppStateDependencies dependencies_;
+    EncryptedCodableStore environmentStore_;
+    BackgroundTasks tasks_;
+};
+
+} // namespace pallinor

@@ -1,0 +1,46 @@
+// AppStateDependencies: everything AppState reaches outside itself, handed in once at construction so tests can
+// give temporary folders, an in-memory store, a manual clock and fake factories. makeDefault fills the
+// application's choices around the given store and key store. A plain value.
+//   AppStateDependencies dependencies = AppStateDependencies::makeDefault(defaults, keyStore);
+//   dependencies.scheduler = std::make_shared<ManualScheduler>();
+#pragma once
+
+#include "app/container/ContainerBackend.h"
+#include "app/model/SymmetricKeyStore.h"
+#include "app/model/TerminalLauncher.h"
+#include "app/model/UserDefaults.h"
+#include "app/state/Scheduler.h"
+#include "app/state/WorkerPool.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace pallinor {
+
+struct AppStateDependencies {
+    using BackendFactory = std::function<std::unique_ptr<ContainerBackend>(ContainerBackendMode mode)>;
+    using TerminalLauncherFactory = std::function<std::unique_ptr<TerminalLauncher>(std::string_view bundleID)>;
+
+    std::shared_ptr<UserDefaults> userDefaults;
+    std::shared_ptr<SymmetricKeyStore> environmentKeyStore;
+    std::shared_ptr<Scheduler> scheduler;
+    std::shared_ptr<WorkerPool> workerPool;
+    BackendFactory makeBackend;
+    TerminalLauncherFactory makeTerminalLauncher;
+    // Wiped and made again when the state object is made: the credential servers' token folders.
+    std::filesystem::path credentialTokenRoot;
+    // Where saved build logs live.
+    std::filesystem::path buildLogFolder;
+
+    // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, and the default
+    // folders of the credential tokens and the build logs.
+    static AppStateDependencies makeDefault(std::shared_ptr<UserDefaults> userDefaults,
+                                            std::shared_ptr<SymmetricKeyStore> environmentKeyStore);
+};
+
+// The launcher of a bundle identifier: iTerm2, Ghostty, and Terminal for its own identifier and any other.
+std::unique_ptr<TerminalLauncher> launcherForBundleID(std::string_view bundleID);
+
+} // namespace pallinor

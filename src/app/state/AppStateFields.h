@@ -1,0 +1,63 @@
+// AppStateFields: the storage of AppState's published properties, generated from AppStateFields.def: one
+// member, one getter and one setter per row, and AppStateField naming each row. A setter stores the value and
+// calls fieldChanged only when the value really changed (publishedValuesEqual). AppState derives from it and
+// turns fieldChanged into its changed(AppStateField) signal; a method of AppState with a setter's name (one
+// that also saves the setting) hides that setter. Main thread only.
+//   state.setIsLoading(true);   // changed(AppStateField::isLoading), once
+#pragma once
+
+#include "app/state/AppStateFieldTypes.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace pallinor {
+
+enum class AppStateField {
+#define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) name,
+#include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_FIELD
+};
+
+inline constexpr std::array appStateFieldNames{
+#define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) std::string_view(#name),
+#include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_FIELD
+};
+
+inline std::string_view fieldName(AppStateField field) {
+    return appStateFieldNames.at(static_cast<std::size_t>(field));
+}
+
+class AppStateFields {
+public:
+    AppStateFields(const AppStateFields&) = delete;
+    AppStateFields& operator=(const AppStateFields&) = delete;
+
+#define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial)                                                            \
+    const Type& name() const {                                                                                         \
+        return name##_;                                                                                                \
+    }                                                                                                                  \
+    void set##Name(Type value) {                                                                                       \
+        if (!publishedValuesEqual(name##_, value)) {                                                                   \
+            name##_ = std::move(value);                                                                                \
+            fieldChanged(AppStateField::name);                                                                         \
+        }                                                                                                              \
+    }
+#include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_FIELD
+
+protected:
+    AppStateFields() = default;
+    virtual ~AppStateFields() = default;
+
+    virtual void fieldChanged(AppStateField field) = 0;
+
+private:
+#define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) Type name##_ = initial;
+#include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_FIELD
+};
+
+} // namespace pallinor

@@ -83,6 +83,10 @@ public:
     // Availability.
     bool shouldMarkContainerUnavailable(const std::exception& error) const;
 
+    // Container system status, loaded off the main thread; never fail.
+    QCoro::Task<> loadSystemStatus();
+    QCoro::Task<> refreshContainerAPIServiceHealth();
+
     // Logs panel.
     void closeLogs();
 
@@ -124,6 +128,11 @@ private:
     void updateNavigationRestriction();
     void normalizeSelectedMenuForNavigationRestrictions();
     void clearPanels(const IdentifierSet& containerIDs);
+
+    QCoro::Task<> checkStartupStatus();
+    void clearContainerStatus();
+    // Fire and forget, counted.
+    void startTask(QCoro::Task<> task);
 
     void saveEnvironments();
     std::optional<std::vector<Environment>> loadPersistedEnvironments() const;

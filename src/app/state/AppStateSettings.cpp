@@ -147,6 +147,7 @@ void AppState::setContainerBackendMode(ContainerBackendMode mode) {
     AppStateFields::setContainerBackendMode(mode);
     saveContainerBackendMode();
     updateNavigationRestriction();
+    startTask(checkStartupStatus());
 }
 
 void AppState::saveContainerBackendMode() {
@@ -168,6 +169,7 @@ void AppState::saveContainerRuntimeLocation(const std::string& path) {
     dependencies_.userDefaults->setString(containerRuntimeLocationKey, trimmed);
     ContainerCLI::setContainerRuntimePath(trimmed);
     updateNavigationRestriction();
+    startTask(checkStartupStatus());
 }
 
 void AppState::saveDockerRuntimeLocation(const std::string& path) {
@@ -195,6 +197,7 @@ void AppState::setContainerNavigationEnabled(bool enabled) {
         return;
     }
     updateNavigationRestriction();
+    startTask(checkStartupStatus());
 }
 
 void AppState::setDockerNavigationEnabled(bool enabled) {

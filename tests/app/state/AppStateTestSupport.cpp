@@ -4,14 +4,14 @@
 
 namespace pallinor::test {
 
-AppStateTest::AppStateTest()
+AppStateHarness::AppStateHarness()
     : savedContainerPath_(ContainerCLI::containerRuntimePath()) {}
 
-AppStateTest::~AppStateTest() {
+AppStateHarness::~AppStateHarness() {
     ContainerCLI::setContainerRuntimePath(savedContainerPath_);
 }
 
-AppStateDependencies AppStateTest::makeDependencies() const {
+AppStateDependencies AppStateHarness::makeDependencies() const {
     AppStateDependencies dependencies;
     dependencies.userDefaults = defaults;
     dependencies.environmentKeyStore = keyStore;
@@ -28,8 +28,12 @@ AppStateDependencies AppStateTest::makeDependencies() const {
     return dependencies;
 }
 
-std::unique_ptr<AppState> AppStateTest::makeState() const {
+std::unique_ptr<AppState> AppStateHarness::makeState() const {
     return std::make_unique<AppState>(makeDependencies());
+}
+
+void AppStateHarness::drain(const AppState& state) {
+    ASSERT_TRUE(BackgroundTasks::drain(state.backgroundTaskCounter()));
 }
 
 } // namespace pallinor::test

@@ -1,7 +1,8 @@
-// AppStateTestSupport: an AppState made for a test: an in-memory settings store the test fills first, an
+// AppStateHarness: an AppState made for a test: an in-memory settings store the test fills first, an
 // in-memory key, the manual scheduler, a small worker pool, and temporary folders for the token root and the
-// build logs. The container executable path is reset after each test, since the loaders set it process-wide.
-//   AppStateTest: defaults->setBool("dockerEnabled", false); auto state = makeState();
+// build logs. The container executable path is put back afterwards, since the loaders set it process-wide.
+// AppStateTest is the plain fixture; a fixture of another base (the fake `container`) adds the harness.
+//   TEST_F(AppStateTest, X) { defaults->setBool("dockerEnabled", false); auto state = makeState(); }
 #pragma once
 
 #include "app/model/InMemorySymmetricKeyStore.h"
@@ -16,10 +17,12 @@
 
 namespace pallinor::test {
 
-class AppStateTest : public ::testing::Test {
-protected:
-    AppStateTest();
-    ~AppStateTest() override;
+class AppStateHarness {
+public:
+    AppStateHarness();
+    ~AppStateHarness();
+    AppStateHarness(const AppStateHarness&) = delete;
+    AppStateHarness& operator=(const AppStateHarness&) = delete;
 
     AppStateDependencies makeDependencies() const;
     std::unique_ptr<AppState> makeState() const;
@@ -30,8 +33,13 @@ protected:
     std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>(2);
     TemporaryDirectory folder;
 
+    // Runs the event loop until the state's background tasks have ended.
+    static void drain(const AppState& state);
+
 private:
     std::string savedContainerPath_;
 };
+
+class AppStateTest : public ::testing::Test, public AppStateHarness {};
 
 } // namespace pallinor::test

@@ -1,0 +1,112 @@
+// The container system's status and the health of its services, as the start-up checks, the page refresh and
+// the system page load them. Failures go to the log and into the fields, never to an alert.
+#include "app/state/AppState.h"
+
+#include "app/base/UnicodeText.h"
+#include "app/container/ContainerCLI.h"
+#include "app/container/ContainerCLICommands.h"
+#include "app/model/Logger.h"
+#include "app/state/OffMain.h"
+
+#include <QPointer>
+
+namespace pallinor {
+
+QCoro::Task<> AppState::loadSystemStatus() {
+    if (containerBackendMode() == ContainerBackendMode::api) {
+        co_await refreshContainerAPIServiceHealth();
+        co_return;
+    }
+    QPointer<AppState> self(this);
+    setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
+    std::optional<SystemStatus> status;
+    std::string failure;
+    try {
+        status = co_await offMain(*dependencies_.workerPool, [] { return ContainerCLI::getSystemStatus(); });
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!status) {
+        Logger::shared().log("[AppState] Error loading system status: " + failure);
+    }
+    setSystemStatus(status);
+}
+
+QCoro::Task<> AppState::refreshContainerAPIServiceHealth() {
+    QPointer<AppState> self(this);
+    setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
+    std::shared_ptr<ContainerBackend> backend = dependencies_.makeBackend(containerBackendMode());
+    std::optional<std::string> failure;
+    try {
+        co_await offMain(*dependencies_.workerPool, [backend] { backend->checkAvailability(); });
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setSystemStatus(std::nullopt);
+        setContainerAPIServiceHealth(ContainerAPIServiceHealth::unavailable(*failure));
+        Logger::shared().log("[AppState] Error checking Container API availability: " + *failure);
+        markContainerUnavailable();
+        co_return;
+    }
+    setSystemStatus(SystemStatus{"running"});
+    setContainerAPIServiceHealth(ContainerAPIServiceHealth::ready());
+    markContainerAvailable();
+}
+
+QCoro::Task<> AppState::checkStartupStatus() {
+    if (!containerEnabled()) {
+        clearContainerStatus();
+        co_return;
+    }
+    if (containerBackendMode() == ContainerBackendMode::api) {
+        co_await refreshContainerAPIServiceHealth();
+        co_return;
+    }
+    setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
+    if (!containerRuntimeLocation()) {
+        clearContainerStatus();
+        co_return;
+    }
+    QPointer<AppState> self(this);
+    std::optional<std::string> version;
+    bool commandNotFound = false;
+    try {
+        version = co_await offMain(*dependencies_.workerPool, [] { return ContainerCLI::run({"--version"}); });
+    } catch (const CommandExecutionError& error) {
+        commandNotFound = error.stderrText().find("command not found") != std::string::npos;
+    } catch (const std::exception&) {
+        // Any other failure still counts as an installed runtime that answered badly.
+    }
+    if (!self) {
+        co_return;
+    }
+    if (commandNotFound) {
+        setContainerVersion(std::nullopt);
+        setSystemStatus(std::nullopt);
+        markContainerUnavailable();
+        co_return;
+    }
+    setContainerVersion(version ? std::optional<std::string>(trimmingWhitespaceAndNewlines(*version)) : std::nullopt);
+    markContainerAvailable();
+    co_await loadSystemStatus();
+}
+
+void AppState::clearContainerStatus() {
+    setContainerVersion(std::nullopt);
+    setSystemStatus(std::nullopt);
+    setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
+    markContainerUnavailable();
+}
+
+void AppState::startTask(QCoro::Task<> task) {
+    tasks_.start(std::move(task));
+}
+
+} // namespace pallinor

@@ -2,7 +2,8 @@
 // every user action reaches a runtime. Its published properties (AppStateFields.def) each have a getter and a
 // setter; a real change emits changed(field). Followed logs grow by appending, announced with the chunk signals.
 // The members are split over one source file per concern: this file's AppState.cpp (construction and the
-// derived properties), AppStateSettings.cpp, AppStateAvailability.cpp, AppStateEnvironments.cpp.
+// derived properties), AppStateSettings.cpp, AppStateAvailability.cpp, AppStateEnvironments.cpp,
+// AppStateSystem.cpp (start-up checks and status loaders).
 // Threads: made, used and destroyed on the main thread only; blocking calls run through offMain on the
 // dependencies' worker pool and every coroutine checks a QPointer to the object after each co_await. Nothing
 // here throws towards the caller; failures become activeError, a log line or a field, as each member says.
@@ -99,7 +100,6 @@ public:
 
     // The running fire-and-forget tasks, for tests that wait for them to end.
     const std::shared_ptr<BackgroundTasks::Counter>& backgroundTaskCounter() const { return tasks_.counter(); }
-    const AppStateDependencies& dependencies() const { return dependencies_; }
 
 signals:
     void changed(pallinor::AppStateField field);

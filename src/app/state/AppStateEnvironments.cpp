@@ -62,7 +62,8 @@ bool AppState::environmentKeyAvailable() const {
 
 std::optional<std::vector<Environment>> AppState::loadPersistedEnvironments() const {
     const std::optional<UserDefaults::Data> data = dependencies_.userDefaults->getData(environmentIndexKey);
-    if (!data) {
+    // The key is asked only once there is something to open, so a first launch makes no key.
+    if (!data || !environmentKeyAvailable()) {
         return std::nullopt;
     }
     const std::optional<std::vector<StoredEnvironmentIndexEntry>> index =
@@ -88,9 +89,7 @@ std::vector<EnvVarItemData> AppState::loadPersistedVariables(const std::string& 
 }
 
 void AppState::loadEnvironments() {
-    // Checked first so that a key that cannot be had is logged once, not taken for "no sets".
-    const bool keyAvailable = environmentKeyAvailable();
-    std::optional<std::vector<Environment>> stored = keyAvailable ? loadPersistedEnvironments() : std::nullopt;
+    std::optional<std::vector<Environment>> stored = loadPersistedEnvironments();
     setEnvironments(stored ? std::move(*stored) : std::vector<Environment>{});
     if (!currentEnvironmentID()) {
         return;

@@ -3,11 +3,12 @@
 #include "app/model/Logger.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <exception>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace pallinor {
@@ -33,13 +34,13 @@ void BackgroundTasks::start(QCoro::Task<> task) {
     runCounted(counter_, std::move(task));
 }
 
-bool BackgroundTasks::drain(const std::shared_ptr<Counter>& counter, int maximumRounds) {
-    for (int round = 0; counter->running > 0 && round < maximumRounds; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (counter->running > 0) {
-            // Work on the pool needs a moment before it posts its result back.
-            std::this_thread::yield();
-        }
+bool BackgroundTasks::drain(const std::shared_ptr<Counter>& counter, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    // Wakes the wait now and then so that the deadline is seen when nothing else happens.
+    QTimer wake;
+    wake.start(10);
+    while (counter->running > 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return counter->running == 0;
 }

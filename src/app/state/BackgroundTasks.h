@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 
 namespace pallinor {
@@ -24,9 +25,10 @@ public:
     int runningCount() const { return counter_->running; }
     const std::shared_ptr<Counter>& counter() const { return counter_; }
 
-    // Processes events until no task of the counter runs, or until maximumRounds rounds of events have gone by
-    // (a task that waits on a timer of the manual scheduler never ends by itself). True when none runs.
-    static bool drain(const std::shared_ptr<Counter>& counter, int maximumRounds = 100000);
+    // Processes events until no task of the counter runs, or until the limit has passed (a task that waits on a
+    // timer of the manual scheduler never ends by itself). True when none runs.
+    static bool drain(const std::shared_ptr<Counter>& counter,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 private:
     std::shared_ptr<Counter> counter_;

@@ -73,6 +73,17 @@ TEST_F(AppStateAvailabilityTest, ContainerSwitchedOffEmptiesItsListsAndMovesTheP
     EXPECT_EQ(state->selectedMenu(), SidebarItem::dockerSystem);
 }
 
+TEST_F(AppStateAvailabilityTest, AnUnansweringServiceMakesTheRuntimeUnavailableWithTheReason) {
+    state->setSystemStatus(SystemStatus{"running"});
+    BackgroundTasks tasks;
+    tasks.start(state->loadSystemStatus());
+    ASSERT_TRUE(BackgroundTasks::drain(tasks.counter()));
+    EXPECT_FALSE(state->systemStatus());
+    EXPECT_EQ(state->containerAPIServiceHealth().kind(), ContainerAPIServiceHealth::Kind::unavailable);
+    EXPECT_FALSE(state->containerAPIServiceHealth().reason().empty());
+    EXPECT_TRUE(state->containerNavigationRestricted());
+}
+
 TEST_F(AppStateAvailabilityTest, OnlyExitStatusOneMarksTheCommandLineRuntimeUnavailable) {
     EXPECT_TRUE(state->shouldMarkContainerUnavailable(std::runtime_error("any")));
     state->setContainerBackendMode(ContainerBackendMode::externalBinary);

@@ -11,6 +11,7 @@ namespace {
 class SwitchableKeyStore final : public SymmetricKeyStore {
 public:
     SymmetricKey loadOrCreateKey() override {
+        ++calls;
         if (!available) {
             throw SymmetricKeyStoreError(SymmetricKeyStoreError::Kind::itemLocked, "locked");
         }
@@ -20,6 +21,7 @@ public:
 
     InMemorySymmetricKeyStore key;
     bool available = true;
+    int calls = 0;
 };
 
 class AppStateEnvironmentsTest : public AppStateTest {
@@ -140,6 +142,8 @@ TEST_F(AppStateEnvironmentsTest, AnUnavailableKeyLoadsNothingAndSavesNothing) {
 
 TEST_F(AppStateEnvironmentsTest, UpdateWithoutACurrentSetChangesNothing) {
     state = makeState();
+    // Nothing stored yet: the key store is not asked, so a first launch makes no key.
+    EXPECT_EQ(switchable->calls, 0);
     setVariables("x", {{"A", "1", false}});
     EXPECT_TRUE(state->environments().empty());
     EXPECT_FALSE(defaults->contains("savedEnvironmentIndex"));

@@ -95,7 +95,7 @@ public:
     std::optional<Environment> currentEnvironment() const;
     void loadEnvironments();
     void createNewEnvironment(const std::string& name);
-    void deleteEnvironment(const UUID& id);
+    void deleteEnvironment(UUID id); // a copy: the identifier may be read from the list it changes
     void updateCurrentEnvironment(const std::string& name, const std::vector<const EnvVarItem*>& variables);
 
     // The running fire-and-forget tasks, for tests that wait for them to end.

@@ -167,7 +167,7 @@ void AppState::createNewEnvironment(const std::string& name) {
     saveEnvironments();
 }
 
-void AppState::deleteEnvironment(const UUID& id) {
+void AppState::deleteEnvironment(UUID id) {
     std::vector<Environment> sets = environments();
     std::erase_if(sets, [&](const Environment& environment) { return environment.id == id; });
     setEnvironments(std::move(sets));

@@ -1,5 +1,6 @@
 // The container system's status and the health of its services, as the start-up checks, the page refresh and
 // the system page load them. Failures go to the log and into the fields, never to an alert.
+// Every awaited value is bound to a local first: g++ 12 destroys a temporary of a co_await statement twice.
 #include "app/state/AppState.h"
 
 #include "app/base/UnicodeText.h"
@@ -14,15 +15,17 @@ namespace pallinor {
 
 QCoro::Task<> AppState::loadSystemStatus() {
     if (containerBackendMode() == ContainerBackendMode::api) {
-        co_await refreshContainerAPIServiceHealth();
+        QCoro::Task<> health = refreshContainerAPIServiceHealth();
+        co_await health;
         co_return;
     }
     QPointer<AppState> self(this);
     setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
     std::optional<SystemStatus> status;
     std::string failure;
+    auto work = offMain(*dependencies_.workerPool, [] { return ContainerCLI::getSystemStatus(); });
     try {
-        status = co_await offMain(*dependencies_.workerPool, [] { return ContainerCLI::getSystemStatus(); });
+        status = co_await work;
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -40,8 +43,9 @@ QCoro::Task<> AppState::refreshContainerAPIServiceHealth() {
     setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
     std::shared_ptr<ContainerBackend> backend = dependencies_.makeBackend(containerBackendMode());
     std::optional<std::string> failure;
+    auto work = offMain(*dependencies_.workerPool, [backend] { backend->checkAvailability(); });
     try {
-        co_await offMain(*dependencies_.workerPool, [backend] { backend->checkAvailability(); });
+        co_await work;
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -66,7 +70,8 @@ QCoro::Task<> AppState::checkStartupStatus() {
         co_return;
     }
     if (containerBackendMode() == ContainerBackendMode::api) {
-        co_await refreshContainerAPIServiceHealth();
+        QCoro::Task<> health = refreshContainerAPIServiceHealth();
+        co_await health;
         co_return;
     }
     setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
@@ -77,8 +82,9 @@ QCoro::Task<> AppState::checkStartupStatus() {
     QPointer<AppState> self(this);
     std::optional<std::string> version;
     bool commandNotFound = false;
+    auto work = offMain(*dependencies_.workerPool, [] { return ContainerCLI::run({"--version"}); });
     try {
-        version = co_await offMain(*dependencies_.workerPool, [] { return ContainerCLI::run({"--version"}); });
+        version = co_await work;
     } catch (const CommandExecutionError& error) {
         commandNotFound = error.stderrText().find("command not found") != std::string::npos;
     } catch (const std::exception&) {
@@ -95,7 +101,8 @@ QCoro::Task<> AppState::checkStartupStatus() {
     }
     setContainerVersion(version ? std::optional<std::string>(trimmingWhitespaceAndNewlines(*version)) : std::nullopt);
     markContainerAvailable();
-    co_await loadSystemStatus();
+    QCoro::Task<> status = loadSystemStatus();
+    co_await status;
 }
 
 void AppState::clearContainerStatus() {

@@ -2,8 +2,10 @@
 // main thread with its result, or with the very exception it threw (a CommandExecutionError keeps its exit
 // status: nothing is rewrapped, unlike a QFuture). The call and what it captures must be safe to use on another
 // thread. The coroutine resumes through the application's event loop even when the object that started it is
-// gone, so it must check its QPointer after the co_await.
-//   const std::string output = co_await offMain(pool, [] { return ContainerCLI::run({"--version"}); });
+// gone, so it must check its QPointer after the co_await. Bind the awaiter to a local before awaiting it: g++ 12
+// destroys a temporary of a co_await statement twice.
+//   auto work = offMain(pool, [] { return ContainerCLI::run({"--version"}); });
+//   const std::string output = co_await work;
 //   if (!self) co_return;
 #pragma once
 

@@ -3,7 +3,8 @@
 // virtual clock on request, so no test sleeps. Main thread only. A timer fires until its handle is cancelled or
 // the last copy of the handle is dropped; callbacks run on the main thread.
 //   ScheduledTimer timer = scheduler.scheduleRepeating(std::chrono::seconds(5), [this] { refresh(); });
-//   co_await scheduler.sleep(std::chrono::seconds(2));
+//   auto pause = scheduler.sleep(std::chrono::seconds(2));   // a local: g++ 12 destroys co_await temporaries twice
+//   co_await pause;
 //   timer.cancel();
 #pragma once
 
@@ -55,7 +56,7 @@ public:
     virtual ScheduledTimer scheduleOnce(Duration delay, Callback callback) = 0;
     virtual ScheduledTimer scheduleRepeating(Duration interval, Callback callback) = 0;
 
-    // co_await scheduler.sleep(d): resumes on the main thread after d. The sleeping coroutine holds the timer.
+    // Awaited (as a local), resumes on the main thread after the delay. The sleeping coroutine holds the timer.
     class SleepAwaiter {
     public:
         SleepAwaiter(Scheduler& scheduler, Duration delay)

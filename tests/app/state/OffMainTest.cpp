@@ -25,8 +25,9 @@ struct Outcome {
 };
 
 QCoro::Task<> runFailingCommand(WorkerPool& pool, Outcome& outcome) {
+    auto work = offMain(pool, []() -> int { throw CommandExecutionError("container --version", 7, "boom\n"); });
     try {
-        co_await offMain(pool, []() -> int { throw CommandExecutionError("container --version", 7, "boom\n"); });
+        co_await work;
     } catch (const CommandExecutionError& error) {
         outcome.exitCode = error.exitCode();
         outcome.value = error.what();
@@ -36,9 +37,11 @@ QCoro::Task<> runFailingCommand(WorkerPool& pool, Outcome& outcome) {
 
 QCoro::Task<> runValue(WorkerPool& pool, Outcome& outcome) {
     const std::thread::id mainThread = std::this_thread::get_id();
-    const std::thread::id workerThread = co_await offMain(pool, [] { return std::this_thread::get_id(); });
+    auto threadWork = offMain(pool, [] { return std::this_thread::get_id(); });
+    const std::thread::id workerThread = co_await threadWork;
     outcome.workerThread = workerThread != mainThread;
-    outcome.value = co_await offMain(pool, [] { return std::string("done"); });
+    auto valueWork = offMain(pool, [] { return std::string("done"); });
+    outcome.value = co_await valueWork;
     outcome.resumedOnMainThread = std::this_thread::get_id() == mainThread;
 }
 
@@ -46,11 +49,12 @@ QCoro::Task<> runValue(WorkerPool& pool, Outcome& outcome) {
 QCoro::Task<> touchOwnerAfterWork(WorkerPool& pool, QObject* owner, std::shared_ptr<bool> touched,
                                   std::shared_ptr<std::atomic<bool>> release) {
     QPointer<QObject> self(owner);
-    co_await offMain(pool, [release] {
+    auto work = offMain(pool, [release] {
         while (!release->load()) {
             std::this_thread::yield();
         }
     });
+    co_await work;
     if (!self) {
         co_return;
     }

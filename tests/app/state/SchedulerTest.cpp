@@ -12,9 +12,11 @@ namespace {
 using std::chrono::seconds;
 
 QCoro::Task<> sleepTwice(ManualScheduler& scheduler, std::vector<double>& wakeTimes) {
-    co_await scheduler.sleep(seconds(2));
+    auto first = scheduler.sleep(seconds(2));
+    co_await first;
     wakeTimes.push_back(scheduler.now().timeIntervalSinceReferenceDate());
-    co_await scheduler.sleep(seconds(3));
+    auto second = scheduler.sleep(seconds(3));
+    co_await second;
     wakeTimes.push_back(scheduler.now().timeIntervalSinceReferenceDate());
 }
 

@@ -1,0 +1,177 @@
+#include "app/docker/DockerCLI.h"
+
+#include "app/base/UnicodeText.h"
+#include "app/model/CommandLineExecution.h"
+#include "app/model/Logger.h"
+#include "app/model/RealCLIProcessRunner.h"
+#include "app/model/ShellWords.h"
+
+#include <mutex>
+
+namespace pallinor {
+namespace {
+
+std::mutex runtimePathMutex;
+std::string& runtimePath() {
+    static std::string path = "docker";
+    return path;
+}
+
+CLIProcessRunning& processRunner() {
+    static RealCLIProcessRunner runner;
+    return runner;
+}
+
+CLICommandResult execute(const std::vector<std::string>& arguments,
+                         const std::optional<std::string>& standardInput = std::nullopt,
+                         std::optional<double> timeoutSeconds = std::nullopt) {
+    return executeCommandLine(processRunner(), DockerCLI::dockerRuntimePath(), arguments, standardInput,
+                              timeoutSeconds);
+}
+
+void logExecuting(const std::string& command) {
+    Logger::shared().log("[DockerCLI] Executing: " + command);
+}
+
+} // namespace
+
+std::string DockerCLI::dockerRuntimePath() {
+    std::lock_guard lock(runtimePathMutex);
+    return runtimePath();
+}
+
+void DockerCLI::setDockerRuntimePath(std::string path) {
+    std::lock_guard lock(runtimePathMutex);
+    runtimePath() = std::move(path);
+}
+
+std::string DockerCLI::run(const std::vector<std::string>& arguments, const std::optional<std::string>& standardInput,
+                           std::optional<double> timeoutSeconds) {
+    const std::string display = commandLineText(dockerRuntimePath(), arguments);
+    logExecuting(display);
+    return requireSuccess(execute(arguments, standardInput, timeoutSeconds), display);
+}
+
+void DockerCLI::startContainer(const std::string& id) {
+    run({"start", id});
+}
+
+void DockerCLI::stopContainer(const std::string& id) {
+    run({"stop", id});
+}
+
+void DockerCLI::deleteContainers(const std::vector<std::string>& ids) {
+    if (ids.empty()) {
+        return;
+    }
+    std::vector<std::string> arguments = {"rm", "-f"};
+    arguments.insert(arguments.end(), ids.begin(), ids.end());
+    run(arguments);
+}
+
+void DockerCLI::exportContainer(const std::string& id, const std::string& targetPath) {
+    run({"export", "-o", targetPath, id});
+}
+
+void DockerCLI::tagImage(const std::string& source, const std::string& target) {
+    const std::string trimmedSource = trimmingWhitespaceAndNewlines(source);
+    const std::string trimmedTarget = trimmingWhitespaceAndNewlines(target);
+    if (trimmedSource.empty() || trimmedTarget.empty()) {
+        return;
+    }
+    run({"tag", trimmedSource, trimmedTarget});
+}
+
+void DockerCLI::pullImage(const std::string& reference) {
+    const std::string trimmed = trimmingWhitespaceAndNewlines(reference);
+    if (trimmed.empty()) {
+        return;
+    }
+    run({"pull", trimmed});
+}
+
+void DockerCLI::loginRegistry(const std::optional<std::string>& server, const std::string& username,
+                              const std::string& password, double timeoutSeconds) {
+    std::vector<std::string> arguments = {"login", "--username", trimmingWhitespaceAndNewlines(username),
+                                          "--password-stdin"};
+    if (server) {
+        if (std::string trimmed = trimmingWhitespaceAndNewlines(*server); !trimmed.empty()) {
+            arguments.push_back(std::move(trimmed));
+        }
+    }
+    run(arguments, password + "\n", timeoutSeconds);
+}
+
+std::vector<std::string> DockerCLI::execArguments(const std::string& id, const std::string& command, bool tty,
+                                                  bool interactive) {
+    std::vector<std::string> arguments = {"exec"};
+    if (tty) {
+        arguments.emplace_back("-t");
+    }
+    if (interactive) {
+        arguments.emplace_back("-i");
+    }
+    arguments.push_back(id);
+    for (std::string& word : splitShellCommand(command)) {
+        arguments.push_back(std::move(word));
+    }
+    return arguments;
+}
+
+DockerCLI::ExecResult DockerCLI::execContainer(const std::string& id, const std::string& command, bool tty,
+                                               bool interactive) {
+    const std::vector<std::string> arguments = execArguments(id, command, tty, interactive);
+    logExecuting(commandLineText("docker", arguments));
+    CLICommandResult result = execute(arguments);
+    return ExecResult{std::move(result.stdout), std::move(result.stderr), result.exitCode};
+}
+
+DockerCLI::ExecResult DockerCLI::inspectContainer(const std::string& id) {
+    logExecuting("docker inspect " + id);
+    CLICommandResult result = execute({"inspect", id});
+    return ExecResult{std::move(result.stdout), std::move(result.stderr), result.exitCode};
+}
+
+void DockerCLI::copyToContainer(const std::string& containerID, const std::string& localPath,
+                                const std::string& containerPath) {
+    run({"cp", localPath, containerID + ":" + containerPath});
+}
+
+void DockerCLI::copyFromContainer(const std::string& containerID, const std::string& containerPath,
+                                  const std::string& localPath) {
+    run({"cp", containerID + ":" + containerPath, localPath});
+}
+
+std::string DockerCLI::fetchContainerLogs(const std::string& id, bool) {
+    const std::vector<std::string> arguments = {"logs", id};
+    const std::string display = commandLineText(dockerRuntimePath(), arguments);
+    logExecuting(display);
+    const CLICommandResult result = execute(arguments);
+    requireSuccess(result, display);
+    return combineDockerLogOutput(result.stdout, result.stderr);
+}
+
+std::string DockerCLI::version() {
+    return run({"--version"});
+}
+
+std::string DockerCLI::makeExecCommandString(const std::string& containerID, const std::string& command, bool tty,
+                                             bool interactive) {
+    return "docker " + joinShellWordsForDisplay(execArguments(containerID, command, tty, interactive));
+}
+
+std::string DockerCLI::makeInspectCommandString(const std::string& containerID) {
+    return joinShellWordsForDisplay({"docker", "inspect", containerID});
+}
+
+std::string DockerCLI::combineDockerLogOutput(const std::string& standardOutput, const std::string& standardError) {
+    if (standardOutput.empty()) {
+        return standardError;
+    }
+    if (standardError.empty()) {
+        return standardOutput;
+    }
+    return standardOutput + (standardOutput.ends_with('\n') ? "" : "\n") + standardError;
+}
+
+} // namespace pallinor

@@ -1,0 +1,75 @@
+// DockerCLI: the `docker` command line, for what the engine socket client does not do here: start, stop and
+// removal of containers, tag, pull, registry login, logs, exec, inspect, export, search, copies, the daemon
+// status and the client version. Static members only. Every call blocks its thread until the command has
+// ended (callers run it off the main thread) and may be made from any thread.
+// Failures: a non-zero exit status throws CommandExecutionError (exec and inspect return it instead); a time-out
+// (only login has one) is status 124 "Timed out after N seconds."; an executable that cannot be started throws
+// CLIProcessLaunchError. Every run but the status is logged as "[DockerCLI] Executing: <command>"; standard input
+// (a password) never is.
+//   DockerCLI::setDockerRuntimePath("/usr/bin/docker");
+//   DockerCLI::stopContainer("web");
+#pragma once
+
+#include "app/model/ChunkStream.h"
+#include "app/model/CommandExecutionError.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pallinor {
+
+class DockerCLI {
+public:
+    using CommandExecutionError = pallinor::CommandExecutionError;
+    using ExecResult = pallinor::ExecResult;
+
+    DockerCLI() = delete;
+
+    // The executable every command runs ("docker" until the application sets it); used as a path, PATH is not
+    // searched. Reading and writing are safe from any thread.
+    static std::string dockerRuntimePath();
+    static void setDockerRuntimePath(std::string path);
+
+    static void startContainer(const std::string& id);
+    static void stopContainer(const std::string& id);
+    // An empty list runs nothing.
+    static void deleteContainers(const std::vector<std::string>& ids);
+    static void exportContainer(const std::string& id, const std::string& targetPath);
+    // Blank source or target (after trimming) runs nothing.
+    static void tagImage(const std::string& source, const std::string& target);
+    static void pullImage(const std::string& reference);
+    // The password goes to standard input followed by a line feed; `server` only when given and not blank.
+    static void loginRegistry(const std::optional<std::string>& server, const std::string& username,
+                              const std::string& password, double timeoutSeconds);
+
+    static ExecResult execContainer(const std::string& id, const std::string& command, bool tty, bool interactive);
+    static ExecResult inspectContainer(const std::string& id);
+
+    static void copyToContainer(const std::string& containerID, const std::string& localPath,
+                                const std::string& containerPath);
+    static void copyFromContainer(const std::string& containerID, const std::string& containerPath,
+                                  const std::string& localPath);
+
+    // Standard output, then standard error (the container's error stream); `boot` is not used by docker.
+    static std::string fetchContainerLogs(const std::string& id, bool boot);
+    // Untrimmed standard output of `docker --version`.
+    static std::string version();
+
+    static std::string makeExecCommandString(const std::string& containerID, const std::string& command, bool tty,
+                                             bool interactive);
+    static std::string makeInspectCommandString(const std::string& containerID);
+    static std::string combineDockerLogOutput(const std::string& standardOutput, const std::string& standardError);
+
+private:
+    // Logs the command, runs it and returns standard output; a non-zero status throws CommandExecutionError.
+    static std::string run(const std::vector<std::string>& arguments,
+                           const std::optional<std::string>& standardInput = std::nullopt,
+                           std::optional<double> timeoutSeconds = std::nullopt);
+    static std::vector<std::string> execArguments(const std::string& id, const std::string& command, bool tty,
+                                                  bool interactive);
+};
+
+} // namespace pallinor

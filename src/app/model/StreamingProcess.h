@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace pallinor {
@@ -57,6 +58,7 @@ public:
 private:
     explicit StreamingProcess(std::shared_ptr<State> state);
     std::shared_ptr<State> state_;
+    std::jthread reader_; // last: joined first, while the state it reads is still there
 };
 
 } // namespace pallinor

@@ -5,6 +5,8 @@
 #include "app/model/Logger.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "app/model/ShellWords.h"
+#include "app/model/StreamingProcess.h"
+#include "app/model/Utf8ChunkDecoder.h"
 
 #include <mutex>
 
@@ -149,6 +151,47 @@ std::string DockerCLI::fetchContainerLogs(const std::string& id, bool) {
     const CLICommandResult result = execute(arguments);
     requireSuccess(result, display);
     return combineDockerLogOutput(result.stdout, result.stderr);
+}
+
+ChunkStream DockerCLI::streamContainerLogs(const std::string& id, bool, bool follow) {
+    auto [stream, sink] = ChunkStream::make();
+    std::vector<std::string> arguments = {"logs"};
+    if (follow) {
+        arguments.emplace_back("-f");
+    }
+    arguments.push_back(id);
+    const std::string executable = dockerRuntimePath();
+    Logger::shared().log("[DockerCLI] Streaming: " + commandLineText(executable, arguments));
+    // Both callbacks run on the process's one reader thread, so the decoders need no lock.
+    struct Decoders {
+        Utf8ChunkDecoder standardOutput;
+        Utf8ChunkDecoder standardError;
+    };
+    auto decoders = std::make_shared<Decoders>();
+    const auto onOutput = [sink, decoders](StreamingProcess::Output output, std::string_view bytes) {
+        Utf8ChunkDecoder& decoder =
+            output == StreamingProcess::Output::standardOutput ? decoders->standardOutput : decoders->standardError;
+        if (std::string text = decoder.decode(bytes); !text.empty()) {
+            sink.yield(std::move(text));
+        }
+    };
+    const auto onExit = [sink, decoders](std::int32_t) {
+        for (Utf8ChunkDecoder* decoder : {&decoders->standardOutput, &decoders->standardError}) {
+            if (std::string rest = decoder->finish(); !rest.empty()) {
+                sink.yield(std::move(rest));
+            }
+        }
+        sink.finish();
+    };
+    try {
+        std::shared_ptr<StreamingProcess> process =
+            StreamingProcess::start({executable, std::move(arguments)}, onOutput, onExit);
+        sink.setOnTermination([process] { process->terminate(); });
+    } catch (const CLIProcessLaunchError& error) {
+        sink.yield(std::string("Failed to start process: ") + error.what());
+        sink.finish();
+    }
+    return std::move(stream);
 }
 
 std::string DockerCLI::version() {

@@ -55,6 +55,10 @@ public:
 
     // Standard output, then standard error (the container's error stream); `boot` is not used by docker.
     static std::string fetchContainerLogs(const std::string& id, bool boot);
+    // `docker logs [-f] <id>`: the output of both pipes as it arrives, in arrival order, as valid UTF-8 (a sequence
+    // cut between reads waits for its rest). Ending the stream from the consumer's side terminates the process.
+    // An executable that cannot be started gives the one element "Failed to start process: <reason>".
+    static ChunkStream streamContainerLogs(const std::string& id, bool boot, bool follow);
     // Untrimmed standard output of `docker --version`.
     static std::string version();
 

@@ -2,14 +2,41 @@
 
 #include "app/base/UnicodeText.h"
 
-namespace pallinor::ResourceListFiltering {
+#include <string>
 
-std::string normalizedQuery(std::string_view matching) {
-    return lowercased(trimmingWhitespaceAndNewlines(matching));
+namespace pallinor::ResourceListFiltering {
+namespace {
+
+bool fieldContains(std::string_view field, std::string_view normalizedQuery) {
+    return lowercased(field).find(normalizedQuery) != std::string::npos;
 }
 
-bool fieldContains(std::string_view field, std::string_view normalized) {
-    return lowercased(field).find(normalized) != std::string::npos;
+template<class Row, class Matches>
+std::vector<Row> kept(const std::vector<Row>& rows, std::string_view matching, Matches matches) {
+    const std::string query = lowercased(trimmingWhitespaceAndNewlines(matching));
+    if (query.empty()) {
+        return rows;
+    }
+    std::vector<Row> result;
+    for (const Row& row : rows) {
+        if (matches(row, query)) {
+            result.push_back(row);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<NetworkRow> networks(const std::vector<NetworkRow>& rows, std::string_view matching) {
+    return kept(rows, matching,
+                [](const NetworkRow& row, std::string_view query) { return fieldContains(row.name, query); });
+}
+
+std::vector<MachineRow> machines(const std::vector<MachineRow>& rows, std::string_view matching) {
+    return kept(rows, matching, [](const MachineRow& row, std::string_view query) {
+        return fieldContains(row.id, query) || fieldContains(row.status, query) || fieldContains(row.ipAddress, query);
+    });
 }
 
 } // namespace pallinor::ResourceListFiltering

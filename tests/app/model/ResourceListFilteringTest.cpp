@@ -9,21 +9,18 @@
 namespace pallinor {
 namespace {
 
-// Stand-ins with the fields the filters read.
-struct Network {
-    std::string name;
-    bool operator==(const Network&) const = default;
-};
-struct Machine {
-    std::string id;
-    std::string status;
-    std::string ipAddress;
-    bool operator==(const Machine&) const = default;
-};
+using Network = NetworkRow;
+using Machine = MachineRow;
 
-const std::vector<Network> networks{{"default-bridge"}, {"Backend"}, {"\xC3\x84rger"}, {"bridge-2"}};
-const std::vector<Machine> machines{
-    {"dev", "running", "192.168.64.3"}, {"build", "stopped", ""}, {"Ci-Runner", "running", "192.168.64.7"}};
+Network network(std::string name) {
+    return {.id = "id-" + name, .name = name, .creatorCommand = ObjectCreatorCommand::container};
+}
+
+const std::vector<Network> networks{network("default-bridge"), network("Backend"), network("\xC3\x84rger"),
+                                    network("bridge-2")};
+const std::vector<Machine> machines{{.id = "dev", .status = "running", .ipAddress = "192.168.64.3"},
+                                    {.id = "build", .status = "stopped", .ipAddress = ""},
+                                    {.id = "Ci-Runner", .status = "running", .ipAddress = "192.168.64.7"}};
 
 struct NetworkCase {
     std::string name;
@@ -40,9 +37,9 @@ TEST_P(NetworkFilteringTest, KeepsTheMatchingRowsInOrder) {
 const std::vector<NetworkCase> networkCases{
     {"empty_query_keeps_every_row", "", networks},
     {"query_of_white_space_keeps_every_row", " \n", networks},
-    {"query_is_trimmed_and_ignores_case", " BrIdge ", {{"default-bridge"}, {"bridge-2"}}},
-    {"row_names_are_lower_cased", "backend", {{"Backend"}}},
-    {"letters_beyond_ascii_ignore_case", "\xC3\xA4RGER", {{"\xC3\x84rger"}}},
+    {"query_is_trimmed_and_ignores_case", " BrIdge ", {network("default-bridge"), network("bridge-2")}},
+    {"row_names_are_lower_cased", "backend", {network("Backend")}},
+    {"letters_beyond_ascii_ignore_case", "\xC3\xA4RGER", {network("\xC3\x84rger")}},
     {"no_match_keeps_nothing", "zzz", {}},
 };
 

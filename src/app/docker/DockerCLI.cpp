@@ -1,5 +1,6 @@
 #include "app/docker/DockerCLI.h"
 
+#include "app/base/Json.h"
 #include "app/base/UnicodeText.h"
 #include "app/model/CommandLineExecution.h"
 #include "app/model/Logger.h"
@@ -8,6 +9,8 @@
 #include "app/model/StreamingProcess.h"
 #include "app/model/Utf8ChunkDecoder.h"
 
+#include <algorithm>
+#include <charconv>
 #include <mutex>
 
 namespace pallinor {
@@ -29,6 +32,78 @@ CLICommandResult execute(const std::vector<std::string>& arguments,
                          std::optional<double> timeoutSeconds = std::nullopt) {
     return executeCommandLine(processRunner(), DockerCLI::dockerRuntimePath(), arguments, standardInput,
                               timeoutSeconds);
+}
+
+std::vector<Json> searchObjects(std::string_view output) {
+    try {
+        Json whole = parseJson(output);
+        if (whole.is_array() &&
+            std::all_of(whole.begin(), whole.end(), [](const Json& item) { return item.is_object(); })) {
+            return std::vector<Json>(whole.begin(), whole.end());
+        }
+    } catch (const DecodingError&) {
+        // One object a line, as `docker search --format json` prints them.
+    }
+    std::vector<Json> objects;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = std::min(output.find('\n', start), output.size());
+        const std::string_view line = output.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) {
+            continue;
+        }
+        Json object = parseJson(line);
+        if (!object.is_object()) {
+            throw DecodingError(DecodingError::Kind::typeMismatch, "", "expected an object, found another value");
+        }
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
+std::optional<bool> boolValue(const Json& value) {
+    if (value.is_boolean()) {
+        return value.get<bool>();
+    }
+    if (value.is_number()) {
+        return value.get<double>() != 0;
+    }
+    if (value.is_string()) {
+        const std::string text = lowercased(trimmingWhitespaceAndNewlines(value.get_ref<const std::string&>()));
+        if (text == "true" || text == "yes" || text == "1" || text == "[ok]") {
+            return true;
+        }
+        if (text == "false" || text == "no" || text == "0" || text.empty()) {
+            return false;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> intValue(const Json& value) {
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number()) {
+        return static_cast<std::int64_t>(value.get<double>());
+    }
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    const std::string text = trimmingWhitespaceAndNewlines(value.get_ref<const std::string&>());
+    const std::size_t digits = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
+    if (text.size() == digits || !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::int64_t result = 0;
+    const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), result);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return result;
 }
 
 void logExecuting(const std::string& command) {
@@ -102,6 +177,52 @@ void DockerCLI::loginRegistry(const std::optional<std::string>& server, const st
         }
     }
     run(arguments, password + "\n", timeoutSeconds);
+}
+
+std::vector<DockerSearchRow> DockerCLI::searchImages(const std::string& term) {
+    const std::string trimmed = trimmingWhitespaceAndNewlines(term);
+    if (trimmed.empty()) {
+        return {};
+    }
+    return parseSearchResults(run({"search", "--format", "json", trimmed}));
+}
+
+std::vector<DockerSearchRow> DockerCLI::parseSearchResults(std::string_view output) {
+    std::vector<DockerSearchRow> rows;
+    for (const Json& object : searchObjects(output)) {
+        const auto name = object.find("Name");
+        if (name == object.end() || !name->is_string() ||
+            trimmingWhitespaceAndNewlines(name->get_ref<const std::string&>()).empty()) {
+            continue;
+        }
+        const auto description = object.find("Description");
+        const auto official = object.find("IsOfficial");
+        const auto stars = object.find("StarCount");
+        rows.emplace_back(name->get_ref<const std::string&>(),
+                          description != object.end() && description->is_string() ? description->get<std::string>()
+                                                                                  : std::string(),
+                          official != object.end() ? boolValue(*official).value_or(false) : false,
+                          stars != object.end() ? intValue(*stars).value_or(0) : 0);
+    }
+    return rows;
+}
+
+SystemStatus DockerCLI::getSystemStatus() {
+    const CLICommandResult result = execute({"info", "--format", "json"});
+    const std::string& output = result.stdout.empty() ? result.stderr : result.stdout;
+    try {
+        const Json info = parseJson(output);
+        if (!info.is_object()) {
+            return {"unknown"};
+        }
+        // The client prints the whole object with an empty "ServerVersion" when the daemon does not answer.
+        const auto version = info.find("ServerVersion");
+        const bool running =
+            version != info.end() && version->is_string() && !version->get_ref<const std::string&>().empty();
+        return {running ? "running" : "stopped"};
+    } catch (const DecodingError&) {
+        return {"unknown"};
+    }
 }
 
 std::vector<std::string> DockerCLI::execArguments(const std::string& id, const std::string& command, bool tty,

@@ -12,6 +12,8 @@
 
 #include "app/model/ChunkStream.h"
 #include "app/model/CommandExecutionError.h"
+#include "app/model/DockerSearchRow.h"
+#include "app/model/SystemStatus.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +47,9 @@ public:
     static void loginRegistry(const std::optional<std::string>& server, const std::string& username,
                               const std::string& password, double timeoutSeconds);
 
+    // `docker search --format json <term>`; a blank term runs nothing and finds nothing.
+    static std::vector<DockerSearchRow> searchImages(const std::string& term);
+
     static ExecResult execContainer(const std::string& id, const std::string& command, bool tty, bool interactive);
     static ExecResult inspectContainer(const std::string& id);
 
@@ -59,6 +64,10 @@ public:
     // cut between reads waits for its rest). Ending the stream from the consumer's side terminates the process.
     // An executable that cannot be started gives the one element "Failed to start process: <reason>".
     static ChunkStream streamContainerLogs(const std::string& id, bool boot, bool follow);
+    // "running" when `docker info --format json` names a server version, "stopped" when it does not (the client
+    // prints its own part with an empty version while the daemon is down), "unknown" for output that is not a
+    // JSON object. Not logged; throws only when docker cannot be started.
+    static SystemStatus getSystemStatus();
     // Untrimmed standard output of `docker --version`.
     static std::string version();
 
@@ -66,6 +75,9 @@ public:
                                              bool interactive);
     static std::string makeInspectCommandString(const std::string& containerID);
     static std::string combineDockerLogOutput(const std::string& standardOutput, const std::string& standardError);
+    // One JSON array of objects, or one object a line; rows without a usable "Name" are skipped. Throws
+    // DecodingError for a line that is not JSON or not an object.
+    static std::vector<DockerSearchRow> parseSearchResults(std::string_view output);
 
 private:
     // Logs the command, runs it and returns standard output; a non-zero status throws CommandExecutionError.

@@ -10,21 +10,26 @@ namespace pallinor {
 
 DockerSocket::DockerSocket(std::string socketPath, Logger& logger)
     : socketPath_(std::move(socketPath))
+    , logger_(logger)
     , transport_(std::make_shared<RealDockerTransport>(socketPath_, logger)) {}
 
-DockerTransportReply DockerSocket::request(const std::string& method, const std::string& path,
-                                           const std::optional<std::string>& body, int firstAccepted, int lastAccepted,
-                                           std::int64_t timeoutSeconds) {
-    DockerTransportReply reply =
-        transport_->execute(method, path, body, "application/json", timeoutSeconds, responseLimitBytes);
-    if (reply.status < firstAccepted || reply.status > lastAccepted) {
+DockerTransportReply DockerSocket::send(const std::string& method, const std::string& path,
+                                        const std::optional<std::string>& body, std::int64_t timeoutSeconds) {
+    return transport_->execute(method, path, body, "application/json", timeoutSeconds, responseLimitBytes);
+}
+
+const DockerTransportReply& DockerSocket::requireStatus(const DockerTransportReply& reply,
+                                                        std::initializer_list<int> accepted) {
+    const bool ok = accepted.size() == 0 ? reply.status >= 200 && reply.status <= 299
+                                         : std::find(accepted.begin(), accepted.end(), reply.status) != accepted.end();
+    if (!ok) {
         throw DockerSocketError::apiError(reply.status, dockerErrorMessage(reply.data, reply.status));
     }
     return reply;
 }
 
 std::vector<Json> DockerSocket::requestJSON(const std::string& path) {
-    Json document = parseJson(request("GET", path, std::nullopt, 200, 299).data);
+    Json document = parseJson(requireStatus(send("GET", path)).data);
     if (!document.is_array()) {
         throw DockerSocketError::invalidResponse("Expected JSON array");
     }

@@ -1,0 +1,302 @@
+#include "app/base/Json.h"
+#include "app/base/SecureRandom.h"
+#include "app/docker/CapturedLog.h"
+#include "app/docker/DockerCLI.h"
+#include "app/docker/DockerRows.h"
+#include "app/docker/DockerSocket.h"
+#include "app/docker/DockerSocketError.h"
+#include "app/model/RealCLIProcessRunner.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestPeers.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace pallinor {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+std::string randomSuffix() {
+    std::string suffix;
+    for (const unsigned char byte : secureRandomBytes(4)) {
+        constexpr const char* digits = "0123456789abcdef";
+        suffix.push_back(digits[byte >> 4]);
+        suffix.push_back(digits[byte & 0x0F]);
+    }
+    return suffix;
+}
+
+// Engine tests: every object carries the run's prefix and is removed in teardown.
+class RealDockerTest : public test::DockerPeerTest {
+protected:
+    void SetUp() override {
+        DockerPeerTest::SetUp();
+        if (IsSkipped() || HasFailure()) {
+            return;
+        }
+        // The docker command runner inherits this process's environment.
+        for (const auto& [name, value] : dockerEnvironment()) {
+            if (name != "PATH" && name != "HOME") {
+                ::setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
+        DockerCLI::setDockerRuntimePath(test::dockerCLIPath());
+        socket_ = std::make_unique<DockerSocket>("unix://" + dockerSocket(), log_.logger());
+    }
+
+    void TearDown() override {
+        if (!socket_) {
+            return;
+        }
+        const std::string prefixFilter = "name=" + prefix_;
+        const std::string ids = docker({"ps", "-aq", "--filter", prefixFilter}).stdout;
+        std::vector<std::string> containers;
+        for (std::size_t start = 0; start < ids.size();) {
+            const std::size_t end = std::min(ids.find('\n', start), ids.size());
+            if (end > start) {
+                containers.push_back(ids.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        if (!containers.empty()) {
+            std::vector<std::string> arguments = {"rm", "-f"};
+            arguments.insert(arguments.end(), containers.begin(), containers.end());
+            docker(arguments);
+        }
+        for (const std::string& network : createdNetworks_) {
+            docker({"network", "rm", network});
+        }
+        for (const std::string& volume : createdVolumes_) {
+            docker({"volume", "rm", "-f", volume});
+        }
+        for (const std::string& image : createdImages_) {
+            docker({"rmi", "-f", image});
+        }
+    }
+
+    CLICommandResult docker(const std::vector<std::string>& arguments) {
+        return RealCLIProcessRunner().run(test::dockerCLIPath(), arguments, dockerEnvironment(), std::nullopt, 120.0);
+    }
+
+    std::string name(const std::string& part) const { return prefix_ + part; }
+
+    std::string createSleeper(const std::string& part) {
+        const Json body = {{"Image", "busybox:local"}, {"Cmd", {"sleep", "60"}}};
+        return socket_->createContainer(name(part), dumpJson(body));
+    }
+
+    std::string prefix_ = "pallinor-dt-" + randomSuffix() + "-";
+    test::CapturedLog log_;
+    std::unique_ptr<DockerSocket> socket_;
+    std::vector<std::string> createdNetworks_;
+    std::vector<std::string> createdVolumes_;
+    std::vector<std::string> createdImages_;
+};
+
+const ContainerRow* findContainer(const std::vector<ContainerRow>& rows, const std::string& id) {
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const ContainerRow& row) { return row.id == id; });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+TEST_F(RealDockerTest, ContainerIsCreatedStartedTwiceListedStoppedAndRemoved) {
+    const std::string id = createSleeper("life");
+    socket_->startContainer(id);
+    socket_->startContainer(id); // 304 from a running container is fine
+    const std::vector<ContainerRow> running = socket_->fetchContainers();
+    const ContainerRow* row = findContainer(running, id.substr(0, 12));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->image, "busybox:local");
+    EXPECT_EQ(row->state, "running");
+    EXPECT_THAT(row->started, HasSubstr("Up"));
+    EXPECT_TRUE(row->created.ends_with("Z"));
+    EXPECT_THAT(row->rawJSON, HasSubstr("\"Id\" : \"" + id + "\""));
+    EXPECT_THAT(log_.lines(), Contains("[DockerSocket] GET /containers/json?all=1"));
+
+    DockerCLI::stopContainer(id);
+    EXPECT_EQ(findContainer(socket_->fetchContainers(), id.substr(0, 12))->state, "exited");
+    DockerCLI::deleteContainers({id});
+    EXPECT_EQ(findContainer(socket_->fetchContainers(), id.substr(0, 12)), nullptr);
+}
+
+TEST_F(RealDockerTest, CreateOfAMissingImageIsApiError404AndNeverPullsNothing) {
+    const Json body = {{"Image", "pallinor-missing/none:1"}};
+    try {
+        socket_->runContainer("pallinor-missing/none:1", name("missing"), DockerSocket::PullPolicy::never,
+                              dumpJson(body));
+        FAIL() << "created a container of a missing image";
+    } catch (const DockerSocketError& error) {
+        EXPECT_EQ(error.kind(), DockerSocketError::Kind::apiError);
+        EXPECT_EQ(error.statusCode(), 404);
+        EXPECT_THAT(error.what(), HasSubstr("Docker API error (404): No such image"));
+    }
+    for (const std::string& line : log_.lines()) {
+        EXPECT_THAT(line, ::testing::Not(HasSubstr("images/create")));
+    }
+}
+
+TEST_F(RealDockerTest, ImagesAreNamedByTagAndDeletedByExactlyThatTag) {
+    const std::string first = name("img:1");
+    const std::string second = name("img:2");
+    DockerCLI::tagImage(" busybox:local ", first);
+    DockerCLI::tagImage("busybox:local", second);
+    createdImages_ = {first, second};
+    const auto named = [this](const std::string& wanted) -> std::optional<ImageRow> {
+        for (const ImageRow& row : socket_->fetchImages()) {
+            if (row.name == wanted) {
+                return row;
+            }
+        }
+        return std::nullopt;
+    };
+    const std::optional<ImageRow> busybox = named("busybox:local");
+    ASSERT_TRUE(busybox.has_value());
+    EXPECT_TRUE(busybox->id.starts_with("sha256:"));
+    EXPECT_EQ(busybox->id.size(), 12u);
+    EXPECT_EQ(busybox->mediaType, "-");
+    EXPECT_GT(ImageRow::parseSizeBytes(busybox->size), 0);
+    ASSERT_TRUE(named("pallinor-test:cmd").has_value());
+
+    // The imported image has several tags; deleting one row removes that tag only.
+    const std::optional<ImageRow> tagged = named(first);
+    if (tagged) {
+        socket_->deleteImage(imageDeletionReference(*tagged), false);
+    } else {
+        socket_->deleteImage(first, false);
+    }
+    const std::string remaining = docker({"image", "ls", "--format", "{{.Repository}}:{{.Tag}}"}).stdout;
+    EXPECT_THAT(remaining, ::testing::Not(HasSubstr(first)));
+    EXPECT_THAT(remaining, HasSubstr(second));
+    EXPECT_THAT(remaining, HasSubstr("busybox:local"));
+}
+
+TEST_F(RealDockerTest, DualStackNetworkIsListedAndItsDuplicateRefused) {
+    DockerNetworkCreateOptions options;
+    options.name = " " + name("net") + " ";
+    options.subnets = {"10.231.0.0/24", "fd00:231::/64"};
+    options.gateways = {"10.231.0.1"};
+    options.auxiliaryAddresses = {"host1=10.231.0.5"};
+    options.ipv6 = true;
+    options.labels = {"pallinor=test"};
+    socket_->createNetwork(options);
+    createdNetworks_.push_back(name("net"));
+    const std::vector<NetworkRow> networks = socket_->fetchNetworks();
+    const auto row = std::find_if(networks.begin(), networks.end(),
+                                  [this](const NetworkRow& network) { return network.name == name("net"); });
+    ASSERT_NE(row, networks.end());
+    EXPECT_EQ(row->mode, "bridge");
+    EXPECT_EQ(row->ipv4Subnet, "10.231.0.0/24");
+    EXPECT_EQ(row->ipv4Gateway, "10.231.0.1");
+    EXPECT_EQ(row->ipv6Subnet, "fd00:231::/64");
+
+    options.subnets.clear();
+    options.gateways.clear();
+    options.auxiliaryAddresses.clear();
+    try {
+        socket_->createNetwork(options);
+        FAIL() << "a second network of the same name was made";
+    } catch (const DockerSocketError& error) {
+        EXPECT_EQ(error.statusCode(), 409);
+    }
+    socket_->deleteNetwork(row->id);
+    createdNetworks_.clear();
+}
+
+TEST_F(RealDockerTest, VolumeIsCreatedListedWithSortedLabelsAndDeleted) {
+    socket_->createVolume({name("vol"), "", {"b=2", "a=1", "empty="}, {}});
+    createdVolumes_.push_back(name("vol"));
+    const auto find = [this] {
+        const std::vector<VolumeRow> volumes = socket_->fetchVolumes();
+        const auto row = std::find_if(volumes.begin(), volumes.end(),
+                                      [this](const VolumeRow& volume) { return volume.name == name("vol"); });
+        return row == volumes.end() ? std::nullopt : std::optional<VolumeRow>(*row);
+    };
+    const std::optional<VolumeRow> volume = find();
+    ASSERT_TRUE(volume.has_value());
+    EXPECT_EQ(volume->id, name("vol"));
+    EXPECT_EQ(volume->driver, "local");
+    EXPECT_EQ(volume->labelsDisplay, "a=1, b=2");
+    EXPECT_EQ(volume->size, "\u2014"); // the engine's list carries no usage data
+    socket_->deleteVolume(name("vol"));
+    EXPECT_FALSE(find().has_value());
+}
+
+TEST_F(RealDockerTest, InfoReadsPluginsWithNullListsAsEmpty) {
+    const DockerInfoPayload info = socket_->fetchInfo();
+    const auto& plugins = info.plugins.valuesByType();
+    ASSERT_EQ(plugins.count("Volume"), 1u);
+    EXPECT_THAT(plugins.at("Volume"), Contains("local"));
+    EXPECT_THAT(plugins.at("Network"), Contains("bridge"));
+    if (plugins.count("Authorization") != 0) {
+        EXPECT_TRUE(plugins.at("Authorization").empty());
+    }
+    EXPECT_EQ(socket_->fetchPlugins(), info.plugins);
+    EXPECT_EQ(DockerCLI::getSystemStatus().status, "running");
+}
+
+TEST_F(RealDockerTest, EventsOfTheLastHourHoldTheTestsOwnCreateAndStart) {
+    const std::string id = createSleeper("events");
+    socket_->startContainer(id);
+    // "until" is whole seconds: an event of the current second is not in the range yet.
+    std::this_thread::sleep_for(1100ms);
+    const std::string since = DockerSocket::formatEventsTimestamp(std::chrono::system_clock::now() - 1h);
+    const std::vector<std::string> lines = socket_->fetchSystemEvents(since);
+    const auto hasLine = [&](const std::string& action) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("Z container " + action + " " + id + " (") != std::string::npos &&
+                   line.find("image=busybox:local, name=" + name("events") + ")") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(hasLine("create")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(hasLine("start"));
+}
+
+TEST_F(RealDockerTest, ExecReturnsTheStatusAndLogsCarryBothStreams) {
+    const Json body = {{"Image", "busybox:local"}, {"Cmd", {"sh", "-c", "echo out; echo err >&2; sleep 60"}}};
+    const std::string id = socket_->createContainer(name("logs"), dumpJson(body));
+    socket_->startContainer(id);
+    const DockerCLI::ExecResult exec = DockerCLI::execContainer(id, "sh -c 'echo hi; exit 2'", false, false);
+    EXPECT_EQ(exec.exitCode, 2);
+    EXPECT_EQ(exec.stdout, "hi\n");
+    EXPECT_EQ(DockerCLI::fetchContainerLogs(id, false), "out\nerr\n");
+    ChunkStream stream = DockerCLI::streamContainerLogs(id, false, false);
+    const std::string streamed = stream.collect();
+    EXPECT_THAT(streamed, HasSubstr("out\n"));
+    EXPECT_THAT(streamed, HasSubstr("err\n"));
+    EXPECT_EQ(DockerCLI::inspectContainer(id).exitCode, 0);
+}
+
+TEST_F(RealDockerTest, DroppedFollowedLogsEndTheirProcess) {
+    const std::string id = createSleeper("follow");
+    socket_->startContainer(id);
+    ChunkStream stream = DockerCLI::streamContainerLogs(id, false, true);
+    std::stop_source stop;
+    std::jthread stopper([&stop] {
+        std::this_thread::sleep_for(300ms);
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(stream.next(stop.get_token()), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST_F(RealDockerTest, FailedCommandCarriesDockersErrorText) {
+    try {
+        DockerCLI::stopContainer(name("no-such-container"));
+        FAIL() << "stopped a missing container";
+    } catch (const DockerCLI::CommandExecutionError& error) {
+        EXPECT_EQ(error.exitCode(), 1);
+        EXPECT_THAT(error.what(), HasSubstr("No such container"));
+        EXPECT_EQ(error.command(), test::dockerCLIPath() + " stop " + name("no-such-container"));
+    }
+}
+
+} // namespace
+} // namespace pallinor

@@ -5,6 +5,7 @@
 #include "app/docker/DockerRows.h"
 #include "app/docker/DockerSocket.h"
 #include "app/docker/DockerSocketError.h"
+#include "app/docker/LoopbackRegistry.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"
@@ -296,6 +297,129 @@ TEST_F(RealDockerTest, FailedCommandCarriesDockersErrorText) {
         EXPECT_THAT(error.what(), HasSubstr("No such container"));
         EXPECT_EQ(error.command(), test::dockerCLIPath() + " stop " + name("no-such-container"));
     }
+}
+
+TEST_F(RealDockerTest, RunPullsAMissingImageFromTheLoopbackRegistryAsEachPolicySays) {
+    test::LoopbackRegistry registry;
+    const std::string image = registry.host() + "/" + name("pulled") + ":1";
+    ASSERT_EQ(docker({"tag", "busybox:local", image}).exitCode, 0);
+    createdImages_.push_back(image);
+    const CLICommandResult push = docker({"push", image});
+    ASSERT_EQ(push.exitCode, 0) << push.stderr;
+    ASSERT_EQ(docker({"rmi", image}).exitCode, 0);
+
+    const Json body = {{"Image", image}, {"Cmd", {"sleep", "60"}}};
+    const auto pullLines = [this] {
+        const auto lines = log_.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("not found locally") != std::string::npos;
+        });
+    };
+    EXPECT_THROW(socket_->runContainer(image, name("never"), DockerSocket::PullPolicy::never, dumpJson(body)),
+                 DockerSocketError);
+    const std::string id =
+        socket_->runContainer(image, name("missing"), DockerSocket::PullPolicy::missing, dumpJson(body));
+    EXPECT_EQ(pullLines(), 1);
+    EXPECT_THAT(log_.lines(),
+                Contains("[DockerSocket] Image " + image + " not found locally, pulling before retrying create"));
+    EXPECT_EQ(findContainer(socket_->fetchContainers(), id.substr(0, 12))->state, "running");
+    socket_->runContainer(image, name("always"), DockerSocket::PullPolicy::always, dumpJson(body));
+    EXPECT_EQ(pullLines(), 1);
+    EXPECT_THAT(log_.lines(), Contains(HasSubstr("POST /v1.40/images/create?fromImage=" + registry.host())));
+
+    // A tag the registry does not have is a failure, whatever status the engine answers with.
+    EXPECT_THROW(socket_->pullImage(registry.host() + "/" + name("pulled") + ":absent"), DockerSocketError);
+}
+
+class RealDockerBuildTest : public RealDockerTest {
+protected:
+    DockerBuildOptions options(const std::string& dockerfileText) {
+        std::filesystem::create_directories(context_.path() / "docker");
+        test::writeFile(context_.path() / "docker" / "Dockerfile", dockerfileText);
+        test::writeFile(context_.path() / "payload.txt", "payload\n");
+        test::writeFile(context_.path() / "secret.key", "do not send\n");
+        test::writeFile(context_.path() / ".dockerignore", "*.key\n");
+        DockerBuildOptions built;
+        built.contextDirectoryPath = context_.path().string();
+        built.dockerfilePath = (context_.path() / "docker" / "Dockerfile").string();
+        built.tags = {name("built:1"), name("built:2")};
+        createdImages_.insert(createdImages_.end(), built.tags.begin(), built.tags.end());
+        return built;
+    }
+
+    static std::string collect(ChunkStream& stream, std::exception_ptr& failure) {
+        std::string text;
+        try {
+            while (auto chunk = stream.next()) {
+                text += *chunk;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return text;
+    }
+
+    test::TemporaryDirectory context_;
+};
+
+TEST_F(RealDockerBuildTest, SubFolderDockerfileWithTwoTagsAndArgumentsStreamsItsLines) {
+    DockerBuildOptions built = options("FROM busybox:local\nARG GREETING\nCOPY . /ctx\n"
+                                       "RUN echo \"greeting=$GREETING\" && ls /ctx\n");
+    built.buildArgs = {"GREETING=hello"};
+    ChunkStream stream = socket_->streamBuildImage(built);
+    std::exception_ptr failure;
+    const std::string output = collect(stream, failure);
+    EXPECT_FALSE(failure);
+    EXPECT_THAT(output, HasSubstr("Step 1/4 : FROM busybox:local\n"));
+    EXPECT_THAT(output, HasSubstr("greeting=hello\n"));
+    EXPECT_THAT(output, HasSubstr("payload.txt"));
+    EXPECT_THAT(output, ::testing::Not(HasSubstr("secret.key")));
+    EXPECT_THAT(output, HasSubstr("Successfully tagged " + name("built:2")));
+    const std::string images = docker({"image", "ls", "--format", "{{.Repository}}:{{.Tag}}"}).stdout;
+    EXPECT_THAT(images, HasSubstr(name("built:1")));
+    EXPECT_THAT(images, HasSubstr(name("built:2")));
+}
+
+TEST_F(RealDockerBuildTest, FailingStepEndsTheStreamWithAnErrorAfterItsLine) {
+    ChunkStream stream = socket_->streamBuildImage(options("FROM busybox:local\nRUN exit 3\n"));
+    std::exception_ptr failure;
+    const std::string output = collect(stream, failure);
+    EXPECT_THAT(output, HasSubstr("Error: The command '/bin/sh -c exit 3' returned a non-zero code: 3\n"));
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DockerSocketError& error) {
+        EXPECT_EQ(error.kind(), DockerSocketError::Kind::apiError);
+        EXPECT_THAT(error.what(), HasSubstr("returned a non-zero code: 3"));
+    }
+}
+
+TEST_F(RealDockerBuildTest, MissingDockerfileEndsWithTheEnginesMessage) {
+    DockerBuildOptions built = options("FROM busybox:local\n");
+    built.dockerfilePath = (context_.path() / "docker" / "Missing.Dockerfile").string();
+    ChunkStream stream = socket_->streamBuildImage(built);
+    std::exception_ptr failure;
+    EXPECT_EQ(collect(stream, failure), "");
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DockerSocketError& error) {
+        EXPECT_EQ(error.kind(), DockerSocketError::Kind::apiError);
+        EXPECT_THAT(error.detail(), HasSubstr("Missing.Dockerfile"));
+    }
+}
+
+TEST_F(RealDockerBuildTest, CancelledBuildEndsAtOnce) {
+    std::function<void()> cancel;
+    ChunkStream stream = socket_->streamBuildImage(options("FROM busybox:local\nRUN sleep 30\n"),
+                                                   [&cancel](std::function<void()> action) { cancel = action; });
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(stream.next().has_value());
+    const auto cancelled = std::chrono::steady_clock::now();
+    cancel();
+    while (stream.next()) {
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 2s);
 }
 
 } // namespace

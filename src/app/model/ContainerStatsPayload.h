@@ -16,7 +16,7 @@ struct ContainerStatsPayload {
     std::int64_t blockReadBytes = 0;
     std::int64_t blockWriteBytes = 0;
     std::int64_t cpuUsageUsec = 0;
-    std::string containerID;
+    std::string containerID{};
     std::int64_t memoryLimitBytes = 0;
     std::int64_t memoryUsageBytes = 0;
     std::int64_t networkRxBytes = 0;

@@ -17,9 +17,9 @@
 namespace pallinor {
 
 struct DockerInfoPayload {
-    DockerPluginSnapshot plugins;
-    std::optional<std::string> indexServerAddress;
-    DockerRegistryConfigSnapshot registryConfig;
+    DockerPluginSnapshot plugins{};
+    std::optional<std::string> indexServerAddress{};
+    DockerRegistryConfigSnapshot registryConfig{};
 
     static DockerInfoPayload fromJSON(const ObjectReader& reader);
 };

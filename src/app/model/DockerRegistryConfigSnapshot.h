@@ -15,8 +15,8 @@
 namespace pallinor {
 
 struct DockerRegistryIndexConfig {
-    std::string name;
-    std::vector<std::string> mirrors;
+    std::string name{};
+    std::vector<std::string> mirrors{};
     bool secure = false;
     bool official = false;
 
@@ -25,9 +25,9 @@ struct DockerRegistryIndexConfig {
 };
 
 struct DockerRegistryConfigSnapshot {
-    std::vector<std::string> insecureRegistryCIDRs;                // as reported
-    std::map<std::string, DockerRegistryIndexConfig> indexConfigs; // keyed by the engine's key for the index
-    std::vector<std::string> mirrors;
+    std::vector<std::string> insecureRegistryCIDRs{};                // as reported
+    std::map<std::string, DockerRegistryIndexConfig> indexConfigs{}; // keyed by the engine's key for the index
+    std::vector<std::string> mirrors{};
 
     // The shared value with both lists and the map empty.
     static const DockerRegistryConfigSnapshot& empty();

@@ -3,6 +3,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/base/Utf8.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -36,7 +37,23 @@ std::u32string foldedLetters(std::string_view text) {
     return mapped(text, UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE);
 }
 
-std::weak_ordering codePointCompare(const std::u32string& left, const std::u32string& right) {
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ASCII text needs no Unicode tables: folding is lower-casing, and it has no accents to set aside.
+std::string asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+template<class Text>
+std::weak_ordering codePointCompare(const Text& left, const Text& right) {
     const int order = left.compare(right);
     return order < 0   ? std::weak_ordering::less
            : order > 0 ? std::weak_ordering::greater
@@ -47,7 +64,8 @@ bool isDigit(char32_t point) {
     return point >= U'0' && point <= U'9';
 }
 
-std::size_t digitRunEnd(const std::u32string& text, std::size_t from) {
+template<class Text>
+std::size_t digitRunEnd(const Text& text, std::size_t from) {
     while (from < text.size() && isDigit(text[from])) {
         ++from;
     }
@@ -56,13 +74,14 @@ std::size_t digitRunEnd(const std::u32string& text, std::size_t from) {
 
 // Two digit runs by value: without their leading zeros, the longer is larger, and equal lengths compare digit
 // by digit, so runs of any length compare without overflow.
-std::weak_ordering numericCompare(std::u32string_view left, std::u32string_view right) {
-    const auto significant = [](std::u32string_view run) {
-        const std::size_t first = run.find_first_not_of(U'0');
-        return first == std::u32string_view::npos ? std::u32string_view() : run.substr(first);
+template<class View>
+std::weak_ordering numericCompare(View left, View right) {
+    const auto significant = [](View run) {
+        const std::size_t first = run.find_first_not_of('0');
+        return first == View::npos ? View() : run.substr(first);
     };
-    const std::u32string_view a = significant(left);
-    const std::u32string_view b = significant(right);
+    const View a = significant(left);
+    const View b = significant(right);
     if (a.size() != b.size()) {
         return a.size() < b.size() ? std::weak_ordering::less : std::weak_ordering::greater;
     }
@@ -72,15 +91,17 @@ std::weak_ordering numericCompare(std::u32string_view left, std::u32string_view 
                        : std::weak_ordering::equivalent;
 }
 
-std::weak_ordering numericRunCompare(const std::u32string& left, const std::u32string& right) {
+template<class Text>
+std::weak_ordering numericRunCompare(const Text& left, const Text& right) {
+    using View = std::basic_string_view<typename Text::value_type>;
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < left.size() && j < right.size()) {
         if (isDigit(left[i]) && isDigit(right[j])) {
             const std::size_t leftEnd = digitRunEnd(left, i);
             const std::size_t rightEnd = digitRunEnd(right, j);
-            const std::weak_ordering order = numericCompare(std::u32string_view(left).substr(i, leftEnd - i),
-                                                            std::u32string_view(right).substr(j, rightEnd - j));
+            const std::weak_ordering order =
+                numericCompare(View(left).substr(i, leftEnd - i), View(right).substr(j, rightEnd - j));
             if (order != 0) {
                 return order;
             }
@@ -104,6 +125,9 @@ std::weak_ordering numericRunCompare(const std::u32string& left, const std::u32s
 } // namespace
 
 std::weak_ordering localizedCaseInsensitiveCompare(std::string_view left, std::string_view right) {
+    if (isASCII(left) && isASCII(right)) {
+        return codePointCompare(asciiLowercased(left), asciiLowercased(right));
+    }
     if (const std::weak_ordering order = codePointCompare(baseLetters(left), baseLetters(right)); order != 0) {
         return order;
     }
@@ -111,6 +135,13 @@ std::weak_ordering localizedCaseInsensitiveCompare(std::string_view left, std::s
 }
 
 std::weak_ordering localizedStandardCompare(std::string_view left, std::string_view right) {
+    if (isASCII(left) && isASCII(right)) {
+        if (const std::weak_ordering order = numericRunCompare(asciiLowercased(left), asciiLowercased(right));
+            order != 0) {
+            return order;
+        }
+        return localizedCaseInsensitiveCompare(left, right);
+    }
     if (const std::weak_ordering order = numericRunCompare(baseLetters(left), baseLetters(right)); order != 0) {
         return order;
     }

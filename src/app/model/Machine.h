@@ -15,14 +15,14 @@
 namespace pallinor {
 
 struct Machine {
-    std::string id;
-    std::string status;
-    std::optional<std::int64_t> memory; // bytes
+    std::string id{};
+    std::string status{};
+    std::optional<std::int64_t> memory{}; // bytes
     bool isDefault = false;
-    std::optional<std::int64_t> cpus;
-    std::optional<std::int64_t> diskSize; // bytes
-    std::optional<std::string> createdDate;
-    std::optional<std::string> ipAddress;
+    std::optional<std::int64_t> cpus{};
+    std::optional<std::int64_t> diskSize{}; // bytes
+    std::optional<std::string> createdDate{};
+    std::optional<std::string> ipAddress{};
 
     static Machine fromJSON(const ObjectReader& reader);
     Json toJSON() const;

@@ -16,32 +16,32 @@
 namespace pallinor {
 
 struct NetworkConfiguration {
-    std::string creationDate; // as printed
-    std::map<std::string, std::string> labels;
-    std::string mode;
-    std::string name;
-    std::map<std::string, std::string> options;
-    std::string plugin;
-    std::optional<std::string> ipv4Subnet;
-    std::optional<std::string> ipv6Subnet;
+    std::string creationDate{}; // as printed
+    std::map<std::string, std::string> labels{};
+    std::string mode{};
+    std::string name{};
+    std::map<std::string, std::string> options{};
+    std::string plugin{};
+    std::optional<std::string> ipv4Subnet{};
+    std::optional<std::string> ipv6Subnet{};
 
     static NetworkConfiguration fromJSON(const ObjectReader& reader);
     Json toJSON() const;
 };
 
 struct NetworkStatus {
-    std::optional<std::string> ipv4Gateway;
-    std::optional<std::string> ipv4Subnet;
-    std::optional<std::string> ipv6Subnet;
+    std::optional<std::string> ipv4Gateway{};
+    std::optional<std::string> ipv4Subnet{};
+    std::optional<std::string> ipv6Subnet{};
 
     static NetworkStatus fromJSON(const ObjectReader& reader);
     Json toJSON() const;
 };
 
 struct Network {
-    std::string id;
-    NetworkConfiguration configuration;
-    std::optional<NetworkStatus> status;
+    std::string id{};
+    NetworkConfiguration configuration{};
+    std::optional<NetworkStatus> status{};
 
     static Network fromJSON(const ObjectReader& reader);
     // Leaves out the status when there is none.

@@ -11,7 +11,7 @@
 namespace pallinor {
 
 struct SystemStatus {
-    std::string status;
+    std::string status{};
 
     static SystemStatus fromJSON(const ObjectReader& reader) { return {reader.required<std::string>("status")}; }
 };

@@ -16,12 +16,12 @@
 namespace pallinor {
 
 struct VolumeConfiguration {
-    std::map<std::string, std::string> labels;
-    std::string driver;
-    std::string name;
-    std::map<std::string, std::string> options;
-    std::optional<std::string> source;
-    std::optional<std::int64_t> sizeInBytes;
+    std::map<std::string, std::string> labels{};
+    std::string driver{};
+    std::string name{};
+    std::map<std::string, std::string> options{};
+    std::optional<std::string> source{};
+    std::optional<std::int64_t> sizeInBytes{};
 
     static VolumeConfiguration fromJSON(const ObjectReader& reader);
     // Always writes "labels" and "options", empty maps as empty objects.
@@ -29,8 +29,8 @@ struct VolumeConfiguration {
 };
 
 struct Volume {
-    std::string id;
-    VolumeConfiguration configuration;
+    std::string id{};
+    VolumeConfiguration configuration{};
 
     static Volume fromJSON(const ObjectReader& reader);
     Json toJSON() const;

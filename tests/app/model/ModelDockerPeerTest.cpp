@@ -3,6 +3,7 @@
 #include "app/base/UUID.h"
 #include "app/base/UnicodeText.h"
 #include "app/model/ANSIText.h"
+#include "app/model/DisplayDateFormatter.h"
 #include "app/model/DockerInfoPayload.h"
 #include "app/model/RealCLIProcessRunner.h"
 
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +28,19 @@ protected:
         }
     }
 
-    CLICommandResult docker(const std::vector<std::string>& arguments) {
-        return runner_.run(test::dockerCLIPath(), arguments, dockerEnvironment(), std::nullopt, 120.0);
+    CLICommandResult docker(const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::string>& extraEnvironment = {}) {
+        std::map<std::string, std::string> environment = dockerEnvironment();
+        environment.insert(extraEnvironment.begin(), extraEnvironment.end());
+        return runner_.run(test::dockerCLIPath(), arguments, environment, std::nullopt, 120.0);
+    }
+
+    // The command's output without its final line break; fails the test when the command fails.
+    std::string dockerOutput(const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::string>& extraEnvironment = {}) {
+        const CLICommandResult result = docker(arguments, extraEnvironment);
+        EXPECT_EQ(result.exitCode, 0) << result.stderr;
+        return trimmingWhitespaceAndNewlines(result.stdout);
     }
 
     // A container of this run that prints `script`'s output and has exited; removed in teardown.
@@ -63,6 +78,26 @@ TEST_F(ModelDockerPeerTest, DecodesTheEnginesSystemInformation) {
     EXPECT_TRUE(std::is_sorted(plugins.at("Log").begin(), plugins.at("Log").end()));
     EXPECT_TRUE(info.indexServerAddress && info.indexServerAddress->starts_with("https://")) << reply.stdout;
     EXPECT_TRUE(info.registryConfig.indexConfigs.contains("docker.io")) << reply.stdout;
+}
+
+TEST_F(ModelDockerPeerTest, ParsesTheEnginesDateTexts) {
+    const std::string name = runToCompletion("dates", "true");
+    const std::string created = dockerOutput({"inspect", "--format", "{{.Created}}", name});
+    const std::optional<Date> exact = DisplayDateFormatter::parse(created);
+    ASSERT_TRUE(exact) << created;
+    EXPECT_NE(created.find('.'), std::string::npos) << created; // the engine writes the fraction
+    EXPECT_NEAR(exact->unixSeconds(), Date::now().unixSeconds(), 600.0);
+
+    const std::vector<std::string> list{"ps", "--all", "--filter", "name=" + name, "--format", "{{.CreatedAt}}"};
+    // In UTC the zone is named with letters; in a zone without an abbreviation, with a signed number.
+    for (const char* zone : {"UTC", "Asia/Kolkata", "America/Sao_Paulo"}) {
+        const std::string listed = dockerOutput(list, {{"TZ", zone}});
+        const std::optional<Date> date = DisplayDateFormatter::parse(listed);
+        ASSERT_TRUE(date) << zone << ": " << listed;
+        // The list prints whole seconds.
+        EXPECT_GE(exact->unixSeconds(), date->unixSeconds()) << listed;
+        EXPECT_LT(exact->unixSeconds() - date->unixSeconds(), 1.0) << listed;
+    }
 }
 
 TEST_F(ModelDockerPeerTest, ParsesColouredLogs) {

@@ -265,6 +265,14 @@ void DockerCLI::copyFromContainer(const std::string& containerID, const std::str
     run({"cp", containerID + ":" + containerPath, localPath});
 }
 
+std::vector<ContainerFileEntry> DockerCLI::listDirectory(const std::string& containerID, const std::string& path) {
+    std::vector<std::string> arguments = {"exec", containerID};
+    for (std::string& word : ContainerFileEntry::listingCommand(path)) {
+        arguments.push_back(std::move(word));
+    }
+    return ContainerFileEntry::parse(run(arguments));
+}
+
 std::string DockerCLI::fetchContainerLogs(const std::string& id, bool) {
     const std::vector<std::string> arguments = {"logs", id};
     const std::string display = commandLineText(dockerRuntimePath(), arguments);

@@ -10,6 +10,7 @@
 //   DockerCLI::stopContainer("web");
 #pragma once
 
+#include "app/container/ContainerFileEntry.h"
 #include "app/model/ChunkStream.h"
 #include "app/model/CommandExecutionError.h"
 #include "app/model/DockerSearchRow.h"
@@ -57,6 +58,10 @@ public:
                                 const std::string& containerPath);
     static void copyFromContainer(const std::string& containerID, const std::string& containerPath,
                                   const std::string& localPath);
+
+    // The entries of one directory of a running container (the fixed `find -printf` script through `docker exec`);
+    // an empty path lists "/".
+    static std::vector<ContainerFileEntry> listDirectory(const std::string& containerID, const std::string& path);
 
     // Standard output, then standard error (the container's error stream); `boot` is not used by docker.
     static std::string fetchContainerLogs(const std::string& id, bool boot);

@@ -1,15 +1,25 @@
 #include "app/docker/DockerRows.h"
 
-#include "app/docker/DockerDisplayText.h"
+#include "app/base/Date.h"
+#include "app/base/Iso8601.h"
+#include "app/base/JsonText.h"
 #include "app/docker/DockerSocketError.h"
+#include "app/model/ByteCountText.h"
+#include "app/model/DisplayDateFormatter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pallinor {
 namespace {
 
 const std::string missingName = "-";
 const std::string missingValue = "\u2014";
+
+// ISO 8601 in UTC with whole seconds.
+std::string unixSecondsText(double unixSeconds) {
+    return Date::fromUnixSeconds(std::floor(unixSeconds)).iso8601(Iso8601Fraction::none);
+}
 
 const Json* member(const Json& object, std::string_view key) {
     if (!object.is_object()) {
@@ -70,7 +80,9 @@ std::string containerNetworks(const Json& object) {
 
 std::string containerCreated(const Json& object) {
     if (auto createdAt = nonEmptyText(object, "CreatedAt")) {
-        // PENDING-DATE-PARSE
+        if (const std::optional<Date> date = DisplayDateFormatter::parse(*createdAt)) {
+            return unixSecondsText(date->unixSeconds());
+        }
         return *createdAt;
     }
     if (auto created = number(object, "Created")) {
@@ -156,7 +168,7 @@ std::vector<ContainerRow> parseContainers(const std::vector<Json>& objects) {
         row.created = containerCreated(object);
         row.started = text(object, "RunningFor").value_or(text(object, "Status").value_or(missingName));
         row.state = text(object, "State").value_or(missingName);
-        row.rawJSON = prettySortedJson(object);
+        row.rawJSON = formatJsonText(object);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -178,7 +190,7 @@ std::vector<ImageRow> parseImages(const std::vector<Json>& objects) {
         const std::optional<double> size = number(object, "Size");
         row.size = size ? byteCountText(member(object, "Size")->get<std::int64_t>()) : missingName;
         row.variantCount = 0;
-        row.rawJSON = prettySortedJson(object);
+        row.rawJSON = formatJsonText(object);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -14,6 +14,7 @@
 #include "app/docker/DockerTransport.h"
 #include "app/model/ChunkStream.h"
 #include "app/model/ContainerRow.h"
+#include "app/model/ContainerStatsSnapshot.h"
 #include "app/model/DockerInfoPayload.h"
 #include "app/model/ImageRow.h"
 #include "app/model/Logger.h"
@@ -91,6 +92,9 @@ public:
     void createVolume(const DockerVolumeCreateOptions& options);
     void deleteVolume(const std::string& id);
 
+    // One sample of every running container, all with the time `at`, in listing order. Any failure fails the call.
+    std::vector<ContainerStatsSnapshot> fetchStats(Date at);
+
     // Image build. Throws before returning when the context cannot be archived or the query made; the stream then
     // yields the display text of the engine's progress, and ends with apiError when the build failed (after its
     // "Error: ..." line). `registerCancellation` receives, once and before the call returns, an action that ends
@@ -124,6 +128,8 @@ private:
             return read(std::string(apiVersionPrefix) + path);
         }
     }
+
+    ContainerStatsSnapshot fetchContainerStats(const std::string& id, Date at);
 
     std::string socketPath_;
     Logger& logger_;

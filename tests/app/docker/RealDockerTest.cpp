@@ -331,6 +331,54 @@ TEST_F(RealDockerTest, RunPullsAMissingImageFromTheLoopbackRegistryAsEachPolicyS
     EXPECT_THROW(socket_->pullImage(registry.host() + "/" + name("pulled") + ":absent"), DockerSocketError);
 }
 
+TEST_F(RealDockerTest, DirectoryIsListedWithTheHostsGnuFind) {
+    // busybox's find has no -printf: the container borrows the host's, read-only.
+    const Json body = {{"Image", "busybox:local"},
+                       {"Cmd", {"sleep", "60"}},
+                       {"Env", {"PATH=/usr/bin:/bin"}},
+                       {"HostConfig", {{"Binds", {"/usr:/usr:ro", "/usr/lib:/lib:ro", "/usr/lib64:/lib64:ro"}}}}};
+    const std::string id = socket_->createContainer(name("files"), dumpJson(body));
+    socket_->startContainer(id);
+    ASSERT_EQ(
+        DockerCLI::execContainer(id, "sh -c 'mkdir -p /tmp/list/sub && printf abc > /tmp/list/file.txt'", false, false)
+            .exitCode,
+        0);
+    const std::vector<ContainerFileEntry> entries = DockerCLI::listDirectory(id, "/tmp/list");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "sub");
+    EXPECT_EQ(entries[0].kind, ContainerFileEntry::EntryKind::directory);
+    EXPECT_EQ(entries[1].name, "file.txt");
+    EXPECT_EQ(entries[1].sizeBytes, 3);
+    EXPECT_EQ(entries[1].fullPath, "/tmp/list/file.txt");
+    const std::vector<ContainerFileEntry> root = DockerCLI::listDirectory(id, "");
+    EXPECT_TRUE(std::any_of(root.begin(), root.end(), [](const ContainerFileEntry& entry) {
+        return entry.fullPath == "/bin" && entry.kind == ContainerFileEntry::EntryKind::directory;
+    }));
+}
+
+TEST_F(RealDockerTest, StatisticsOfRunningContainersComeInListingOrder) {
+    const std::string first = createSleeper("stats-1");
+    const std::string second = createSleeper("stats-2");
+    socket_->startContainer(first);
+    socket_->startContainer(second);
+    const Date at = Date::now();
+    const std::vector<ContainerStatsSnapshot> samples = socket_->fetchStats(at);
+    std::vector<std::string> listed;
+    for (const ContainerRow& row : socket_->fetchContainers()) {
+        if (row.state == "running") {
+            listed.push_back(row.id);
+        }
+    }
+    ASSERT_EQ(samples.size(), listed.size());
+    for (std::size_t index = 0; index < samples.size(); ++index) {
+        EXPECT_EQ(samples[index].containerID.substr(0, 12), listed[index]);
+        EXPECT_EQ(samples[index].timestamp, at);
+        EXPECT_GE(samples[index].numProcesses, 1);
+        EXPECT_GT(samples[index].memoryLimitBytes, 0);
+    }
+    EXPECT_NE(samples.front().id, samples.back().id);
+}
+
 class RealDockerBuildTest : public RealDockerTest {
 protected:
     DockerBuildOptions options(const std::string& dockerfileText) {

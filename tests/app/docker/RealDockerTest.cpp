@@ -6,6 +6,7 @@
 #include "app/docker/DockerSocket.h"
 #include "app/docker/DockerSocketError.h"
 #include "app/docker/LoopbackRegistry.h"
+#include "app/docker/RegistryStub.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"
@@ -377,6 +378,54 @@ TEST_F(RealDockerTest, StatisticsOfRunningContainersComeInListingOrder) {
         EXPECT_GT(samples[index].memoryLimitBytes, 0);
     }
     EXPECT_NE(samples.front().id, samples.back().id);
+}
+
+TEST_F(RealDockerTest, SearchAndLoginTalkToTheLoopbackStub) {
+    test::RegistryStub stub("pallinor", "s3cret-word");
+    const std::vector<DockerSearchRow> rows = DockerCLI::searchImages(" " + stub.host() + "/web ");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "pallinor/web");
+    EXPECT_EQ(rows[0].description, "A test image");
+    EXPECT_TRUE(rows[0].isOfficial);
+    EXPECT_EQ(rows[0].starCount, 12);
+
+    // Login writes the credentials: into a folder of this test only.
+    test::TemporaryDirectory config;
+    ::setenv("DOCKER_CONFIG", config.path().c_str(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(DockerCLI::loginRegistry(stub.host(), " pallinor ", "s3cret-word", 5));
+    std::string wrongCommand;
+    try {
+        DockerCLI::loginRegistry(stub.host(), "pallinor", "wrong-word", 5);
+        ADD_FAILURE() << "a wrong password logged in";
+    } catch (const DockerCLI::CommandExecutionError& error) {
+        EXPECT_NE(error.exitCode(), 0);
+        wrongCommand = error.command();
+    }
+    stub.setPingHangs(true);
+    try {
+        DockerCLI::loginRegistry(stub.host(), "pallinor", "s3cret-word", 1);
+        ADD_FAILURE() << "a hanging login returned";
+    } catch (const DockerCLI::CommandExecutionError& error) {
+        EXPECT_EQ(error.exitCode(), 124);
+        EXPECT_STREQ(error.what(), "Timed out after 1 seconds.");
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(printed, HasSubstr("[DockerCLI] Executing: " + test::dockerCLIPath() +
+                                   " login --username pallinor "
+                                   "--password-stdin " +
+                                   stub.host()));
+    EXPECT_THAT(printed, ::testing::Not(HasSubstr("s3cret")));
+    EXPECT_THAT(wrongCommand, ::testing::Not(HasSubstr("wrong-word")));
+    EXPECT_THAT(test::readFile(config.path() / "config.json"), HasSubstr(stub.host()));
+}
+
+TEST_F(RealDockerTest, StatusIsStoppedWhenTheDaemonDoesNotAnswer) {
+    test::TemporaryDirectory empty;
+    ::setenv("DOCKER_HOST", ("unix://" + (empty.path() / "none.sock").string()).c_str(), 1);
+    EXPECT_EQ(DockerCLI::getSystemStatus().status, "stopped");
+    DockerCLI::setDockerRuntimePath("/bin/echo");
+    EXPECT_EQ(DockerCLI::getSystemStatus().status, "unknown");
 }
 
 class RealDockerBuildTest : public RealDockerTest {

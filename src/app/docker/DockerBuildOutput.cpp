@@ -6,6 +6,19 @@
 namespace pallinor {
 namespace {
 
+bool isAsciiGraphic(char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    return byte > 0x20 && byte < 0x7F;
+}
+
+// Most lines start and end with a visible ASCII character; only the others need the Unicode trim.
+std::string trimmed(std::string_view line) {
+    if (!line.empty() && isAsciiGraphic(line.front()) && isAsciiGraphic(line.back())) {
+        return std::string(line);
+    }
+    return trimmingWhitespaceAndNewlines(line);
+}
+
 std::optional<Json> parsedObject(const std::string& trimmed) {
     // Most lines are JSON objects; only those are parsed, so plain text costs no exception.
     if (trimmed.empty() || trimmed.front() != '{') {
@@ -41,11 +54,11 @@ std::string withLineFeed(std::string_view line) {
 } // namespace
 
 std::optional<std::string> formatBuildOutputLine(std::string_view line) {
-    const std::string trimmed = trimmingWhitespaceAndNewlines(line);
-    if (trimmed.empty()) {
+    const std::string content = trimmed(line);
+    if (content.empty()) {
         return std::nullopt;
     }
-    const std::optional<Json> object = parsedObject(trimmed);
+    const std::optional<Json> object = parsedObject(content);
     if (!object) {
         return withLineFeed(line);
     }
@@ -76,7 +89,7 @@ std::optional<std::string> formatBuildOutputLine(std::string_view line) {
 }
 
 std::optional<std::string> buildErrorText(std::string_view line) {
-    const std::optional<Json> object = parsedObject(trimmingWhitespaceAndNewlines(line));
+    const std::optional<Json> object = parsedObject(trimmed(line));
     if (!object) {
         return std::nullopt;
     }

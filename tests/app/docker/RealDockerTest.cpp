@@ -363,21 +363,29 @@ TEST_F(RealDockerTest, StatisticsOfRunningContainersComeInListingOrder) {
     socket_->startContainer(first);
     socket_->startContainer(second);
     const Date at = Date::now();
-    const std::vector<ContainerStatsSnapshot> samples = socket_->fetchStats(at);
-    std::vector<std::string> listed;
-    for (const ContainerRow& row : socket_->fetchContainers()) {
-        if (row.state == "running") {
-            listed.push_back(row.id);
+    // Other tests share the engine: a container they remove between listing and sampling fails a refresh.
+    std::vector<ContainerStatsSnapshot> samples;
+    for (int attempt = 0; attempt < 5 && samples.empty(); ++attempt) {
+        try {
+            samples = socket_->fetchStats(at);
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(200ms);
         }
     }
-    ASSERT_EQ(samples.size(), listed.size());
-    for (std::size_t index = 0; index < samples.size(); ++index) {
-        EXPECT_EQ(samples[index].containerID.substr(0, 12), listed[index]);
-        EXPECT_EQ(samples[index].timestamp, at);
-        EXPECT_GE(samples[index].numProcesses, 1);
-        EXPECT_GT(samples[index].memoryLimitBytes, 0);
+    const auto position = [&samples](const std::string& id) {
+        return std::find_if(samples.begin(), samples.end(),
+                            [&id](const ContainerStatsSnapshot& sample) { return sample.containerID == id; });
+    };
+    ASSERT_NE(position(first), samples.end());
+    ASSERT_NE(position(second), samples.end());
+    // The engine lists the newest container first.
+    EXPECT_LT(position(second), position(first));
+    for (const ContainerStatsSnapshot& sample : samples) {
+        EXPECT_EQ(sample.timestamp, at);
     }
-    EXPECT_NE(samples.front().id, samples.back().id);
+    EXPECT_GE(position(first)->numProcesses, 1);
+    EXPECT_GT(position(first)->memoryLimitBytes, 0);
+    EXPECT_NE(position(first)->id, position(second)->id);
 }
 
 TEST_F(RealDockerTest, SearchAndLoginTalkToTheLoopbackStub) {

@@ -52,7 +52,10 @@ public:
     const std::shared_ptr<DockerTransport>& transport() const { return transport_; }
     void setTransport(std::shared_ptr<DockerTransport> transport) { transport_ = std::move(transport); }
 
+    // The run sheet's "--pull" values: "always", "missing", "never".
     enum class PullPolicy { always, missing, never };
+    static std::string_view rawValue(PullPolicy policy);
+    static std::optional<PullPolicy> pullPolicyFromRawValue(std::string_view text);
     // At most this many statistics samples are asked for at once: the engine takes a second or two for each.
     static constexpr std::size_t concurrentStatsRequests = 8;
 
@@ -101,6 +104,9 @@ public:
     // the stream and aborts the request from any thread.
     ChunkStream streamBuildImage(const DockerBuildOptions& options,
                                  const std::function<void(std::function<void()>)>& registerCancellation = {});
+
+    // The `docker build` command line equivalent to a build, for the head of its log.
+    static std::string makeBuildCommandString(const DockerBuildOptions& options, const std::string& executablePath);
 
     // The "Host" of the first context's docker endpoint in `docker context inspect` output, or nothing.
     static std::optional<std::string> parseSocketPath(std::string_view contextInspectOutput);

@@ -39,6 +39,10 @@ void relayBuildOutput(ChunkStream& lines, const ChunkSink& sink, std::stop_token
 
 } // namespace
 
+std::string DockerSocket::makeBuildCommandString(const DockerBuildOptions& options, const std::string& executablePath) {
+    return pallinor::makeBuildCommandString(options, executablePath);
+}
+
 ChunkStream DockerSocket::streamBuildImage(const DockerBuildOptions& options,
                                            const std::function<void(std::function<void()>)>& registerCancellation) {
     const std::string dockerfile = dockerfileRelativePath(options.dockerfilePath, options.contextDirectoryPath);

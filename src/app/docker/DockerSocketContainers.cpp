@@ -23,6 +23,27 @@ std::optional<std::string> lastPullError(std::string_view progress) {
 
 } // namespace
 
+std::string_view DockerSocket::rawValue(PullPolicy policy) {
+    switch (policy) {
+    case PullPolicy::always:
+        return "always";
+    case PullPolicy::missing:
+        return "missing";
+    case PullPolicy::never:
+        return "never";
+    }
+    return "missing";
+}
+
+std::optional<DockerSocket::PullPolicy> DockerSocket::pullPolicyFromRawValue(std::string_view text) {
+    for (const PullPolicy policy : {PullPolicy::always, PullPolicy::missing, PullPolicy::never}) {
+        if (rawValue(policy) == text) {
+            return policy;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<ContainerRow> DockerSocket::fetchContainers() {
     return parseContainers(
         unversionedFirst("/containers/json?all=1", [this](const std::string& path) { return requestJSON(path); }));

@@ -76,6 +76,14 @@ TEST(DockerImageReferenceTest, SplitsAtTheLastColonWithoutSlashAfterIt) {
     EXPECT_EQ(DockerSocket::splitImageReference("web@sha256:abc"), Split("web@sha256", "abc"));
 }
 
+TEST(DockerImageReferenceTest, PullPolicyRawValuesRoundTrip) {
+    for (const auto policy :
+         {DockerSocket::PullPolicy::always, DockerSocket::PullPolicy::missing, DockerSocket::PullPolicy::never}) {
+        EXPECT_EQ(DockerSocket::pullPolicyFromRawValue(DockerSocket::rawValue(policy)), policy);
+    }
+    EXPECT_EQ(DockerSocket::pullPolicyFromRawValue("Always"), std::nullopt);
+}
+
 TEST(DockerNetworkRowsTest, AddressesFromTheIpamConfiguration) {
     const auto rows = parseNetworks(objects(R"([
         {"Id":"n1","Name":"dual","Driver":"bridge","IPAM":{"Config":[

@@ -56,7 +56,8 @@ std::vector<ImageRow> DockerSocket::fetchImages() {
 std::string DockerSocket::createContainer(const std::optional<std::string>& name, const std::string& bodyData) {
     std::string path = "/v1.40/containers/create";
     if (name && !name->empty()) {
-        path += "?name=" + percentEncode(*name, PercentEncodingSet::urlQuery);
+        // Typed by the user: "&" or "=" in it must not add parameters of their own.
+        path += "?name=" + percentEncode(*name, PercentEncodingSet::unreserved);
     }
     const DockerTransportReply reply = requireStatus(send("POST", path, bodyData), {201});
     const Json created = parseJson(reply.data);
@@ -80,9 +81,10 @@ std::pair<std::string, std::string> DockerSocket::splitImageReference(const std:
 
 void DockerSocket::pullImage(const std::string& reference) {
     const auto [repository, tag] = splitImageReference(reference);
+    // Typed by the user: "&" or "=" in it must not add parameters of their own.
     const std::string path =
-        "/v1.40/images/create?fromImage=" + percentEncode(repository, PercentEncodingSet::urlQuery) +
-        "&tag=" + percentEncode(tag, PercentEncodingSet::urlQuery);
+        "/v1.40/images/create?fromImage=" + percentEncode(repository, PercentEncodingSet::unreserved) +
+        "&tag=" + percentEncode(tag, PercentEncodingSet::unreserved);
     const DockerTransportReply reply = requireStatus(send("POST", path, std::nullopt, pullTimeoutSeconds), {200});
     // The engine answers 200 before it knows whether the pull will work, and reports failures in the progress.
     if (std::optional<std::string> error = lastPullError(reply.data)) {

@@ -15,8 +15,6 @@ bool isAllowed(unsigned char byte, PercentEncodingSet set) {
     constexpr std::string_view subDelimiters = "!$&'()*+,;=";
     const bool subDelimiter = subDelimiters.find(static_cast<char>(byte)) != std::string_view::npos;
     switch (set) {
-    case PercentEncodingSet::urlQuery:
-        return subDelimiter || byte == ':' || byte == '@' || byte == '/' || byte == '?';
     case PercentEncodingSet::urlPath:
         return subDelimiter || byte == ':' || byte == '@' || byte == '/';
     case PercentEncodingSet::unreserved:

@@ -1,6 +1,6 @@
 // PercentEncoding: the encodings of texts that the Docker client puts into request targets. Every byte of the
 // UTF-8 form outside the set becomes "%" and two upper-case hex digits. Pure; never fails.
-//   percentEncode("web app:1", PercentEncodingSet::urlQuery);   // "web%20app:1"
+//   percentEncode("my vol:1", PercentEncodingSet::urlPath);   // "my%20vol:1"
 #pragma once
 
 #include <string>
@@ -9,7 +9,6 @@
 namespace pallinor {
 
 enum class PercentEncodingSet {
-    urlQuery,   // RFC 3986 unreserved, sub-delimiters, ":", "@", "/" and "?"
     urlPath,    // unreserved, sub-delimiters, ":", "@" and "/"
     unreserved, // letters, digits, "-", ".", "_" and "~" only
     buildQuery, // unreserved and "?": the query set without :#[]@!$&'()*+,;=/{}"

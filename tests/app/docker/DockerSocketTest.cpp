@@ -99,7 +99,7 @@ TEST_F(DockerSocketTest, CreateAcceptsOnly201WithAnId) {
 }
 
 TEST_F(DockerSocketTest, PullThatReportsAnErrorInItsProgressFails) {
-    serve({{"POST /v1.40/images/create?fromImage=127.0.0.1:5000/team/web&tag=1",
+    serve({{"POST /v1.40/images/create?fromImage=127.0.0.1%3A5000%2Fteam%2Fweb&tag=1",
             UnixHttpServer::reply(200, "{\"status\":\"Pulling from team/web\"}\n"
                                        "{\"errorDetail\":{\"message\":\"manifest unknown\"},"
                                        "\"error\":\"manifest unknown\"}\n")},
@@ -108,6 +108,9 @@ TEST_F(DockerSocketTest, PullThatReportsAnErrorInItsProgressFails) {
     EXPECT_EQ(error.kind(), DockerSocketError::Kind::apiError);
     EXPECT_EQ(error.detail(), "manifest unknown");
     EXPECT_NO_THROW(socket_.pullImage("web:"));
+    // A reference cannot add query parameters of its own.
+    EXPECT_EQ(errorOf([this] { socket_.pullImage("web&tag=evil:1"); }).statusCode(), 404);
+    EXPECT_EQ(server_->requests().back().target, "/v1.40/images/create?fromImage=web%26tag%3Devil&tag=1");
 }
 
 TEST_F(DockerSocketTest, DeletesEncodeAsEachPathAsks) {

@@ -326,7 +326,7 @@ TEST_F(RealDockerTest, RunPullsAMissingImageFromTheLoopbackRegistryAsEachPolicyS
     EXPECT_EQ(findContainer(socket_->fetchContainers(), id.substr(0, 12))->state, "running");
     socket_->runContainer(image, name("always"), DockerSocket::PullPolicy::always, dumpJson(body));
     EXPECT_EQ(pullLines(), 1);
-    EXPECT_THAT(log_.lines(), Contains(HasSubstr("POST /v1.40/images/create?fromImage=" + registry.host())));
+    EXPECT_THAT(log_.lines(), Contains(HasSubstr("POST /v1.40/images/create?fromImage=127.0.0.1%3A")));
 
     // A tag the registry does not have is a failure, whatever status the engine answers with.
     EXPECT_THROW(socket_->pullImage(registry.host() + "/" + name("pulled") + ":absent"), DockerSocketError);
@@ -486,7 +486,9 @@ TEST_F(RealDockerBuildTest, SubFolderDockerfileWithTwoTagsAndArgumentsStreamsIts
 }
 
 TEST_F(RealDockerBuildTest, FailingStepEndsTheStreamWithAnErrorAfterItsLine) {
-    ChunkStream stream = socket_->streamBuildImage(options("FROM busybox:local\nRUN exit 3\n"));
+    DockerBuildOptions built = options("FROM busybox:local\nRUN exit 3\n");
+    built.forceRemoveIntermediateContainers = true; // the failed step's container goes too
+    ChunkStream stream = socket_->streamBuildImage(built);
     std::exception_ptr failure;
     const std::string output = collect(stream, failure);
     EXPECT_THAT(output, HasSubstr("Error: The command '/bin/sh -c exit 3' returned a non-zero code: 3\n"));

@@ -388,6 +388,19 @@ TEST_F(RealDockerTest, StatisticsOfRunningContainersComeInListingOrder) {
     EXPECT_NE(position(first)->id, position(second)->id);
 }
 
+TEST_F(RealDockerTest, FilesAreCopiedBothWaysAndTheContainerExported) {
+    const std::string id = createSleeper("copy");
+    socket_->startContainer(id);
+    test::TemporaryDirectory folder;
+    test::writeFile(folder.path() / "in.txt", "into the container\n");
+    DockerCLI::copyToContainer(id, (folder.path() / "in.txt").string(), "/tmp/in.txt");
+    DockerCLI::copyFromContainer(id, "/tmp/in.txt", (folder.path() / "out.txt").string());
+    EXPECT_EQ(test::readFile(folder.path() / "out.txt"), "into the container\n");
+    DockerCLI::exportContainer(id, (folder.path() / "rootfs.tar").string());
+    EXPECT_GT(std::filesystem::file_size(folder.path() / "rootfs.tar"), 100'000u);
+    EXPECT_THAT(DockerCLI::version(), ::testing::StartsWith("Docker version "));
+}
+
 TEST_F(RealDockerTest, SearchAndLoginTalkToTheLoopbackStub) {
     test::RegistryStub stub("pallinor", "s3cret-word");
     const std::vector<DockerSearchRow> rows = DockerCLI::searchImages(" " + stub.host() + "/web ");

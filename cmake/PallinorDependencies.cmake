@@ -7,6 +7,7 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 find_package(CURL 7.88 REQUIRED)
 find_package(LibArchive 3.6 REQUIRED)
 
@@ -17,3 +18,6 @@ endif()
 if(PALLINOR_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
 endif()
+
+# Standalone asio is header-only (Debian libasio-dev): the credential servers.
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

@@ -1,8 +1,10 @@
 # pallinor_add_test(NAME name LABELS l1 [l2 ...] SOURCES ... LIBRARIES ...
-#                   [SUITE_LABELS "Filter.*=l1,l2" ...])
+#                   [SUITE_LABELS "Filter.*=l1,l2" ...] [EMULATOR wrapper])
 # One test executable; every test case in it is registered with CTest under the given labels. Each SUITE_LABELS
 # entry gives the cases matching a gtest filter their own labels instead, so one executable can hold the tests of
 # several peers (ctest -L docker, ctest -L aws). Rows of tables are named by their CaseName, never by their value.
+# EMULATOR names a program that CTest puts before the executable, for listing and for every case (a private peer
+# that each case needs around it, such as tests/support/with-secret-service).
 include(GoogleTest)
 
 # Registers the cases of `target` that match `filter` under `labels` (a list).
@@ -28,13 +30,17 @@ function(pallinor_discover_tests target filter labels)
 endfunction()
 
 function(pallinor_add_test)
-    cmake_parse_arguments(ARG "" "NAME" "LABELS;SOURCES;LIBRARIES;SUITE_LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;EMULATOR" "LABELS;SOURCES;LIBRARIES;SUITE_LABELS" ${ARGN})
     if(NOT ARG_LABELS AND NOT ARG_SUITE_LABELS)
         message(FATAL_ERROR "pallinor_add_test(${ARG_NAME}): give LABELS or SUITE_LABELS")
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} pallinor_test_support GTest::gmock GTest::gtest_main)
     target_precompile_headers(${ARG_NAME} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    if(ARG_EMULATOR)
+        # gtest_discover_tests reads it when it is called, so it is set first.
+        set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_EMULATOR}")
+    endif()
     set(labelled "")
     foreach(entry IN LISTS ARG_SUITE_LABELS)
         string(FIND "${entry}" "=" split)

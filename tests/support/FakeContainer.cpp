@@ -29,6 +29,9 @@ void FakeContainerTest::TearDown() {
 
 std::vector<Json> FakeContainerTest::recordedCallRecords() const {
     std::vector<Json> records;
+    if (!std::filesystem::exists(stateDirectory() / "calls.jsonl")) {
+        return records;
+    }
     std::stringstream lines(readFile(stateDirectory() / "calls.jsonl"));
     for (std::string line; std::getline(lines, line);) {
         records.push_back(parseJson(line));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,5 +36,7 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view content);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder);
 
 } // namespace pallinor::test

@@ -79,6 +79,35 @@ std::string makeBuildCommandString(const std::string& dockerfilePath, const std:
                            makeBuildArguments(dockerfilePath, contextDirectoryPath, tags, buildArgs));
 }
 
+std::vector<std::string> makeMachineSetArguments(const std::string& id, const ContainerMachineSettings& settings) {
+    std::vector<std::string> words{"machine", "set", "--name", id};
+    const auto appendTrimmed = [&words](const char* key, const std::string& value) {
+        const std::string trimmed = trimmingWhitespaceAndNewlines(value);
+        if (!trimmed.empty()) {
+            words.push_back(key + trimmed);
+        }
+    };
+    appendTrimmed("cpus=", settings.cpus);
+    appendTrimmed("memory=", settings.memory);
+    if (!settings.homeMount.empty()) {
+        words.push_back("home-mount=" + settings.homeMount);
+    }
+    words.push_back(std::string("virtualization=") + (settings.virtualization ? "true" : "false"));
+    appendTrimmed("kernel=", settings.kernel);
+    return words;
+}
+
+void appendEnvironmentArguments(const std::vector<EnvVarItemData>& items, std::vector<std::string>& arguments) {
+    for (const EnvVarItemData& item : items) {
+        std::string key = trimmingWhitespaceAndNewlines(item.key);
+        if (key.empty()) {
+            continue;
+        }
+        arguments.emplace_back("--env");
+        arguments.push_back(item.isKeyOnly() ? std::move(key) : key + "=" + item.value);
+    }
+}
+
 std::string memorySetting(std::uint64_t bytes) {
     constexpr std::uint64_t gibibyte = std::uint64_t{1} << 30;
     if (bytes % gibibyte == 0) {

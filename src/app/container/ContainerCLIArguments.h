@@ -7,6 +7,8 @@
 //   ContainerCLI::memorySetting(2147483648);          // "2G"
 #pragma once
 
+#include "app/model/ContainerMachineSettings.h"
+#include "app/model/Environment.h"
 #include "app/model/ShellWords.h"
 
 #include <cstdint>
@@ -33,6 +35,14 @@ std::vector<std::string> makeBuildArguments(const std::string& dockerfilePath, c
                                             const std::vector<std::string>& buildArgs);
 std::string makeBuildCommandString(const std::string& dockerfilePath, const std::string& contextDirectoryPath,
                                    const std::vector<std::string>& tags, const std::vector<std::string>& buildArgs);
+
+// machine set --name ID, then cpus=, memory= (trimmed, when not empty), home-mount= (untrimmed, when not
+// empty), virtualization=true|false always, kernel= (trimmed, when not empty).
+std::vector<std::string> makeMachineSetArguments(const std::string& id, const ContainerMachineSettings& settings);
+
+// Appends `--env KEY=value` (or `--env KEY` for a key-only variable) for each item with a key that is not blank;
+// the key is trimmed, the value never.
+void appendEnvironmentArguments(const std::vector<EnvVarItemData>& items, std::vector<std::string>& arguments);
 
 // Whole GiB as "<n>G", any other count as plain bytes; zero is "0G".
 std::string memorySetting(std::uint64_t bytes);

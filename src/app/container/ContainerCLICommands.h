@@ -8,7 +8,10 @@
 #pragma once
 
 #include "app/container/ContainerCLI.h"
+#include "app/container/ContainerCLIParsers.h"
 #include "app/container/ContainerFileEntry.h"
+#include "app/model/ContainerMachineSettings.h"
+#include "app/model/SystemStatus.h"
 
 #include <optional>
 #include <string>
@@ -32,5 +35,21 @@ std::string getSystemLogs(const std::optional<std::string>& last = std::nullopt)
 
 // Deletes every stopped container: `prune --force`.
 void pruneContainers();
+
+// The list commands and their parsers.
+std::vector<ContainerRow> fetchContainers();
+std::vector<NetworkRow> fetchNetworks();
+std::vector<VolumeRow> fetchVolumes();
+std::vector<MachineRow> fetchMachines();
+std::vector<ContainerStatsSnapshot> fetchStats(Date at);
+std::vector<RegistryRow> fetchRegistries();
+
+// `system status --format json` whatever its exit status: the JSON of the standard output, or of the standard
+// error when that is empty (a stopped system answers there with status 1).
+SystemStatus getSystemStatus();
+
+// A machine's settings from `machine inspect`: its "bootConfig" object (or the machine object itself).
+// Output that is no non-empty array of objects throws CommandExecutionError with status -1.
+ContainerMachineSettings fetchMachineSettings(const std::string& id);
 
 } // namespace pallinor::ContainerCLI

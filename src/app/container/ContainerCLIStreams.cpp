@@ -54,6 +54,29 @@ private:
     std::string standardError_;
 };
 
+// The process a cancel action reaches: none before the start, and none after the exit.
+class StartedProcess {
+public:
+    void set(const std::shared_ptr<StreamingProcess>& process) {
+        std::lock_guard lock(mutex_);
+        process_ = process;
+    }
+    void terminate() {
+        std::shared_ptr<StreamingProcess> running;
+        {
+            std::lock_guard lock(mutex_);
+            running = process_.lock();
+        }
+        if (running) {
+            running->terminate();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::weak_ptr<StreamingProcess> process_;
+};
+
 void yieldText(const ChunkSink& sink, std::string text) {
     if (!text.empty()) {
         sink.yield(std::move(text));
@@ -74,6 +97,12 @@ ChunkStream stream(const std::vector<std::string>& arguments,
     const std::string displayCommand = path + " " + joinShellWordsForDisplay(redactedArguments(arguments));
     auto [chunks, sink] = ChunkStream::make();
     auto output = std::make_shared<StreamOutput>();
+    // Handed out before the start, as the caller may keep it whatever happens; it reaches the process once
+    // there is one and does nothing after the exit.
+    auto started = std::make_shared<StartedProcess>();
+    if (registerCancellation) {
+        registerCancellation([started] { started->terminate(); });
+    }
     std::shared_ptr<StreamingProcess> process;
     try {
         process = StreamingProcess::start(
@@ -93,13 +122,7 @@ ChunkStream stream(const std::vector<std::string>& arguments,
         sink.fail(std::current_exception());
         return std::move(chunks);
     }
-    if (registerCancellation) {
-        registerCancellation([weak = std::weak_ptr<StreamingProcess>(process)] {
-            if (auto running = weak.lock()) {
-                running->terminate();
-            }
-        });
-    }
+    started->set(process);
     bindToStream(sink, std::move(process));
     return std::move(chunks);
 }

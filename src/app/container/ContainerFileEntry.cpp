@@ -1,7 +1,7 @@
 #include "app/container/ContainerFileEntry.h"
 
-#include "app/base/UnicodeText.h"
 #include "app/model/DecimalInteger.h"
+#include "app/model/LocalizedTextOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -83,24 +83,15 @@ std::vector<ContainerFileEntry> ContainerFileEntry::parse(std::string_view tsvOu
             .fullPath = std::string(fields[3]),
         });
     }
-    std::vector<std::pair<std::string, ContainerFileEntry>> keyed;
-    keyed.reserve(entries.size());
-    for (ContainerFileEntry& entry : entries) {
-        std::string key = lowercased(entry.name);
-        keyed.emplace_back(std::move(key), std::move(entry));
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& left, const auto& right) {
-        const bool leftIsDirectory = left.second.kind == EntryKind::directory;
-        const bool rightIsDirectory = right.second.kind == EntryKind::directory;
-        if (leftIsDirectory != rightIsDirectory) {
-            return leftIsDirectory;
-        }
-        return left.first < right.first;
-    });
-    entries.clear();
-    for (auto& [key, entry] : keyed) {
-        entries.push_back(std::move(entry));
-    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ContainerFileEntry& left, const ContainerFileEntry& right) {
+                         const bool leftIsDirectory = left.kind == EntryKind::directory;
+                         const bool rightIsDirectory = right.kind == EntryKind::directory;
+                         if (leftIsDirectory != rightIsDirectory) {
+                             return leftIsDirectory;
+                         }
+                         return localizedCaseInsensitiveCompare(left.name, right.name) < 0;
+                     });
     return entries;
 }
 

@@ -5,13 +5,14 @@
 // parse() never fails: malformed lines are dropped one by one. An entry whose name is ".", ".." or holds a
 // "/" is dropped too (a name with a tab or line break can forge such lines), so a path built from an entry's
 // name never leaves the folder it was listed in. Pure and thread-safe.
-//   std::vector<std::string> words = {"exec", id};
-//   words.insert(words.end(), ...ContainerFileEntry::listingCommand("/etc"));
+//   std::vector<std::string> words{"exec", id};
+//   for (std::string& word : ContainerFileEntry::listingCommand("/etc")) words.push_back(std::move(word));
 //   for (const ContainerFileEntry& entry : ContainerFileEntry::parse(output)) show(entry.name);
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -2,7 +2,9 @@
 
 #include "app/model/CLIProcessRunner.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -54,6 +56,24 @@ private:
 };
 
 } // namespace
+
+int pollTimeoutMilliseconds(std::initializer_list<std::optional<std::chrono::steady_clock::time_point>> duePoints,
+                            std::chrono::steady_clock::time_point now) {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (const auto& due : duePoints) {
+        if (due && (!next || *due < *next)) {
+            next = due;
+        }
+    }
+    if (!next) {
+        return -1;
+    }
+    if (*next <= now) {
+        return 0;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+    return static_cast<int>(std::min<decltype(wait)>(wait, INT_MAX));
+}
 
 void FileDescriptor::reset() {
     if (fd_ >= 0) {

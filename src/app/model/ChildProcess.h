@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,11 @@ inline constexpr std::chrono::seconds childTerminateGracePeriod{5};
 // How long output is still read after the exit: a grandchild that inherited the pipes may hold them for ever.
 inline constexpr std::chrono::seconds childOutputDrainAfterExit{5};
 inline constexpr std::size_t childOutputChunkSize = 64 * 1024;
+
+// The poll(2) time-out that wakes a loop at the earliest of the given due points: -1 when none is given, 0 when
+// one has passed, otherwise the milliseconds rounded up, or the loop would spin through the last fraction.
+int pollTimeoutMilliseconds(std::initializer_list<std::optional<std::chrono::steady_clock::time_point>> duePoints,
+                            std::chrono::steady_clock::time_point now);
 
 class FileDescriptor {
 public:

@@ -123,27 +123,10 @@ private:
     }
 
     int millisecondsToNextEvent(Clock::time_point now) const {
-        std::optional<Clock::time_point> next;
-        auto consider = [&](std::optional<Clock::time_point> due) {
-            if (due && (!next || *due < *next)) {
-                next = due;
-            }
-        };
         if (process_.hasExited()) {
-            consider(drainUntil_);
-        } else {
-            consider(timedOut_ ? std::nullopt : deadline_);
-            consider(killAt_);
+            return pollTimeoutMilliseconds({drainUntil_}, now);
         }
-        if (!next) {
-            return -1;
-        }
-        if (*next <= now) {
-            return 0;
-        }
-        // Rounded up, or the loop would spin through the last fraction of a millisecond.
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-        return static_cast<int>(std::min<decltype(wait)>(wait, INT_MAX));
+        return pollTimeoutMilliseconds({timedOut_ ? std::nullopt : deadline_, killAt_}, now);
     }
 
     void readFrom(OutputStream& stream) {

@@ -126,29 +126,13 @@ private:
     }
 
     int millisecondsToNextEvent(Clock::time_point now) {
-        std::optional<Clock::time_point> next;
-        auto consider = [&](std::optional<Clock::time_point> due) {
-            if (due && (!next || *due < *next)) {
-                next = due;
-            }
-        };
+        const std::optional<Clock::time_point> handOver =
+            coalesce_.count() > 0 ? std::optional(nextHandOver_) : std::nullopt;
         if (state_->child->hasExited()) {
-            consider(drainUntil_);
-        } else {
-            std::lock_guard lock(state_->mutex);
-            consider(state_->killAt);
+            return pollTimeoutMilliseconds({drainUntil_, handOver}, now);
         }
-        if (coalesce_.count() > 0) {
-            consider(nextHandOver_);
-        }
-        if (!next) {
-            return -1;
-        }
-        if (*next <= now) {
-            return 0;
-        }
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-        return static_cast<int>(std::min<decltype(wait)>(wait, INT_MAX));
+        std::lock_guard lock(state_->mutex);
+        return pollTimeoutMilliseconds({state_->killAt, handOver}, now);
     }
 
     void readFrom(PendingOutput& stream) {

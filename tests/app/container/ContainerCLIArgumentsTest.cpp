@@ -53,6 +53,38 @@ TEST_F(ContainerCLIArgumentsTest, CreatedContainerIDIsTheLastLineWithText) {
     EXPECT_EQ(ContainerCLI::createdContainerID(" \n\n"), std::nullopt);
 }
 
+TEST_F(ContainerCLIArgumentsTest, MachineSetArguments) {
+    EXPECT_THAT(
+        ContainerCLI::makeMachineSetArguments("dev", {.cpus = " \n", .memory = "", .homeMount = "  ", .kernel = " "}),
+        ElementsAre("machine", "set", "--name", "dev", "home-mount=  ", "virtualization=false"));
+    EXPECT_THAT(
+        ContainerCLI::makeMachineSetArguments(
+            "dev", {.cpus = " 4 ", .memory = "8G\n", .homeMount = "ro", .virtualization = true, .kernel = " /k "}),
+        ElementsAre("machine", "set", "--name", "dev", "cpus=4", "memory=8G", "home-mount=ro", "virtualization=true",
+                    "kernel=/k"));
+    EXPECT_THAT(ContainerCLI::makeMachineSetArguments("dev", {}),
+                ElementsAre("machine", "set", "--name", "dev", "virtualization=false"));
+}
+
+TEST_F(ContainerCLIArgumentsTest, EnvironmentArguments) {
+    std::vector<std::string> words{"run"};
+    ContainerCLI::appendEnvironmentArguments({{.key = "  NAME ", .value = " spaced value "},
+                                              {.key = "TOKEN", .value = "<KeyOnly>"},
+                                              {.key = "HOME", .value = "ignored", .keyOnly = true},
+                                              {.key = " \t", .value = "dropped"}},
+                                             words);
+    EXPECT_THAT(words, ElementsAre("run", "--env", "NAME= spaced value ", "--env", "TOKEN", "--env", "HOME"));
+}
+
+TEST_F(ContainerCLIArgumentsTest, SplitsCommandsAsAShellWould) {
+    EXPECT_THAT(ContainerCLI::splitShellCommand("sh -c 'echo \"hi there\"'"),
+                ElementsAre("sh", "-c", "echo \"hi there\""));
+    EXPECT_THAT(ContainerCLI::splitShellCommand("a\"b c\"d"), ElementsAre("ab cd"));
+    EXPECT_THAT(ContainerCLI::splitShellCommand("end\\"), ElementsAre("end\\"));
+    EXPECT_THAT(ContainerCLI::splitShellCommand("''"), ElementsAre(""));
+    EXPECT_THAT(ContainerCLI::splitShellCommand("  "), ::testing::IsEmpty());
+}
+
 TEST_F(ContainerCLIArgumentsTest, RedactsEveryEnvironmentValue) {
     EXPECT_THAT(ContainerCLI::redactedArguments({"run", "--env", "TOKEN=s3cret", "-e", "A=b=c", "--env=KEY=v", "-e",
                                                  "KEYONLY", "--label", "x=y", "img"}),

@@ -16,15 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using Value = UserDefaults::Value;
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t modeOf(const fs::path& path) {
     struct stat status {};
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
@@ -87,7 +78,7 @@ TEST_F(JsonFileUserDefaultsTest, WritesAtomicallyIntoPrivateFoldersAndLeavesNoTe
         defaults.setString("name", std::to_string(width));
     }
     defaults.remove("name");
-    EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(test::fileNamesIn(path.parent_path()), std::vector<std::string>{"defaults.json"});
     EXPECT_EQ(modeOf(tempPath() / "config"), 0700u);
     EXPECT_EQ(modeOf(path.parent_path()), 0700u);
     EXPECT_EQ(modeOf(path), 0600u);
@@ -124,7 +115,7 @@ TEST_P(DamagedFileTest, IsSetAsideReportedAndNeverOverwritten) {
 
     // The original is kept aside, byte for byte, under the name the problem gives.
     // When some values were kept they are saved at once, so the damage is not reported again.
-    std::vector<std::string> names = namesIn(tempPath());
+    std::vector<std::string> names = test::fileNamesIn(tempPath());
     EXPECT_EQ(names.size(), GetParam().kept.empty() ? 1u : 2u) << ::testing::PrintToString(names);
     std::erase(names, "defaults.json");
     ASSERT_EQ(names.size(), 1u);
@@ -192,7 +183,7 @@ TEST_F(JsonFileUserDefaultsTest, AFailedSaveIsReportedAndTheChangeKeptInMemory) 
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].rfind("The settings could not be saved. ", 0), 0u) << reported[0];
     EXPECT_EQ(defaults.loadProblem(), std::nullopt);
-    EXPECT_EQ(namesIn(tempPath()), std::vector<std::string>{"later"});
+    EXPECT_EQ(test::fileNamesIn(tempPath()), std::vector<std::string>{"later"});
 }
 
 // Restores an environment variable when the test ends.

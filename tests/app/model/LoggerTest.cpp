@@ -73,15 +73,6 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Expects `lines` to be exactly `threads` x `perThread` lines "<timestamp> [T<t>] line <i>", each whole and each
 // thread's in the order it logged them.
 void expectWholeLinesInThreadOrder(const std::vector<std::string>& lines, int threads, int perThread) {
@@ -126,7 +117,7 @@ TEST_F(LoggerTest, FirstRunCreatesTheFolderAndWritesExactlyTheLinesPrinted) {
                                  "2025-01-15T09:30:12.346Z [CLI] output:\nline two\n");
     EXPECT_THAT(printed_.lines(), ElementsAre("2025-01-15T09:30:12.345Z [AppState] Started",
                                               "2025-01-15T09:30:12.346Z [CLI] output:\nline two"));
-    EXPECT_THAT(namesIn(folder()), ElementsAre("console.txt"));
+    EXPECT_THAT(test::fileNamesIn(folder()), ElementsAre("console.txt"));
 }
 
 struct StartupRotationCase {

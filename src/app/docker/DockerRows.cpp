@@ -168,7 +168,7 @@ std::vector<ContainerRow> parseContainers(const std::vector<Json>& objects) {
         row.created = containerCreated(object);
         row.started = text(object, "RunningFor").value_or(text(object, "Status").value_or(missingName));
         row.state = text(object, "State").value_or(missingName);
-        row.rawJSON = formatJsonText(object);
+        row.rawJSON = formatJsonText(object, {.escapeSlashes = true});
         rows.push_back(std::move(row));
     }
     return rows;
@@ -190,7 +190,7 @@ std::vector<ImageRow> parseImages(const std::vector<Json>& objects) {
         const std::optional<double> size = number(object, "Size");
         row.size = size ? byteCountText(member(object, "Size")->get<std::int64_t>()) : missingName;
         row.variantCount = 0;
-        row.rawJSON = formatJsonText(object);
+        row.rawJSON = formatJsonText(object, {.escapeSlashes = true});
         rows.push_back(std::move(row));
     }
     return rows;

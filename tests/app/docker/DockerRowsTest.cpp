@@ -60,6 +60,7 @@ TEST(DockerImageRowsTest, NamedByTagThenDigestAndDeletedByTagOrFullId) {
     EXPECT_EQ(rows[0].mediaType, "-");
     EXPECT_EQ(rows[0].variantCount, 0);
     EXPECT_EQ(rows[1].name, "registry:5000/team/web");
+    EXPECT_THAT(rows[1].rawJSON, ::testing::HasSubstr(R"("registry:5000\/team\/web@sha256:bb")"));
     EXPECT_EQ(rows[1].size, "-");
     EXPECT_EQ(rows[2].name, "-");
     EXPECT_EQ(imageDeletionReference(rows[0]), "web:1");

@@ -1,8 +1,8 @@
 #include "app/docker/DockerSocket.h"
-#include "app/docker/CapturedLog.h"
 #include "app/docker/DockerErrorMessage.h"
 #include "app/docker/DockerSocketError.h"
 #include "app/docker/UnixHttpServer.h"
+#include "support/CapturedLog.h"
 #include "support/CaseName.h"
 #include "support/TemporaryDirectory.h"
 

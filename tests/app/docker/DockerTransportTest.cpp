@@ -1,7 +1,7 @@
-#include "app/docker/CapturedLog.h"
 #include "app/docker/DockerSocketError.h"
 #include "app/docker/RealDockerTransport.h"
 #include "app/docker/UnixHttpServer.h"
+#include "support/CapturedLog.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>

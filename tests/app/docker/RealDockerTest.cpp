@@ -1,6 +1,5 @@
 #include "app/base/Json.h"
 #include "app/base/SecureRandom.h"
-#include "app/docker/CapturedLog.h"
 #include "app/docker/DockerCLI.h"
 #include "app/docker/DockerRows.h"
 #include "app/docker/DockerSocket.h"
@@ -8,6 +7,7 @@
 #include "app/docker/LoopbackRegistry.h"
 #include "app/docker/RegistryStub.h"
 #include "app/model/RealCLIProcessRunner.h"
+#include "support/CapturedLog.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"
 

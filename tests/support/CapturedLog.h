@@ -1,7 +1,7 @@
 // CapturedLog: a Logger whose lines the test reads back (without their time stamps); it writes no file, and
 // its own notice about that is left out.
 //   CapturedLog log;
-//   RealDockerTransport transport(socket, log.logger());
+//   RealDockerTransport transport(socket, log.logger());   // any component that takes a Logger&
 //   EXPECT_THAT(log.lines(), Contains("[DockerSocket] GET /_ping"));
 #pragma once
 

@@ -4,6 +4,8 @@
 //   build/bench/runner_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "app/model/RealCLIProcessRunner.h"
 
+#include "BaselineReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -40,58 +42,16 @@ void barePosixSpawnTrue(benchmark::State& state) {
 BENCHMARK(realRunnerTrue)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(barePosixSpawnTrue)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the runner's overhead against the bare spawn.
-class OverheadReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            if (run.run_type == Run::RT_Iteration) {
-                samples_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            } else if (run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printOverhead() const {
-        const auto runner = microseconds("realRunnerTrue");
-        const auto bare = microseconds("barePosixSpawnTrue");
-        if (!runner || !bare) {
-            return;
-        }
-        std::printf("runner overhead per run: %.1f us (%.2fx the bare spawn; goal: at most 1000 us)\n", *runner - *bare,
-                    *runner / *bare);
-    }
-
-private:
-    // With repetitions, the median stands for the benchmark, not one noisy sample.
-    std::optional<double> microseconds(const std::string& name) const {
-        for (const auto* values : {&medians_, &samples_}) {
-            if (const auto found = values->find(name); found != values->end()) {
-                return found->second;
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> samples_;
-};
-
 } // namespace
 
+// Prints the usual table, then the runner's overhead against the bare spawn.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    OverheadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printOverhead();
-    benchmark::Shutdown();
-    return 0;
+    return pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
+        const auto runner = times.time("realRunnerTrue");
+        const auto bare = times.time("barePosixSpawnTrue");
+        if (runner && bare) {
+            std::printf("runner overhead per run: %.1f us (%.2fx the bare spawn; goal: at most 1000 us)\n",
+                        *runner - *bare, *runner / *bare);
+        }
+    });
 }

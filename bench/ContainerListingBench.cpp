@@ -5,6 +5,8 @@
 #include "app/base/Json.h"
 #include "app/container/ContainerCLIParsers.h"
 
+#include "BaselineReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -64,54 +66,14 @@ void containerRows(benchmark::State& state) {
 BENCHMARK(jsonParseAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(containerRows)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            if (run.run_type == Run::RT_Iteration) {
-                samples_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            } else if (run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio() const {
-        const auto rows = milliseconds("containerRows");
-        const auto parse = milliseconds("jsonParseAlone");
-        if (rows && parse) {
-            std::printf("rows / JSON parse alone: %.2f (goal: at most 3)\n", *rows / *parse);
-        }
-    }
-
-private:
-    std::optional<double> milliseconds(const std::string& name) const {
-        for (const auto* values : {&medians_, &samples_}) {
-            if (const auto found = values->find(name); found != values->end()) {
-                return found->second;
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> samples_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
-    benchmark::Shutdown();
-    return 0;
+    return pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
+        const auto rows = times.time("containerRows");
+        const auto parse = times.time("jsonParseAlone");
+        if (rows && parse) {
+            std::printf("rows / JSON parse alone: %.2f (goal: at most 3)\n", *rows / *parse);
+        }
+    });
 }

@@ -7,8 +7,19 @@ namespace pallinor {
 
 namespace {
 
-void appendString(std::string& text, const Json& value) {
-    text += Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+void appendString(std::string& text, const Json& value, const JsonTextOptions& options) {
+    const std::string dumped = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (!options.escapeSlashes || !value.is_string()) {
+        text += dumped;
+        return;
+    }
+    // dump never escapes "/" itself, so every "/" in its output is a literal slash.
+    for (const char c : dumped) {
+        if (c == '/') {
+            text += '\\';
+        }
+        text += c;
+    }
 }
 
 void appendNewline(std::string& text, const JsonTextOptions& options, int depth) {
@@ -36,7 +47,7 @@ void append(std::string& text, const Json& value, const JsonTextOptions& options
         for (std::size_t i = 0; i < keys.size(); ++i) {
             text += i == 0 ? "" : ",";
             appendNewline(text, options, depth + 1);
-            appendString(text, Json(*keys[i]));
+            appendString(text, Json(*keys[i]), options);
             text += options.spaceBeforeColon ? " : " : (options.indent >= 0 ? ": " : ":");
             append(text, value.at(*keys[i]), options, depth + 1);
         }
@@ -56,7 +67,7 @@ void append(std::string& text, const Json& value, const JsonTextOptions& options
         appendNewline(text, options, depth);
         text += ']';
     } else {
-        appendString(text, value);
+        appendString(text, value, options);
     }
 }
 

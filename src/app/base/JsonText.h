@@ -18,6 +18,8 @@ struct JsonTextOptions {
     int indent = 2;
     // The text between a key and its value: " : " as the platform's pretty printer writes it, or ": ".
     bool spaceBeforeColon = true;
+    // Writes each "/" inside a string as "\/", as the Docker rows' raw JSON shows it.
+    bool escapeSlashes = false;
 };
 
 std::string formatJsonText(const Json& value, const JsonTextOptions& options = {});

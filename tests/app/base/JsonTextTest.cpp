@@ -30,5 +30,12 @@ TEST(JsonTextTest, OptionsKeepTheOrderAndChangeTheLayout) {
     EXPECT_EQ(formatJsonText(Json("bad \xFF")), "\"bad \xEF\xBF\xBD\"");
 }
 
+TEST(JsonTextTest, EscapesSlashesInKeysAndStringsOnRequest) {
+    const Json value = parseJson(R"({"a/b":"docker.io/library/x","n":1})");
+    EXPECT_EQ(formatJsonText(value, {.indent = -1, .escapeSlashes = true}),
+              R"({"a\/b" : "docker.io\/library\/x","n" : 1})");
+    EXPECT_EQ(formatJsonText(Json("a/b")), R"("a/b")");
+}
+
 } // namespace
 } // namespace pallinor

@@ -2,6 +2,7 @@
 #include "app/model/EncryptedCodableStore.h"
 #include "app/model/Logger.h"
 #include "app/model/SymmetricKeyStoreError.h"
+#include "support/CapturedLog.h"
 #include "support/CaseName.h"
 #include "support/TemporaryDirectory.h"
 
@@ -51,34 +52,16 @@ public:
     std::vector<SymmetricKey> stored;
 };
 
-class CapturedLog {
-public:
-    CapturedLog()
-        : logger_(
-              std::nullopt, [] { return std::chrono::system_clock::time_point(); },
-              [this](std::string_view line) {
-                  std::lock_guard lock(mutex_);
-                  lines_.emplace_back(line);
-              }) {}
-
-    Logger& logger() { return logger_; }
-    // The store's own lines, without the logger's note that it has no folder.
-    std::vector<std::string> keychainLines() {
-        std::lock_guard lock(mutex_);
-        std::vector<std::string> lines;
-        for (const std::string& line : lines_) {
-            if (line.find("[Keychain]") != std::string::npos) {
-                lines.push_back(line);
-            }
+// The store's own lines, without the logger's note that it has no folder.
+std::vector<std::string> keychainLines(const test::CapturedLog& log) {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines()) {
+        if (line.find("[Keychain]") != std::string::npos) {
+            lines.push_back(line);
         }
-        return lines;
     }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-    Logger logger_;
-};
+    return lines;
+}
 
 std::string text(const SymmetricKey& key) {
     return std::string(key.begin(), key.end());
@@ -128,7 +111,7 @@ TEST_P(KeychainDecision, GivesOnlyKeysThatTheNextRunFinds) {
     backend->answer = row.answer;
     backend->secret = keyringKey;
     backend->storeFails = row.storeFails;
-    CapturedLog log;
+    test::CapturedLog log;
     KeychainSymmetricKeyStore store("org.pallinor.Pallinor", "environments", backend, folder(), log.logger());
 
     if (row.failure) {
@@ -169,7 +152,7 @@ TEST_P(KeychainDecision, GivesOnlyKeysThatTheNextRunFinds) {
         const bool inFile = *row.source == Source::file || *row.source == Source::newFile;
         EXPECT_EQ(fs::exists(folder() / "environments.key"), inFile);
         std::size_t warnings = 0;
-        for (const std::string& line : log.keychainLines()) {
+        for (const std::string& line : keychainLines(log)) {
             EXPECT_EQ(line.find(text(key)), std::string::npos) << "the log shows the key";
             warnings += line.find("Warning: the encryption key is kept in the file") != std::string::npos ? 1 : 0;
         }
@@ -246,7 +229,7 @@ TEST_P(KeyFileSafety, RefusesTheFileAndMakesNoOther) {
     GetParam().prepare(folder);
     const auto backend = std::make_shared<FakeSecretBackend>();
     backend->answer = Status::unavailable;
-    CapturedLog log;
+    test::CapturedLog log;
     KeychainSymmetricKeyStore store("org.pallinor.Pallinor", "environments", backend, folder, log.logger());
     try {
         store.loadOrCreateKey();
@@ -255,7 +238,7 @@ TEST_P(KeyFileSafety, RefusesTheFileAndMakesNoOther) {
         EXPECT_EQ(error.kind(), GetParam().failure) << error.what() << " " << error.detail();
         EXPECT_EQ(error.detail().find(text(fileKey)), std::string::npos);
     }
-    const std::vector<std::string> lines = log.keychainLines();
+    const std::vector<std::string> lines = keychainLines(log);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].find(text(fileKey)), std::string::npos);
 }
@@ -318,7 +301,7 @@ TEST(KeyFileOwner, RefusesAKeyFileOfAnotherUser) {
     ASSERT_EQ(::chown((folder / "environments.key").c_str(), 65534, 65534), 0);
     const auto backend = std::make_shared<FakeSecretBackend>();
     backend->answer = Status::unavailable;
-    CapturedLog log;
+    test::CapturedLog log;
     KeychainSymmetricKeyStore store("org.pallinor.Pallinor", "environments", backend, folder, log.logger());
     try {
         store.loadOrCreateKey();

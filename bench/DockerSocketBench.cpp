@@ -1,0 +1,143 @@
+// The Docker client's costs. Requests: GET /_ping and GET /v1.40/containers/json?all=1 through DockerSocket against
+// the same requests made with bare libcurl on the same socket (goal: at most 1.25 times plus 0.2 ms). Build output:
+// 100 MB of engine lines through the line splitter and the formatter (goal: at least 50 MB/s). Statistics: one
+// refresh of 10 running containers (goal: under 4 s). The engine benchmarks need a running engine:
+//   d=$(scripts/start-dockerd); export PALLINOR_TEST_DOCKER_SOCKET=$d/docker.sock
+//   build/bench/docker_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+//   scripts/stop-dockerd $d
+#include "app/base/Json.h"
+#include "app/docker/DockerBuildOutput.h"
+#include "app/docker/DockerSocket.h"
+#include "app/model/LineSplitter.h"
+#include "app/model/Logger.h"
+#include "app/model/RealCLIProcessRunner.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pallinor::DockerSocket;
+
+const char* engineSocket() {
+    const char* socket = std::getenv("PALLINOR_TEST_DOCKER_SOCKET");
+    return socket != nullptr && *socket != '\0' ? socket : nullptr;
+}
+
+pallinor::Logger& quietLogger() {
+    static pallinor::Logger logger(
+        std::nullopt, [] { return std::chrono::system_clock::now(); }, [](std::string_view) {});
+    return logger;
+}
+
+void throughDockerSocket(benchmark::State& state, const std::string& path) {
+    const char* socket = engineSocket();
+    if (socket == nullptr) {
+        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
+        return;
+    }
+    DockerSocket docker(socket, quietLogger());
+    for (auto _ : state) {
+        if (path == "/_ping") {
+            benchmark::DoNotOptimize(docker.transport()->execute("GET", path, std::nullopt, "application/json", 5,
+                                                                 DockerSocket::responseLimitBytes));
+        } else {
+            benchmark::DoNotOptimize(docker.fetchContainers());
+        }
+    }
+}
+
+std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+void throughBareCurl(benchmark::State& state, const std::string& path) {
+    const char* socket = engineSocket();
+    if (socket == nullptr) {
+        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
+        return;
+    }
+    const std::string url = "http://localhost" + path;
+    for (auto _ : state) {
+        std::string body;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_UNIX_SOCKET_PATH, socket);
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendTo);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+        if (curl_easy_perform(handle) != CURLE_OK) {
+            state.SkipWithError("curl failed");
+        }
+        curl_easy_cleanup(handle);
+        benchmark::DoNotOptimize(body);
+    }
+}
+
+BENCHMARK_CAPTURE(throughDockerSocket, ping, std::string("/_ping"))->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(throughBareCurl, ping, std::string("/_ping"))->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(throughDockerSocket, containers, std::string("/v1.40/containers/json?all=1"))
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(throughBareCurl, containers, std::string("/v1.40/containers/json?all=1"))
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// 100 MB of a build's typical lines, cut into 64 KiB chunks as a reply arrives.
+void buildOutputLines(benchmark::State& state) {
+    const std::vector<std::string> samples = {
+        R"({"stream":"Step 3/9 : RUN make -j8 all\n"})",
+        R"({"status":"Downloading","progressDetail":{"current":1024,"total":4096},"progress":"[==>   ]","id":"a1b2"})",
+        R"({"stream":" ---> Running in 0123456789ab\n"})",
+        "plain text line from an older engine",
+    };
+    std::string body;
+    for (std::size_t index = 0; body.size() < 100'000'000; ++index) {
+        body.append(samples[index % samples.size()]).append("\r\n");
+    }
+    for (auto _ : state) {
+        pallinor::LineSplitter splitter;
+        std::size_t produced = 0;
+        for (std::size_t start = 0; start < body.size(); start += 65536) {
+            for (const std::string& line : splitter.push(std::string_view(body).substr(start, 65536))) {
+                if (auto text = pallinor::formatBuildOutputLine(line)) {
+                    produced += text->size();
+                }
+            }
+        }
+        benchmark::DoNotOptimize(produced);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(buildOutputLines)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One statistics refresh of 10 running containers, started for the benchmark and removed after it.
+void statisticsOfTenContainers(benchmark::State& state) {
+    const char* socket = engineSocket();
+    if (socket == nullptr) {
+        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
+        return;
+    }
+    DockerSocket docker(socket, quietLogger());
+    std::vector<std::string> ids;
+    const std::string body = pallinor::dumpJson(pallinor::Json{{"Image", "busybox:local"}, {"Cmd", {"sleep", "300"}}});
+    for (int index = 0; index < 10; ++index) {
+        ids.push_back(docker.createContainer(std::nullopt, body));
+        docker.startContainer(ids.back());
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(docker.fetchStats(pallinor::Date::now()));
+    }
+    std::vector<std::string> arguments = {"-H", std::string("unix://") + socket, "rm", "-f"};
+    arguments.insert(arguments.end(), ids.begin(), ids.end());
+    pallinor::RealCLIProcessRunner().run("/usr/local/bin/docker", arguments, std::nullopt, std::nullopt, 120.0);
+}
+BENCHMARK(statisticsOfTenContainers)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,58 @@
+#include "app/docker/DockerContainerSummaryPayload.h"
+#include "app/docker/DockerSocket.h"
+#include "app/docker/DockerStatsPayload.h"
+#include "app/docker/PercentEncoding.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+namespace pallinor {
+
+ContainerStatsSnapshot DockerSocket::fetchContainerStats(const std::string& id, Date at) {
+    const std::string path =
+        "/v1.40/containers/" + percentEncode(id, PercentEncodingSet::urlPath) + "/stats?stream=false";
+    return decodeJson<DockerStatsPayload>(requireStatus(send("GET", path)).data).snapshot(at);
+}
+
+std::vector<ContainerStatsSnapshot> DockerSocket::fetchStats(Date at) {
+    const auto running = unversionedFirst("/containers/json", [this](const std::string& path) {
+        return requestDecodable<std::vector<DockerContainerSummaryPayload>>(path);
+    });
+    std::vector<std::optional<ContainerStatsSnapshot>> samples(running.size());
+    std::vector<std::exception_ptr> failures(running.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    // Each sample takes the engine a second or two; several at once keep a refresh within its interval.
+    const auto sampleRemaining = [&] {
+        for (std::size_t index = next++; index < running.size() && !failed; index = next++) {
+            try {
+                samples[index] = fetchContainerStats(running[index].id, at);
+            } catch (...) {
+                failures[index] = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t count = 0; count < std::min(running.size(), concurrentStatsRequests); ++count) {
+            workers.emplace_back(sampleRemaining);
+        }
+    }
+    // The failure of the first container in listing order that failed.
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    std::vector<ContainerStatsSnapshot> snapshots;
+    snapshots.reserve(samples.size());
+    for (std::optional<ContainerStatsSnapshot>& sample : samples) {
+        snapshots.push_back(std::move(*sample));
+    }
+    return snapshots;
+}
+
+} // namespace pallinor

@@ -1,0 +1,43 @@
+// RealDockerTransport: the Docker transport on libcurl, one easy handle per request on the calling thread (a
+// stream's request on a thread of its own). The head deadline and cancellation are checked in libcurl's
+// progress callback, which runs at least once a second even while nothing arrives.
+// Logs every request as "[DockerSocket] <method> <path>" (with " body=<N bytes <type>>" for a body, never its
+// content) and every reply of execute with its status and text; streamed replies are not logged.
+// A stream's thread holds copies of what it needs, not the transport, and ends when the reply ends or the
+// stream's consumer goes; the logger given must outlive every stream.
+//   auto transport = std::make_shared<RealDockerTransport>("unix:///var/run/docker.sock");
+//   ChunkStream lines = transport->executeStreaming("POST", "/v1.40/build?...", tar, "application/x-tar", 900);
+#pragma once
+
+#include "app/docker/DockerTransport.h"
+#include "app/model/Logger.h"
+
+#include <string>
+
+namespace pallinor {
+
+class RealDockerTransport : public DockerTransport {
+public:
+    // Only the error bodies of failed streams are read whole, up to this size.
+    static constexpr std::size_t streamErrorBodyLimitBytes = 268'435'456;
+
+    // `socketPath` is a file-system path, or "unix://" followed by one; nothing is checked until a request.
+    explicit RealDockerTransport(std::string socketPath, Logger& logger = Logger::shared());
+    RealDockerTransport(const RealDockerTransport&) = delete;
+    RealDockerTransport& operator=(const RealDockerTransport&) = delete;
+
+    const std::string& socketPath() const { return socketPath_; }
+
+    DockerTransportReply execute(const std::string& method, const std::string& path,
+                                 const std::optional<std::string>& body, const std::string& contentType,
+                                 std::int64_t timeoutSeconds, std::size_t responseLimitBytes) override;
+
+    ChunkStream executeStreaming(const std::string& method, const std::string& path, std::optional<std::string> body,
+                                 const std::string& contentType, std::int64_t timeoutSeconds) override;
+
+private:
+    std::string socketPath_;
+    Logger& logger_;
+};
+
+} // namespace pallinor

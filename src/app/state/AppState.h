@@ -87,6 +87,7 @@ public:
     // Container system status, loaded off the main thread; never fail.
     QCoro::Task<> loadSystemStatus();
     QCoro::Task<> refreshContainerAPIServiceHealth();
+    QCoro::Task<> loadDockerSystemStatus();
 
     // Logs panel.
     void closeLogs();
@@ -130,6 +131,7 @@ private:
     void clearPanels(const IdentifierSet& containerIDs);
 
     QCoro::Task<> checkStartupStatus();
+    QCoro::Task<> refreshDockerVersionIfNeeded();
     void clearContainerStatus();
     // Fire and forget, counted.
     void startTask(QCoro::Task<> task);

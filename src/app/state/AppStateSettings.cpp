@@ -4,6 +4,7 @@
 
 #include "app/base/UnicodeText.h"
 #include "app/container/ContainerCLI.h"
+#include "app/docker/DockerCLI.h"
 #include "app/state/RuntimeLocations.h"
 
 namespace pallinor {
@@ -78,6 +79,7 @@ void AppState::loadDockerRuntimeLocation() {
     }
     if (location) {
         setDockerRuntimeLocation(location);
+        DockerCLI::setDockerRuntimePath(*location);
     }
 }
 
@@ -185,6 +187,8 @@ void AppState::saveDockerRuntimeLocation(const std::string& path) {
     }
     setDockerRuntimeLocation(trimmed);
     dependencies_.userDefaults->setString(dockerRuntimeLocationKey, trimmed);
+    DockerCLI::setDockerRuntimePath(trimmed);
+    startTask(refreshDockerVersionIfNeeded());
 }
 
 void AppState::setContainerNavigationEnabled(bool enabled) {
@@ -205,6 +209,7 @@ void AppState::setDockerNavigationEnabled(bool enabled) {
     dependencies_.userDefaults->setBool(dockerEnabledKey, enabled);
     if (enabled && dockerSocketLocation()) {
         markDockerAvailable();
+        startTask(refreshDockerVersionIfNeeded());
         return;
     }
     setDockerVersion(std::nullopt);

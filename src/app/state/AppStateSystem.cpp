@@ -6,6 +6,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/container/ContainerCLI.h"
 #include "app/container/ContainerCLICommands.h"
+#include "app/docker/DockerCLI.h"
 #include "app/model/Logger.h"
 #include "app/state/OffMain.h"
 
@@ -103,6 +104,52 @@ QCoro::Task<> AppState::checkStartupStatus() {
     markContainerAvailable();
     QCoro::Task<> status = loadSystemStatus();
     co_await status;
+}
+
+QCoro::Task<> AppState::refreshDockerVersionIfNeeded() {
+    if (!dockerEnabled() || !dockerRuntimeLocation()) {
+        setDockerVersion(std::nullopt);
+        co_return;
+    }
+    QPointer<AppState> self(this);
+    DockerCLI::setDockerRuntimePath(*dockerRuntimeLocation());
+    std::optional<std::string> version;
+    auto work = offMain(*dependencies_.workerPool, [] { return DockerCLI::version(); });
+    try {
+        version = co_await work;
+    } catch (const std::exception&) {
+        // The version is shown only; a failure leaves it absent.
+    }
+    if (!self) {
+        co_return;
+    }
+    setDockerVersion(version ? std::optional<std::string>(trimmingWhitespaceAndNewlines(*version)) : std::nullopt);
+}
+
+QCoro::Task<> AppState::loadDockerSystemStatus() {
+    // A paused engine stays paused until a Docker call succeeds again.
+    if (dockerSystemStatus() && lowercased(dockerSystemStatus()->status) == "paused") {
+        co_return;
+    }
+    QPointer<AppState> self(this);
+    if (dockerRuntimeLocation()) {
+        DockerCLI::setDockerRuntimePath(*dockerRuntimeLocation());
+    }
+    std::optional<SystemStatus> status;
+    std::string failure;
+    auto work = offMain(*dependencies_.workerPool, [] { return DockerCLI::getSystemStatus(); });
+    try {
+        status = co_await work;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!status) {
+        Logger::shared().log("[AppState] Error loading Docker system status: " + failure);
+    }
+    setDockerSystemStatus(status);
 }
 
 void AppState::clearContainerStatus() {

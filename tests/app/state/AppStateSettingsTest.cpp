@@ -1,9 +1,11 @@
 #include "AppStateTestSupport.h"
 
 #include "app/container/ContainerCLI.h"
+#include "app/docker/DockerCLI.h"
 #include "app/model/JsonFileUserDefaults.h"
 #include "app/state/RuntimeLocations.h"
 #include "support/CaseName.h"
+#include "support/TestPeers.h"
 
 #include <filesystem>
 
@@ -214,6 +216,25 @@ TEST_F(AppStateTest, ASecondStoreOnTheSameFileReadsWhatWasSaved) {
     EXPECT_EQ(state.containerBackendMode(), ContainerBackendMode::api);
     EXPECT_EQ(state.dockerSocketLocation(), "unix:///run/docker.sock");
     EXPECT_FALSE(state.containerEnabled());
+}
+
+TEST_F(AppStateTest, SavingTheDockerExecutableReadsItsVersion) {
+    const auto state = makeState();
+    state->saveDockerRuntimeLocation(dockerCLIPath());
+    EXPECT_EQ(DockerCLI::dockerRuntimePath(), dockerCLIPath());
+    drain(*state);
+    ASSERT_TRUE(state->dockerVersion());
+    EXPECT_TRUE(state->dockerVersion()->starts_with("Docker version")) << *state->dockerVersion();
+
+    state->setDockerNavigationEnabled(false);
+    EXPECT_FALSE(state->dockerVersion());
+
+    // A paused engine keeps its status and runs no command.
+    state->setDockerSystemStatus(SystemStatus{"PAUSED"});
+    BackgroundTasks tasks;
+    tasks.start(state->loadDockerSystemStatus());
+    EXPECT_EQ(tasks.runningCount(), 0);
+    EXPECT_EQ(state->dockerSystemStatus()->status, "PAUSED");
 }
 
 TEST(RuntimeLocationsTest, TriesTheSixFoldersInOrder) {

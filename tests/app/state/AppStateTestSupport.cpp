@@ -1,14 +1,17 @@
 #include "AppStateTestSupport.h"
 
 #include "app/container/ContainerCLI.h"
+#include "app/docker/DockerCLI.h"
 
 namespace pallinor::test {
 
 AppStateHarness::AppStateHarness()
-    : savedContainerPath_(ContainerCLI::containerRuntimePath()) {}
+    : savedContainerPath_(ContainerCLI::containerRuntimePath())
+    , savedDockerPath_(DockerCLI::dockerRuntimePath()) {}
 
 AppStateHarness::~AppStateHarness() {
     ContainerCLI::setContainerRuntimePath(savedContainerPath_);
+    DockerCLI::setDockerRuntimePath(savedDockerPath_);
 }
 
 AppStateDependencies AppStateHarness::makeDependencies() const {

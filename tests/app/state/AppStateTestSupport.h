@@ -1,6 +1,7 @@
 // AppStateHarness: an AppState made for a test: an in-memory settings store the test fills first, an
 // in-memory key, the manual scheduler, a small worker pool, and temporary folders for the token root and the
-// build logs. The container executable path is put back afterwards, since the loaders set it process-wide.
+// build logs. The executable paths of both command lines are put back afterwards, since the loaders set them
+// process-wide.
 // AppStateTest is the plain fixture; a fixture of another base (the fake `container`) adds the harness.
 //   TEST_F(AppStateTest, X) { defaults->setBool("dockerEnabled", false); auto state = makeState(); }
 #pragma once
@@ -38,6 +39,7 @@ public:
 
 private:
     std::string savedContainerPath_;
+    std::string savedDockerPath_;
 };
 
 class AppStateTest : public ::testing::Test, public AppStateHarness {};

@@ -12,6 +12,7 @@
 //   state.createNewEnvironment("staging");
 #pragma once
 
+#include "app/docker/DockerSocket.h"
 #include "app/model/EncryptedCodableStore.h"
 #include "app/model/EnvVarItem.h"
 #include "app/state/AppStateDependencies.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pallinor {
@@ -77,12 +79,21 @@ public:
     void setContainerNavigationEnabled(bool enabled);
     void setDockerNavigationEnabled(bool enabled);
     void saveDockerSocketLocation(const std::string& location);
+    // Reads the socket of the current Docker context (`docker context inspect`, off the main thread, 10 seconds
+    // at most) and saves it; reports the outcome as an alert.
+    QCoro::Task<> autodetectDockerSocket();
     std::optional<std::string> detectContainerRuntime() const;
     std::optional<std::string> detectDockerRuntime() const;
     std::unique_ptr<TerminalLauncher> getLauncher(std::string_view bundleID) const;
 
     // Availability.
     bool shouldMarkContainerUnavailable(const std::exception& error) const;
+    // Marks Docker unavailable for a refusal of the bridge, a connection failure or a paused engine (503, which
+    // also sets its status to "paused"); true when it did.
+    bool handleDockerCallFailure(const std::exception& error);
+
+    // The engine's plug-in names; one load at a time, a second request during a load is dropped. Never fails.
+    QCoro::Task<> refreshDockerPlugins();
 
     // Container system status, loaded off the main thread; never fail.
     QCoro::Task<> loadSystemStatus();
@@ -129,6 +140,16 @@ private:
     void updateNavigationRestriction();
     void normalizeSelectedMenuForNavigationRestrictions();
     void clearPanels(const IdentifierSet& containerIDs);
+
+    // The one way to the Docker Engine: refuses while Docker is restricted unless allowed, needs a socket
+    // location, runs `operation` on a new DockerSocket off the main thread and marks Docker by the outcome.
+    // Defined in AppStateDockerBridge.h.
+    template<class Operation>
+    QCoro::Task<std::invoke_result_t<Operation&, DockerSocket&>> withDockerSocket(bool allowWhenRestricted,
+                                                                                  Operation operation);
+    // The bridge's marking after the operation: available on success, the failure handler otherwise.
+    void finishDockerCall(const std::exception_ptr& failure);
+    void refreshDockerPluginsInBackground();
 
     QCoro::Task<> checkStartupStatus();
     QCoro::Task<> refreshDockerVersionIfNeeded();

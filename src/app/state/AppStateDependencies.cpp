@@ -1,6 +1,7 @@
 #include "app/state/AppStateDependencies.h"
 
 #include "app/aws/AWSCredentialProxyHelperManager.h"
+#include "app/model/RealCLIProcessRunner.h"
 #include "app/state/QtScheduler.h"
 
 #include <cstdlib>
@@ -44,6 +45,7 @@ AppStateDependencies AppStateDependencies::makeDefault(std::shared_ptr<UserDefau
     dependencies.makeTerminalLauncher = [](std::string_view bundleID) {
         return launcherForBundleID(bundleID);
     };
+    dependencies.processRunner = std::make_shared<RealCLIProcessRunner>();
     dependencies.credentialTokenRoot = AWSCredentialProxyHelperManager::defaultRootDirectory();
     dependencies.buildLogFolder = defaultBuildLogFolder();
     return dependencies;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/container/ContainerBackend.h"
+#include "app/model/CLIProcessRunner.h"
 #include "app/model/SymmetricKeyStore.h"
 #include "app/model/TerminalLauncher.h"
 #include "app/model/UserDefaults.h"
@@ -29,13 +30,15 @@ struct AppStateDependencies {
     std::shared_ptr<WorkerPool> workerPool;
     BackendFactory makeBackend;
     TerminalLauncherFactory makeTerminalLauncher;
+    // Runs the commands AppState starts itself (socket detection).
+    std::shared_ptr<CLIProcessRunning> processRunner;
     // Wiped and made again when the state object is made: the credential servers' token folders.
     std::filesystem::path credentialTokenRoot;
     // Where saved build logs live.
     std::filesystem::path buildLogFolder;
 
-    // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, and the default
-    // folders of the credential tokens and the build logs.
+    // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
+    // runner, and the default folders of the credential tokens and the build logs.
     static AppStateDependencies makeDefault(std::shared_ptr<UserDefaults> userDefaults,
                                             std::shared_ptr<SymmetricKeyStore> environmentKeyStore);
 };

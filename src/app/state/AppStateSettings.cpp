@@ -227,6 +227,8 @@ void AppState::saveDockerSocketLocation(const std::string& location) {
     }
     setDockerSocketLocation(trimmed);
     dependencies_.userDefaults->setString(dockerSocketLocationKey, trimmed);
+    // Allowed while Docker is restricted: its outcome is what marks Docker available again.
+    refreshDockerPluginsInBackground();
 }
 
 } // namespace pallinor

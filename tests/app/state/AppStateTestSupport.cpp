@@ -2,6 +2,7 @@
 
 #include "app/container/ContainerCLI.h"
 #include "app/docker/DockerCLI.h"
+#include "app/model/RealCLIProcessRunner.h"
 
 namespace pallinor::test {
 
@@ -26,6 +27,7 @@ AppStateDependencies AppStateHarness::makeDependencies() const {
     dependencies.makeTerminalLauncher = [](std::string_view bundleID) {
         return launcherForBundleID(bundleID);
     };
+    dependencies.processRunner = std::make_shared<RealCLIProcessRunner>();
     dependencies.credentialTokenRoot = folder.path() / "tokens";
     dependencies.buildLogFolder = folder.path() / "build-logs";
     return dependencies;

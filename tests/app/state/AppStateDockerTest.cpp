@@ -155,6 +155,16 @@ TEST_F(AppStateDockerTest, TheFailureHandlerMarksOnlyAccessConnectionAndPauseFai
     EXPECT_TRUE(state->dockerNavigationRestricted());
 }
 
+TEST_F(AppStateDockerTest, DeletingTheStateDuringADockerCallIsSafe) {
+    UnixHttpServer::Response late = UnixHttpServer::reply(200, infoBody);
+    late.steps.front().delay = std::chrono::milliseconds(200);
+    engine.answer(late);
+    state->saveDockerSocketLocation(engine.socketPath());
+    const std::shared_ptr<BackgroundTasks::Counter> counter = state->backgroundTaskCounter();
+    state.reset();
+    ASSERT_TRUE(BackgroundTasks::drain(counter));
+}
+
 class AppStateRealDockerTest : public DockerPeerTest, public AppStateHarness {};
 
 TEST_F(AppStateRealDockerTest, ThePluginsComeFromTheEnginesInfo) {

@@ -47,6 +47,7 @@ TEST_F(AppStateAvailabilityTest, APausedDockerRunsAgainOnceAvailable) {
     state->setDockerSystemStatus(SystemStatus{"Paused"});
     state->setDockerNavigationEnabled(true);
     EXPECT_EQ(state->dockerSystemStatus()->status, "running");
+    drain(*state);
 }
 
 TEST_F(AppStateAvailabilityTest, ContainerSwitchedOffEmptiesItsListsAndMovesThePage) {

@@ -159,6 +159,7 @@ TEST_F(AppStateTest, SavingRuntimeLocations) {
     state->saveDockerRuntimeLocation("\t");
     EXPECT_FALSE(state->dockerVersion());
     EXPECT_FALSE(state->dockerNavigationRestricted());
+    drain(*state);
 }
 
 TEST_F(AppStateTest, SocketAndSwitchSetters) {
@@ -191,6 +192,7 @@ TEST_F(AppStateTest, SocketAndSwitchSetters) {
     state->setContainerNavigationEnabled(false);
     EXPECT_EQ(defaults->getBool("containerEnabled"), false);
     EXPECT_TRUE(state->containerNavigationRestricted());
+    drain(*state);
 }
 
 TEST_F(AppStateTest, ASecondStoreOnTheSameFileReadsWhatWasSaved) {
@@ -207,6 +209,7 @@ TEST_F(AppStateTest, ASecondStoreOnTheSameFileReadsWhatWasSaved) {
         state.setContainerBackendMode(ContainerBackendMode::api);
         state.saveDockerSocketLocation("unix:///run/docker.sock");
         state.setContainerNavigationEnabled(false);
+        drain(state);
     }
     AppStateDependencies dependencies = makeDependencies();
     dependencies.userDefaults = std::make_shared<JsonFileUserDefaults>(file);

@@ -151,6 +151,8 @@ private:
     void finishDockerCall(const std::exception_ptr& failure);
     void refreshDockerPluginsInBackground();
 
+    // A runtime's status read off the main thread; a failure is logged after `failureLogPrefix` and gives nothing.
+    QCoro::Task<std::optional<SystemStatus>> readSystemStatus(SystemStatus (*read)(), std::string failureLogPrefix);
     QCoro::Task<> checkStartupStatus();
     QCoro::Task<> refreshDockerVersionIfNeeded();
     void clearContainerStatus();

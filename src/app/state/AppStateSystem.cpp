@@ -22,21 +22,25 @@ QCoro::Task<> AppState::loadSystemStatus() {
     }
     QPointer<AppState> self(this);
     setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
-    std::optional<SystemStatus> status;
-    std::string failure;
-    auto work = offMain(*dependencies_.workerPool, [] { return ContainerCLI::getSystemStatus(); });
-    try {
-        status = co_await work;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
+    QCoro::Task<std::optional<SystemStatus>> read =
+        readSystemStatus(&ContainerCLI::getSystemStatus, "[AppState] Error loading system status: ");
+    const std::optional<SystemStatus> status = co_await read;
     if (!self) {
         co_return;
     }
-    if (!status) {
-        Logger::shared().log("[AppState] Error loading system status: " + failure);
-    }
     setSystemStatus(status);
+}
+
+QCoro::Task<std::optional<SystemStatus>> AppState::readSystemStatus(SystemStatus (*read)(),
+                                                                    std::string failureLogPrefix) {
+    auto work = offMain(*dependencies_.workerPool, [read] { return read(); });
+    try {
+        SystemStatus status = co_await work;
+        co_return status;
+    } catch (const std::exception& error) {
+        Logger::shared().log(failureLogPrefix + error.what());
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> AppState::refreshContainerAPIServiceHealth() {
@@ -135,19 +139,11 @@ QCoro::Task<> AppState::loadDockerSystemStatus() {
     if (dockerRuntimeLocation()) {
         DockerCLI::setDockerRuntimePath(*dockerRuntimeLocation());
     }
-    std::optional<SystemStatus> status;
-    std::string failure;
-    auto work = offMain(*dependencies_.workerPool, [] { return DockerCLI::getSystemStatus(); });
-    try {
-        status = co_await work;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
+    QCoro::Task<std::optional<SystemStatus>> read =
+        readSystemStatus(&DockerCLI::getSystemStatus, "[AppState] Error loading Docker system status: ");
+    const std::optional<SystemStatus> status = co_await read;
     if (!self) {
         co_return;
-    }
-    if (!status) {
-        Logger::shared().log("[AppState] Error loading Docker system status: " + failure);
     }
     setDockerSystemStatus(status);
 }

@@ -52,6 +52,17 @@ public:
     std::vector<SymmetricKey> stored;
 };
 
+// The error the store refuses with; a key handed out instead is a test failure.
+std::optional<SymmetricKeyStoreError> refusalOf(KeychainSymmetricKeyStore& store) {
+    try {
+        store.loadOrCreateKey();
+        ADD_FAILURE() << "a key was handed out";
+    } catch (const SymmetricKeyStoreError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 // The store's own lines, without the logger's note that it has no folder.
 std::vector<std::string> keychainLines(const test::CapturedLog& log) {
     std::vector<std::string> lines;
@@ -115,11 +126,8 @@ TEST_P(KeychainDecision, GivesOnlyKeysThatTheNextRunFinds) {
     KeychainSymmetricKeyStore store("org.pallinor.Pallinor", "environments", backend, folder(), log.logger());
 
     if (row.failure) {
-        try {
-            store.loadOrCreateKey();
-            ADD_FAILURE() << "a key was handed out";
-        } catch (const SymmetricKeyStoreError& error) {
-            EXPECT_EQ(error.kind(), *row.failure) << error.what();
+        if (const auto error = refusalOf(store)) {
+            EXPECT_EQ(error->kind(), *row.failure) << error->what();
         }
         // The sealing codec turns the failure into no document, and stores nothing new.
         EncryptedCodableStore codec(std::shared_ptr<SymmetricKeyStore>(&store, [](SymmetricKeyStore*) {}));
@@ -231,12 +239,9 @@ TEST_P(KeyFileSafety, RefusesTheFileAndMakesNoOther) {
     backend->answer = Status::unavailable;
     test::CapturedLog log;
     KeychainSymmetricKeyStore store("org.pallinor.Pallinor", "environments", backend, folder, log.logger());
-    try {
-        store.loadOrCreateKey();
-        ADD_FAILURE() << "a key was handed out";
-    } catch (const SymmetricKeyStoreError& error) {
-        EXPECT_EQ(error.kind(), GetParam().failure) << error.what() << " " << error.detail();
-        EXPECT_EQ(error.detail().find(text(fileKey)), std::string::npos);
+    if (const auto error = refusalOf(store)) {
+        EXPECT_EQ(error->kind(), GetParam().failure) << error->what() << " " << error->detail();
+        EXPECT_EQ(error->detail().find(text(fileKey)), std::string::npos);
     }
     const std::vector<std::string> lines = keychainLines(log);
     ASSERT_EQ(lines.size(), 1u);
@@ -303,11 +308,8 @@ TEST(KeyFileOwner, RefusesAKeyFileOfAnotherUser) {
     backend->answer = Status::unavailable;
     test::CapturedLog log;
     KeychainSymmetricKeyStore store("org.pallinor.Pallinor", "environments", backend, folder, log.logger());
-    try {
-        store.loadOrCreateKey();
-        ADD_FAILURE() << "a key was handed out";
-    } catch (const SymmetricKeyStoreError& error) {
-        EXPECT_EQ(error.kind(), Kind::keyFileRefused);
+    if (const auto error = refusalOf(store)) {
+        EXPECT_EQ(error->kind(), Kind::keyFileRefused);
     }
 }
 

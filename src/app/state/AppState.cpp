@@ -10,6 +10,7 @@ namespace pallinor {
 AppState::AppState(AppStateDependencies dependencies, QObject* parent)
     : QObject(parent)
     , dependencies_(std::move(dependencies))
+    , uiTestFixture_(dependencies_.uiTestFixture)
     , environmentStore_(dependencies_.environmentKeyStore) {
     // The saved environments first, then the settings in the order their effects build on each other.
     loadEnvironments();

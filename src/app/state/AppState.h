@@ -18,6 +18,7 @@
 #include "app/state/AppStateDependencies.h"
 #include "app/state/AppStateFields.h"
 #include "app/state/BackgroundTasks.h"
+#include "app/state/UITestFixture.h"
 
 #include <QObject>
 
@@ -100,6 +101,9 @@ public:
     QCoro::Task<> refreshContainerAPIServiceHealth();
     QCoro::Task<> loadDockerSystemStatus();
 
+    // Reloads the data of the selected page. Returns at once while a UI-test fixture is set.
+    QCoro::Task<> refreshCurrentMenu(bool force = false);
+
     // Logs panel.
     void closeLogs();
 
@@ -165,6 +169,8 @@ private:
     bool environmentKeyAvailable() const;
 
     AppStateDependencies dependencies_;
+    // Set once from the dependencies, before any setting is loaded; never changed.
+    const std::optional<UITestFixture> uiTestFixture_;
     EncryptedCodableStore environmentStore_;
     BackgroundTasks tasks_;
 };

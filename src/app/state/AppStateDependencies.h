@@ -11,11 +11,13 @@
 #include "app/model/TerminalLauncher.h"
 #include "app/model/UserDefaults.h"
 #include "app/state/Scheduler.h"
+#include "app/state/UITestFixture.h"
 #include "app/state/WorkerPool.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace pallinor {
@@ -36,6 +38,8 @@ struct AppStateDependencies {
     std::filesystem::path credentialTokenRoot;
     // Where saved build logs live.
     std::filesystem::path buildLogFolder;
+    // The launch's canned-data fixture, if any.
+    std::optional<UITestFixture> uiTestFixture;
 
     // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
     // runner, and the default folders of the credential tokens and the build logs.

@@ -2,15 +2,33 @@
 
 #include "app/base/UnicodeText.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace pallinor {
+
+namespace {
+
+// The names under which containers of each runtime reach this machine.
+AWSCredentialProxyHostNames credentialProxyHostNames() {
+    return {"host.container.internal", "host.docker.internal"};
+}
+
+// Queued to the application object, which outlives every state object.
+void postToMainThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+} // namespace
 
 AppState::AppState(AppStateDependencies dependencies, QObject* parent)
     : QObject(parent)
     , dependencies_(std::move(dependencies))
     , uiTestFixture_(dependencies_.uiTestFixture)
+    , awsProxyManager_(dependencies_.credentialTokenRoot, credentialProxyHostNames(), postToMainThread)
     , environmentStore_(dependencies_.environmentKeyStore) {
     // The saved environments first, then the settings in the order their effects build on each other.
     loadEnvironments();

@@ -12,6 +12,7 @@
 //   state.createNewEnvironment("staging");
 #pragma once
 
+#include "app/aws/AWSCredentialProxyHelperManager.h"
 #include "app/docker/DockerSocket.h"
 #include "app/model/EncryptedCodableStore.h"
 #include "app/model/EnvVarItem.h"
@@ -114,6 +115,9 @@ public:
     void deleteEnvironment(UUID id); // a copy: the identifier may be read from the list it changes
     void updateCurrentEnvironment(const std::string& name, const std::vector<const EnvVarItem*>& variables);
 
+    // The credential servers of launched containers; lives as long as the state object.
+    AWSCredentialProxyHelperManager& awsProxyManager() { return awsProxyManager_; }
+
     // The running fire-and-forget tasks, for tests that wait for them to end.
     const std::shared_ptr<BackgroundTasks::Counter>& backgroundTaskCounter() const { return tasks_.counter(); }
 
@@ -171,6 +175,7 @@ private:
     AppStateDependencies dependencies_;
     // Set once from the dependencies, before any setting is loaded; never changed.
     const std::optional<UITestFixture> uiTestFixture_;
+    AWSCredentialProxyHelperManager awsProxyManager_;
     EncryptedCodableStore environmentStore_;
     BackgroundTasks tasks_;
 };

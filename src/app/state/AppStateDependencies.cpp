@@ -1,6 +1,5 @@
 #include "app/state/AppStateDependencies.h"
 
-#include "app/aws/AWSCredentialProxyHelperManager.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "app/state/QtScheduler.h"
 
@@ -46,7 +45,6 @@ AppStateDependencies AppStateDependencies::makeDefault(std::shared_ptr<UserDefau
         return launcherForBundleID(bundleID);
     };
     dependencies.processRunner = std::make_shared<RealCLIProcessRunner>();
-    dependencies.credentialTokenRoot = AWSCredentialProxyHelperManager::defaultRootDirectory();
     dependencies.buildLogFolder = defaultBuildLogFolder();
     return dependencies;
 }

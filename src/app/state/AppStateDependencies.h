@@ -34,15 +34,16 @@ struct AppStateDependencies {
     TerminalLauncherFactory makeTerminalLauncher;
     // Runs the commands AppState starts itself (socket detection).
     std::shared_ptr<CLIProcessRunning> processRunner;
-    // Wiped and made again when the state object is made: the credential servers' token folders.
-    std::filesystem::path credentialTokenRoot;
+    // Wiped and made again when the state object is made: the credential servers' token folders. Absent: the
+    // credential-server manager's own private default.
+    std::optional<std::filesystem::path> credentialTokenRoot;
     // Where saved build logs live.
     std::filesystem::path buildLogFolder;
     // The launch's canned-data fixture, if any.
     std::optional<UITestFixture> uiTestFixture;
 
     // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
-    // runner, and the default folders of the credential tokens and the build logs.
+    // runner, the credential-server manager's default token root and the default build-log folder.
     static AppStateDependencies makeDefault(std::shared_ptr<UserDefaults> userDefaults,
                                             std::shared_ptr<SymmetricKeyStore> environmentKeyStore);
 };

@@ -105,6 +105,13 @@ public:
     // Reloads the data of the selected page. Returns at once while a UI-test fixture is set.
     QCoro::Task<> refreshCurrentMenu(bool force = false);
 
+    // Statistics history: the loop of the Stats page.
+    void startStatsAutoRefresh();
+    void stopStatsAutoRefresh();
+
+    // Page timers: the five pages that refresh on their own timers.
+    void stopPageAutoRefreshTimers();
+
     // Logs panel.
     void closeLogs();
 

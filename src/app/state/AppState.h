@@ -102,6 +102,9 @@ public:
     QCoro::Task<> refreshContainerAPIServiceHealth();
     QCoro::Task<> loadDockerSystemStatus();
 
+    // Lifecycle: the one way the screens change the selected page.
+    void selectMenu(std::optional<SidebarItem> item, bool refresh = true);
+
     // Reloads the data of the selected page. Returns at once while a UI-test fixture is set.
     QCoro::Task<> refreshCurrentMenu(bool force = false);
 

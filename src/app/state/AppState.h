@@ -3,7 +3,9 @@
 // setter; a real change emits changed(field). Followed logs grow by appending, announced with the chunk signals.
 // The members are split over one source file per concern: this file's AppState.cpp (construction and the
 // derived properties), AppStateSettings.cpp, AppStateAvailability.cpp, AppStateEnvironments.cpp,
-// AppStateSystem.cpp (start-up checks and status loaders).
+// AppStateSystem.cpp (start-up checks and status loaders), AppStateRefresh.cpp (the page refresh and the list
+// fetchers), AppStateTracking.cpp (which runtime created each object), AppStateStatistics.cpp (the statistics
+// history and its loop).
 // Threads: made, used and destroyed on the main thread only; blocking calls run through offMain on the
 // dependencies' worker pool and every coroutine checks a QPointer to the object after each co_await. Nothing
 // here throws towards the caller; failures become activeError, a log line or a field, as each member says.
@@ -16,9 +18,11 @@
 #include "app/docker/DockerSocket.h"
 #include "app/model/EncryptedCodableStore.h"
 #include "app/model/EnvVarItem.h"
+#include "app/model/ImageBuildLogs.h"
 #include "app/state/AppStateDependencies.h"
 #include "app/state/AppStateFields.h"
 #include "app/state/BackgroundTasks.h"
+#include "app/state/LoopHandle.h"
 #include "app/state/UITestFixture.h"
 
 #include <QObject>
@@ -28,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace pallinor {
@@ -105,12 +110,55 @@ public:
     // Lifecycle: the one way the screens change the selected page.
     void selectMenu(std::optional<SidebarItem> item, bool refresh = true);
 
-    // Reloads the data of the selected page. Returns at once while a UI-test fixture is set.
+    // Page refresh: reloads the data of the selected page (none counts as Containers) and keeps the selections
+    // to rows that still exist. Returns at once while a UI-test fixture is set; an unforced refresh also while a
+    // batch runs or a container is busy. Never fails: failures become log lines, alerts or an unavailable
+    // runtime, page by page.
     QCoro::Task<> refreshCurrentMenu(bool force = false);
+    // The Docker lists, through the bridge; a restricted Docker empties its list. Never fail. The images' result
+    // is true when a list was fetched (only then may saved build logs be cleaned up).
+    QCoro::Task<> refreshDockerContainers();
+    QCoro::Task<bool> refreshDockerImages();
+    // Set isLoading while they run; a failure keeps the rows and raises "Failed to load Docker networks" or
+    // "Failed to load Docker volumes".
+    QCoro::Task<> fetchDockerNetworks();
+    QCoro::Task<> fetchDockerVolumes();
+    // The saved build logs of the images the state builds.
+    const ImageBuildLogs& imageBuildLogs() const { return imageBuildLogs_; }
 
-    // Statistics history: the loop of the Stats page.
+    // Created-object tracking: the creator recorded for each object the application created, stamped on every
+    // fetched list before it is published (each kind's default for a row without a record). Stamping drops the
+    // records of objects the list no longer holds.
+    std::vector<ContainerRow> applyContainerCreatorCommands(std::vector<ContainerRow> rows);
+    std::vector<ImageRow> applyImageCreatorCommands(std::vector<ImageRow> rows);
+    std::vector<ImageRow> applyDockerImageCreatorCommands(std::vector<ImageRow> rows);
+    std::vector<NetworkRow> applyNetworkCreatorCommands(std::vector<NetworkRow> rows);
+    std::vector<MachineRow> applyMachineCreatorCommands(std::vector<MachineRow> rows);
+    std::vector<VolumeRow> applyVolumeCreatorCommands(std::vector<VolumeRow> rows);
+    // The container runtime's containers just before something is created; the published list when the
+    // runtime cannot be asked.
+    QCoro::Task<IdentifierSet> currentContainerIDsForTracking();
+    // Records the container a run created (the preferred identifier when listed, else the one new container)
+    // and republishes the containers; nothing when it cannot be told, the preferred identifier when the list
+    // cannot be fetched.
+    QCoro::Task<std::optional<std::string>> recordCreatedContainer(IdentifierSet previousIDs,
+                                                                   ObjectCreatorCommand command,
+                                                                   std::optional<std::string> preferredID);
+    // On the published lists, after the page was refreshed; nothing is recorded when the object is not told.
+    void recordCreatedMachine(const std::optional<std::string>& name, const IdentifierSet& previousIDs,
+                              ObjectCreatorCommand command);
+    void recordCreatedNetwork(const std::string& name, ObjectCreatorCommand command);
+    void recordCreatedVolume(const std::string& name, ObjectCreatorCommand command);
+    // Shows a launched container alone selected on the Containers page, without refreshing.
+    void revealLaunchedContainer(std::string id); // a copy: it may come from a list this changes
+
+    // Statistics history: the newest samples per reporting container, and the loop of the Stats page, which
+    // refreshes every statsUpdateIntervalSeconds while it runs.
+    void mergeStatsSnapshots(const std::vector<ContainerStatsSnapshot>& batch);
     void startStatsAutoRefresh();
     void stopStatsAutoRefresh();
+    // Clamped to 5 to 600 seconds; a running loop starts over with the new interval.
+    void setStatsUpdateInterval(int seconds);
 
     // Page timers: the five pages that refresh on their own timers.
     void stopPageAutoRefreshTimers();
@@ -188,6 +236,53 @@ private:
     AWSCredentialProxyHelperManager awsProxyManager_;
     EncryptedCodableStore environmentStore_;
     BackgroundTasks tasks_;
+
+    // Page refresh.
+    enum class RefreshDateChange { now, keep, clear };
+    QCoro::Task<RefreshDateChange> refreshPage(SidebarItem page);
+    QCoro::Task<RefreshDateChange> refreshContainersPage();
+    QCoro::Task<RefreshDateChange> refreshStatsPage();
+    QCoro::Task<RefreshDateChange> refreshImagesPage();
+    // Machines, volumes and networks: one backend list each, an alert on failure, and for volumes and networks
+    // a single selected identifier kept only while listed.
+    template<class Row>
+    struct ResourceList {
+        std::vector<Row> (ContainerBackend::*fetch)();
+        std::vector<Row> (AppState::*stamp)(std::vector<Row>);
+        const std::vector<Row>& (AppStateFields::*get)() const;
+        void (AppStateFields::*set)(std::vector<Row>);
+        const std::optional<std::string>& (AppStateFields::*selected)() const = nullptr;
+        void (AppStateFields::*setSelected)(std::optional<std::string>) = nullptr;
+    };
+    template<class Row>
+    QCoro::Task<RefreshDateChange> refreshContainerResourcePage(ResourceList<Row> list);
+    template<class Row>
+    QCoro::Task<> fetchDockerResourceList(std::vector<Row> (DockerSocket::*fetch)(),
+                                          void (AppStateFields::*publish)(std::vector<Row>), std::string kind,
+                                          std::string alertTitle);
+    QCoro::Task<std::vector<ContainerRow>> fetchContainerRows();
+    QCoro::Task<std::vector<ImageRow>> fetchContainerImageRows();
+    // Marks the container runtime as the error says and logs it after `logPrefix`.
+    void noteContainerFetchFailure(const std::exception_ptr& failure, const std::string& logPrefix);
+    // Deletes the runtime's saved build logs of images no longer listed; a failure is logged only.
+    QCoro::Task<> cleanUpOrphanedBuildLogs(ObjectCreatorCommand runtime, std::vector<ImageRow> validImages);
+
+    // Created-object tracking: per kind, the runtime that created each object, by the row's identifier.
+    using CreatorCommandMap = std::unordered_map<std::string, ObjectCreatorCommand>;
+    CreatorCommandMap containerCreatorCommands_;
+    CreatorCommandMap imageCreatorCommands_;
+    CreatorCommandMap machineCreatorCommands_;
+    CreatorCommandMap networkCreatorCommands_;
+    CreatorCommandMap volumeCreatorCommands_;
+    CreatorCommandMap dockerImageCreatorCommands_;
+    // The store on the dependencies' folder; an empty folder leaves it to its default.
+    ImageBuildLogs imageBuildLogs_{dependencies_.buildLogFolder.empty()
+                                       ? std::nullopt
+                                       : std::optional<std::filesystem::path>(dependencies_.buildLogFolder)};
+
+    // Statistics history.
+    QCoro::Task<> runStatsLoop(std::shared_ptr<LoopCancellation> cancellation);
+    LoopHandle statsRefreshTask_;
 };
 
 } // namespace pallinor

@@ -37,7 +37,7 @@ struct AppStateDependencies {
     // Wiped and made again when the state object is made: the credential servers' token folders. Absent: the
     // credential-server manager's own private default.
     std::optional<std::filesystem::path> credentialTokenRoot;
-    // Where saved build logs live.
+    // Where saved build logs live; empty: the build-log store's own default.
     std::filesystem::path buildLogFolder;
     // The launch's canned-data fixture, if any.
     std::optional<UITestFixture> uiTestFixture;

@@ -16,6 +16,12 @@ namespace fs = std::filesystem;
 using Kind = ImageBuildLogs::LogError::Kind;
 using ::testing::ElementsAre;
 
+// writeFile, with the folders on the way made first.
+void writeNewFile(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    writeFile(path, content);
+}
+
 class ImageBuildLogsTest : public TemporaryDirectoryTest {
 protected:
     ImageBuildLogsTest() { writeFile(dockerfile, "FROM busybox\n"); }
@@ -108,7 +114,7 @@ TEST_F(ImageBuildLogsTest, AMissingOrUnreadableDockerfileLeavesAnEmptyFolderAndN
 }
 
 TEST_F(ImageBuildLogsTest, AFolderThatCannotBeMadeOrWrittenNamesItsPath) {
-    writeFile(base / "docker", "a file where the runtime folder goes");
+    writeNewFile(base / "docker", "a file where the runtime folder goes");
     std::string description;
     EXPECT_EQ(
         failureOf([&] { logs.saveBuildLog("x", ObjectCreatorCommand::docker, dockerfile.string(), ""); }, &description),
@@ -116,7 +122,7 @@ TEST_F(ImageBuildLogsTest, AFolderThatCannotBeMadeOrWrittenNamesItsPath) {
     EXPECT_EQ(description, "Failed to create directory at: " + (base / "docker" / "x").string());
 
     // Something that is not a folder already at the image folder's place: the write is what fails.
-    writeFile(base / "container" / "y", "not a folder");
+    writeNewFile(base / "container" / "y", "not a folder");
     EXPECT_EQ(failureOf([&] { logs.saveBuildLog("y", ObjectCreatorCommand::container, dockerfile.string(), ""); },
                         &description),
               Kind::failedToWriteFile);
@@ -124,7 +130,7 @@ TEST_F(ImageBuildLogsTest, AFolderThatCannotBeMadeOrWrittenNamesItsPath) {
 }
 
 TEST_F(ImageBuildLogsTest, ADockerfileAloneIsNoLogButItsFolderSurvivesTheCleanUp) {
-    writeFile(base / "docker" / "a" / "Dockerfile", "FROM x\n");
+    writeNewFile(base / "docker" / "a" / "Dockerfile", "FROM x\n");
     EXPECT_FALSE(logs.loadBuildLog("a", ObjectCreatorCommand::docker));
     EXPECT_FALSE(logs.hasSavedLogs("a", ObjectCreatorCommand::docker));
     logs.cleanUpOrphanedLogs({"a"}, ObjectCreatorCommand::docker);
@@ -136,8 +142,8 @@ TEST_F(ImageBuildLogsTest, TheCleanUpRemovesOnlyTheUnlistedImageFoldersOfItsRunt
         logs.saveBuildLog(id, ObjectCreatorCommand::docker, dockerfile.string(), "out");
     }
     logs.saveBuildLog("sha256:2", ObjectCreatorCommand::container, dockerfile.string(), "out");
-    writeFile(base / "docker" / "notes.txt", "kept");
-    writeFile(base / "docker" / ".hidden" / "x", "kept");
+    writeNewFile(base / "docker" / "notes.txt", "kept");
+    writeNewFile(base / "docker" / ".hidden" / "x", "kept");
     fs::create_directory_symlink(base / "container", base / "docker" / "link");
 
     logs.cleanUpOrphanedLogs({"sha256:1"}, ObjectCreatorCommand::docker);

@@ -115,6 +115,14 @@ TEST_F(AppStateContainerActionsTest, ASuccessfulStopEndsTheContainersCredentialS
     EXPECT_EQ(state->awsProxyManager().records().front().containerID, "job");
 }
 
+TEST_F(AppStateContainerActionsTest, TheStateMayGoWhileAnActionRuns) {
+    setFaults(Json::array({{{"argvPrefix", {"stop"}}, {"delayMs", 200}, {"exit", 0}}}));
+    grantCredentials("web");
+    QCoro::Task<> action = state->performPrimaryAction(row("web", "running"));
+    state.reset();
+    QCoro::waitFor(action);
+}
+
 TEST_F(AppStateContainerActionsTest, ABatchWithAnExitOneFailureAlertsNothingAndLogsEachFailure) {
     state->setContainers({row("a", "running"), row("b", "running"), row("c", "running"), row("d", "stopped")});
     state->setSelectedContainerIDs({"a", "b", "c", "d"});

@@ -47,6 +47,19 @@ TEST_F(AppStateImageActionsTest, DeletingTheOnlySelectedImageClosesTheRunPanel) 
     EXPECT_FALSE(state->showImageRunPanel());
 }
 
+TEST_F(AppStateImageActionsTest, ADockerImageIsRefusedWhileDockerIsRestricted) {
+    ASSERT_TRUE(state->dockerNavigationRestricted());
+    state->setDockerImages({image("web:1", ObjectCreatorCommand::docker)});
+    state->selectImageIDs({"id-web:1"});
+    QCoro::waitFor(state->deleteSelectedImages(false));
+    ASSERT_TRUE(state->activeError());
+    EXPECT_EQ(state->activeError()->title, "Image Deletion Failed");
+    EXPECT_EQ(state->activeError()->message,
+              "web:1: Docker is currently unavailable. Open Docker System after restoring the socket connection.");
+    EXPECT_EQ(state->selectedImageIDs(), IdentifierSet{"id-web:1"});
+    EXPECT_TRUE(recordedCalls().empty());
+}
+
 TEST_F(AppStateImageActionsTest, NothingSelectedDeletesNothing) {
     QCoro::waitFor(state->deleteSelectedImages(false));
     EXPECT_EQ(changes[AppStateField::isBatchActionRunning], 0);

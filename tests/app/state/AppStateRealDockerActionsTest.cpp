@@ -46,8 +46,6 @@ protected:
         defaults->setString("dockerRuntimeLocation", dockerCLIPath());
         defaults->setString("containerRuntimeLocation", fakeContainerPath());
         defaults->setBool("firstRunPreviewEnabled", false);
-        // A Docker row goes through the docker command line whatever the container runtime's mode.
-        defaults->setString("containerBackendMode", "api");
     }
 
     void TearDown() override {
@@ -92,8 +90,8 @@ protected:
 
     // A running container of the test, as the Docker list shows it.
     ContainerRow startSleeper(const std::string& part) {
-        const CLICommandResult created =
-            docker({"run", "-d", "--network", "none", "--name", name(part), "busybox:local", "sleep", "300"});
+        const CLICommandResult created = docker({"run", "-d", "--network", "none", "--stop-timeout", "1", "--name",
+                                                 name(part), "busybox:local", "sleep", "300"});
         EXPECT_EQ(created.exitCode, 0) << created.stderr;
         return ContainerRow{.id = trimmingWhitespaceAndNewlines(created.stdout),
                             .state = "running",
@@ -122,6 +120,8 @@ private:
 };
 
 TEST_F(AppStateRealDockerActionsTest, TheRowButtonStopsAndStartsADockerContainerInApiMode) {
+    // A Docker row goes through the docker command line whatever the container runtime's mode.
+    defaults->setString("containerBackendMode", "api");
     const auto state = makeState();
     ContainerRow sleeper = startSleeper("sleeper");
     QCoro::waitFor(state->performPrimaryAction(sleeper));

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "app/aws/AWSCredentialProxyHelperManager.h"
+#include "app/docker/DockerCreateOptions.h"
 #include "app/docker/DockerSocket.h"
 #include "app/model/EncryptedCodableStore.h"
 #include "app/model/EnvVarItem.h"
@@ -28,6 +29,7 @@
 #include <QObject>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,8 +162,56 @@ public:
     // Clamped to 5 to 600 seconds; a running loop starts over with the new interval.
     void setStatsUpdateInterval(int seconds);
 
-    // Page timers: the five pages that refresh on their own timers.
+    // Page timers: the five pages that refresh on their own timers. A page starts its timer each time it is
+    // shown (a second start keeps the running timer) and stops it when it goes; under a UI-test fixture no timer
+    // is made. Each firing, every 10 seconds, refreshes the selected page, forced.
+    void startMachineAutoRefresh();
+    void startNetworkAutoRefresh();
+    void startVolumeAutoRefresh();
+    void startDockerNetworkAutoRefresh();
+    void startDockerVolumeAutoRefresh();
+    void stopMachineAutoRefresh();
+    void stopNetworkAutoRefresh();
+    void stopVolumeAutoRefresh();
+    void stopDockerNetworkAutoRefresh();
+    void stopDockerVolumeAutoRefresh();
     void stopPageAutoRefreshTimers();
+
+    // Container and image actions, routed by each row's creator: Docker rows through the docker command line (or
+    // the engine, for image deletion), every other row through the container backend of the current mode.
+    // None throws: a failure becomes activeError, except a container start, stop or delete whose command ended
+    // with exit status 1, which is logged only. Arguments are copies: the rows may come from lists that change.
+    QCoro::Task<> performPrimaryAction(ContainerRow row);
+    QCoro::Task<> startSelectedContainers();
+    QCoro::Task<> stopSelectedContainers();
+    QCoro::Task<> deleteSelectedContainers();
+    // Asks for the destination through the dependencies' save panel; the outcome is shown as an alert.
+    QCoro::Task<> exportContainer(std::string id);
+    bool containerIsBusy(const std::string& id) const;
+    QCoro::Task<> pruneStoppedContainers();
+    QCoro::Task<> deleteSelectedImages(bool force);
+    // True on success; a blank reference (or target, or not exactly one selected image) gives false at once.
+    QCoro::Task<bool> pullContainerImage(std::string reference);
+    QCoro::Task<bool> pullDockerImage(std::string reference);
+    QCoro::Task<bool> tagSelectedImage(std::string target);
+    void selectImageIDs(IdentifierSet ids);
+
+    // Machine, network and volume actions. Container-runtime ones go to the backend of the current mode and
+    // refresh the selected page after a success; Docker ones go through the bridge. All set isLoading while they
+    // run (except fetchMachineSettings) and raise an alert on failure; none throws.
+    QCoro::Task<> deleteMachine(std::string id);
+    // Nothing after a failure.
+    QCoro::Task<std::optional<ContainerMachineSettings>> fetchMachineSettings(std::string id);
+    // True once the settings are stored and the page refreshed.
+    QCoro::Task<bool> setMachineSettings(std::string id, ContainerMachineSettings settings);
+    QCoro::Task<> startMachine(std::string id);
+    QCoro::Task<> stopMachine(std::string id);
+    QCoro::Task<> deleteNetwork(std::string id);
+    QCoro::Task<> deleteVolume(std::string id);
+    QCoro::Task<> createDockerNetwork(DockerNetworkCreateOptions options);
+    QCoro::Task<> deleteDockerNetwork(std::string id);
+    QCoro::Task<> createDockerVolume(DockerVolumeCreateOptions options);
+    QCoro::Task<> deleteDockerVolume(std::string id);
 
     // Logs panel.
     void closeLogs();
@@ -229,6 +279,38 @@ private:
     std::optional<std::vector<Environment>> loadPersistedEnvironments() const;
     std::vector<EnvVarItemData> loadPersistedVariables(const std::string& key) const;
     bool environmentKeyAvailable() const;
+
+    // Page timers: which of the five timer properties a page uses.
+    using PageTimerGetter = const std::optional<ScheduledTimer>& (AppStateFields::*)() const;
+    using PageTimerSetter = void (AppStateFields::*)(std::optional<ScheduledTimer>);
+    void startPageAutoRefresh(PageTimerGetter timer, PageTimerSetter setTimer);
+    void stopPageAutoRefresh(PageTimerGetter timer, PageTimerSetter setTimer);
+
+    // Container and image actions: the routing by creator, one call per row kind and operation.
+    std::shared_ptr<ContainerBackend> actionBackend() const;
+    std::optional<ContainerRow> containerRow(const std::string& id) const;
+    QCoro::Task<> startRuntimeContainer(ContainerRow row);
+    QCoro::Task<> stopRuntimeContainer(ContainerRow row);
+    QCoro::Task<> deleteRuntimeContainers(std::vector<ContainerRow> rows);
+    QCoro::Task<> exportRuntimeContainer(ContainerRow row, std::string path);
+    QCoro::Task<ExecResult> inspectRuntimeContainer(ContainerRow row);
+    QCoro::Task<std::string> fetchRuntimeContainerLogs(ContainerRow row, bool boot);
+    QCoro::Task<> deleteRuntimeImage(ImageRow image, bool force);
+    QCoro::Task<> tagRuntimeImage(ImageRow image, std::string target);
+    using RowOperation = QCoro::Task<> (AppState::*)(ContainerRow row);
+    QCoro::Task<> performBatchAction(std::vector<ContainerRow> rows, std::string actionTitle, RowOperation operation);
+    // The pull and tag family: the batch flag around `call`, a forced refresh after a success, an alert after
+    // a failure.
+    QCoro::Task<bool> runImageAction(std::function<QCoro::Task<>()> call, std::string failureTitle);
+    // A blocking call on the worker pool, awaited; its exception passes through.
+    QCoro::Task<> awaitOffMain(std::function<void()> work);
+    void addBusyContainers(const IdentifierSet& ids);
+    void removeBusyContainers(const IdentifierSet& ids);
+
+    // Machine, network and volume actions: the shared bodies of the two families.
+    QCoro::Task<bool> runContainerResourceAction(std::function<void(ContainerBackend&)> call, std::string failureTitle);
+    QCoro::Task<bool> runDockerResourceAction(std::function<void(DockerSocket&)> call, std::string failureTitle,
+                                              std::string successLogLine);
 
     AppStateDependencies dependencies_;
     // Set once from the dependencies, before any setting is loaded; never changed.

@@ -41,6 +41,8 @@ struct AppStateDependencies {
     std::filesystem::path buildLogFolder;
     // The launch's canned-data fixture, if any.
     std::optional<UITestFixture> uiTestFixture;
+    // The home folder whose .aws files hold the AWS profiles. Absent: the user's home.
+    std::optional<std::filesystem::path> awsHomeDirectory;
 
     // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
     // runner, the credential-server manager's default token root and the default build-log folder.

@@ -203,14 +203,19 @@ private:
     // A runtime's status read off the main thread; a failure is logged after `failureLogPrefix` and gives nothing.
     QCoro::Task<std::optional<SystemStatus>> readSystemStatus(SystemStatus (*read)(), std::string failureLogPrefix);
 
-    // Lifecycle. Each start() has a generation and stop() moves it on: a check that belongs to a stopped start()
-    // stores nothing after its await. Absent: a check outside start(), always wanted.
+    // Each start() has a generation and stop() moves it on: a check that belongs to a stopped start() stores
+    // nothing after its await. Absent: a check outside start(), always wanted.
     using StartGeneration = std::optional<std::uint64_t>;
-    bool startStopped(StartGeneration generation) const;
     QCoro::Task<> checkStartupStatus(StartGeneration generation = std::nullopt);
     QCoro::Task<> refreshDockerVersionIfNeeded(StartGeneration generation = std::nullopt);
     QCoro::Task<> loadSystemStatus(StartGeneration generation);
     QCoro::Task<> refreshContainerAPIServiceHealth(StartGeneration generation);
+    void clearContainerStatus();
+    // Fire and forget, counted.
+    void startTask(QCoro::Task<> task);
+
+    // Lifecycle.
+    bool startStopped(StartGeneration generation) const;
     // The Get Started path's checks, after its first refresh.
     QCoro::Task<> runStartupChecks(std::uint64_t generation);
     void scheduleRefreshPass();
@@ -225,9 +230,6 @@ private:
     void bindAWSOperations();
     void bindAWSActiveHelpers();
     void deliverAWSActiveHelpers(std::vector<AWSCredentialProxyRecord> records);
-    void clearContainerStatus();
-    // Fire and forget, counted.
-    void startTask(QCoro::Task<> task);
 
     void saveEnvironments();
     std::optional<std::vector<Environment>> loadPersistedEnvironments() const;

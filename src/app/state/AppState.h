@@ -3,9 +3,10 @@
 // setter; a real change emits changed(field). Followed logs grow by appending, announced with the chunk signals.
 // The members are split over one source file per concern: this file's AppState.cpp (construction and the
 // derived properties), AppStateSettings.cpp, AppStateAvailability.cpp, AppStateEnvironments.cpp,
-// AppStateSystem.cpp (start-up checks and status loaders), AppStateRefresh.cpp (the page refresh and the list
-// fetchers), AppStateTracking.cpp (which runtime created each object), AppStateStatistics.cpp (the statistics
-// history and its loop).
+// AppStateSystem.cpp (start-up checks and status loaders), AppStateLifecycle.cpp (start, stop, the refresh
+// loop, page selection), AppStateAWS.cpp (the AWS state republished from AWSOperations), AppStateRefresh.cpp (the
+// page refresh and the list fetchers), AppStateTracking.cpp (which runtime created each object),
+// AppStateStatistics.cpp (the statistics history and its loop), the action files and AppStatePageTimers.cpp.
 // Threads: made, used and destroyed on the main thread only; blocking calls run through offMain on the
 // dependencies' worker pool and every coroutine checks a QPointer to the object after each co_await. Nothing
 // here throws towards the caller; failures become activeError, a log line or a field, as each member says.
@@ -15,6 +16,7 @@
 #pragma once
 
 #include "app/aws/AWSCredentialProxyHelperManager.h"
+#include "app/aws/AWSOperations.h"
 #include "app/docker/DockerCreateOptions.h"
 #include "app/docker/DockerSocket.h"
 #include "app/model/EncryptedCodableStore.h"
@@ -28,6 +30,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -109,7 +112,13 @@ public:
     QCoro::Task<> refreshContainerAPIServiceHealth();
     QCoro::Task<> loadDockerSystemStatus();
 
-    // Lifecycle: the one way the screens change the selected page.
+    // Lifecycle. start() (when the main window opens) runs the start-up checks, refreshes the selected page,
+    // loads the Docker plug-ins and starts the 10-second refresh loop; it does its work once per start()/stop()
+    // pair, and a second call while one runs returns at once. stop() (when the window goes) ends the loops and
+    // the page timers and stops every credential server; a start() still in its checks stores nothing more.
+    QCoro::Task<> start();
+    void stop();
+    // The one way the screens change the selected page.
     void selectMenu(std::optional<SidebarItem> item, bool refresh = true);
 
     // Page refresh: reloads the data of the selected page (none counts as Containers) and keeps the selections
@@ -226,6 +235,28 @@ public:
     // The credential servers of launched containers; lives as long as the state object.
     AWSCredentialProxyHelperManager& awsProxyManager() { return awsProxyManager_; }
 
+    // AWS: the state of the AWS operations, republished under the same names; a change of each arrives as
+    // changed(field) like any other property. The setters announce only a real change. awsActiveHelpers
+    // (stored here) follows the credential servers' records one event-loop turn after each change.
+    bool awsCredentialProxyEnabled() const;
+    void setAWSCredentialProxyEnabled(bool enabled);
+    AWSCredentialResolverMode awsResolverMode() const;
+    void setAWSResolverMode(AWSCredentialResolverMode mode);
+    const std::string& awsCLIBinaryPath() const;
+    void setAWSCLIBinaryPath(std::string path);
+    const std::optional<std::string>& awsCLIVersion() const;
+    const std::string& awsDefaultRegion() const;
+    void setAWSDefaultRegion(std::string region);
+    const std::vector<AWSAccountLabel>& awsAccountLabels() const;
+    void setAWSAccountLabels(std::vector<AWSAccountLabel> labels);
+    const std::vector<AWSProfile>& awsProfiles() const;
+    const std::optional<std::string>& selectedAWSProfileName() const;
+    void setSelectedAWSProfileName(std::optional<std::string> name);
+    const std::optional<AWSProfileTestResult>& awsProfileTestResult() const;
+    // The AWS operations themselves (settings, profiles, labels, launches); see AWSOperations for the threads
+    // each runs on.
+    AWSOperations& awsOperations() { return aws_; }
+
     // The running fire-and-forget tasks, for tests that wait for them to end.
     const std::shared_ptr<BackgroundTasks::Counter>& backgroundTaskCounter() const { return tasks_.counter(); }
 
@@ -269,11 +300,34 @@ private:
 
     // A runtime's status read off the main thread; a failure is logged after `failureLogPrefix` and gives nothing.
     QCoro::Task<std::optional<SystemStatus>> readSystemStatus(SystemStatus (*read)(), std::string failureLogPrefix);
-    QCoro::Task<> checkStartupStatus();
-    QCoro::Task<> refreshDockerVersionIfNeeded();
+
+    // Each start() has a generation and stop() moves it on: a check that belongs to a stopped start() stores
+    // nothing after its await. Absent: a check outside start(), always wanted.
+    using StartGeneration = std::optional<std::uint64_t>;
+    QCoro::Task<> checkStartupStatus(StartGeneration generation = std::nullopt);
+    QCoro::Task<> refreshDockerVersionIfNeeded(StartGeneration generation = std::nullopt);
+    QCoro::Task<> loadSystemStatus(StartGeneration generation);
+    QCoro::Task<> refreshContainerAPIServiceHealth(StartGeneration generation);
     void clearContainerStatus();
     // Fire and forget, counted.
     void startTask(QCoro::Task<> task);
+
+    // Lifecycle.
+    bool startStopped(StartGeneration generation) const;
+    // The Get Started path's checks, after its first refresh.
+    QCoro::Task<> runStartupChecks(std::uint64_t generation);
+    void scheduleRefreshPass();
+    bool refreshLoopIsCurrent(std::uint64_t generation) const;
+    QCoro::Task<> runRefreshPass(std::uint64_t generation);
+    bool refreshLoopHoldsBack() const;
+    // The Env Manager page: the saved sets, and the variables of a shell's `export`.
+    QCoro::Task<> loadEnvironmentManager();
+
+    // AWS.
+    AWSOperations::Environment awsEnvironment();
+    void bindAWSOperations();
+    void bindAWSActiveHelpers();
+    void deliverAWSActiveHelpers(std::vector<AWSCredentialProxyRecord> records);
 
     void saveEnvironments();
     std::optional<std::vector<Environment>> loadPersistedEnvironments() const;
@@ -316,6 +370,7 @@ private:
     // Set once from the dependencies, before any setting is loaded; never changed.
     const std::optional<UITestFixture> uiTestFixture_;
     AWSCredentialProxyHelperManager awsProxyManager_;
+    AWSOperations aws_; // after the manager it uses
     EncryptedCodableStore environmentStore_;
     BackgroundTasks tasks_;
 
@@ -365,6 +420,17 @@ private:
     // Statistics history.
     QCoro::Task<> runStatsLoop(std::shared_ptr<LoopCancellation> cancellation);
     LoopHandle statsRefreshTask_;
+
+    // Lifecycle.
+    std::uint64_t startGeneration_ = 0;
+    bool startRunning_ = false;
+    // The refresh loop: present from the end of start() until stop(). Between passes the next one waits on the
+    // timer, which dies with the loop.
+    struct RefreshLoop {
+        std::uint64_t generation = 0;
+        ScheduledTimer nextPass;
+    };
+    std::optional<RefreshLoop> refreshLoop_;
 };
 
 } // namespace pallinor

@@ -44,6 +44,8 @@ struct AppStateDependencies {
     std::optional<UITestFixture> uiTestFixture;
     // The save panel of the export action, filled by the screens; absent, every export counts as cancelled.
     SaveFilePrompt chooseSaveFile;
+    // The home folder whose .aws files hold the AWS profiles. Absent: the user's home.
+    std::optional<std::filesystem::path> awsHomeDirectory;
 
     // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
     // runner, the credential-server manager's default token root and the default build-log folder.

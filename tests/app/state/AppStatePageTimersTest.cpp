@@ -3,6 +3,7 @@
 #include "AppStateTestSupport.h"
 
 #include "support/CaseName.h"
+#include "support/FakeContainer.h"
 
 #include <chrono>
 
@@ -22,13 +23,16 @@ void PrintTo(const PageTimerRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class AppStatePageTimersTest : public AppStateTest, public ::testing::WithParamInterface<PageTimerRow> {
+class AppStatePageTimersTest : public FakeContainerTest,
+                               public AppStateHarness,
+                               public ::testing::WithParamInterface<PageTimerRow> {
 protected:
-    AppStatePageTimersTest() {
-        // Both runtimes off: a refresh then only records its time.
+    // The fake `container` as the one runtime: a refresh of the Containers page lists it and records its time.
+    void SetUp() override {
+        FakeContainerTest::SetUp();
         defaults->setBool("firstRunPreviewEnabled", false);
-        defaults->setBool("containerEnabled", false);
         defaults->setBool("dockerEnabled", false);
+        defaults->setString("containerRuntimeLocation", fakeContainerPath());
     }
 
     void start(AppState& state) const { (state.*GetParam().start)(); }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pallinor {
 
 namespace {
@@ -40,9 +42,13 @@ EmptyStateView::EmptyStateView(const std::string& title, const std::string& syst
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignCenter);
-    message_->setMaximumWidth(messageMaximumWidth);
     scaleFont(message_, 0.95, QFont::Normal);
     useSecondaryColor(message_);
+    // A wrapping label asks its layout for a height it only knows once its width is fixed, so both are fixed here:
+    // the text's own width up to the limit, and the height the wrapped lines need at that width.
+    const int width = std::min(messageMaximumWidth, message_->fontMetrics().horizontalAdvance(message_->text()) + 2);
+    message_->setFixedWidth(width);
+    message_->setFixedHeight(message_->heightForWidth(width));
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);

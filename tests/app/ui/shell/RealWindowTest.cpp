@@ -1,6 +1,6 @@
 // The real binary on a real X server (xvfb-run): it opens its window, logs the launch lines to its console log
 // and saves a picture of the main window after the first refresh, which stays under the build folder. With the
-// test engine running, the settings point Docker at it.
+// test engine running, the settings point Docker at it and a container of this run is there to be listed.
 #include "app/model/JsonFileUserDefaults.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"
@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,16 +23,47 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// Runs the docker command line against the test engine; true when it succeeded.
+bool docker(const std::string& socket, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DOCKER_HOST", QString::fromStdString("unix://" + socket));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(test::dockerCLIPath()), arguments);
+    return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A container of this run in the test engine, removed again at the end.
+class RunContainer {
+public:
+    explicit RunContainer(std::string socket)
+        : socket_(std::move(socket))
+        , name_("pallinor-xwindow-" + std::to_string(::getpid())) {
+        EXPECT_TRUE(docker(socket_, {"create", "--name", QString::fromStdString(name_), "--network", "none",
+                                     "busybox:local", "true"}));
+    }
+    ~RunContainer() { docker(socket_, {"rm", "-f", QString::fromStdString(name_)}); }
+    RunContainer(const RunContainer&) = delete;
+    RunContainer& operator=(const RunContainer&) = delete;
+
+private:
+    std::string socket_;
+    std::string name_;
+};
+
 TEST(RealWindowTest, TheBinaryOpensItsWindowOnAnXServerAndLogsItsLaunch) {
     test::TemporaryDirectory home;
     const std::filesystem::path config = home.path() / "config";
     const std::filesystem::path cache = home.path() / "cache";
     const std::filesystem::path settingsFile = config / "Pallinor" / "defaults.json";
+    std::optional<RunContainer> container;
     {
         JsonFileUserDefaults settings(settingsFile);
         settings.setBool("firstRunPreviewEnabled", false);
         if (const std::optional<std::string> socket = test::dockerTestSocket()) {
             settings.setString("dockerSocketLocation", "unix://" + *socket);
+            settings.setString("dockerRuntimeLocation", test::dockerCLIPath());
+            container.emplace(*socket);
         }
     }
     const std::filesystem::path picture = test::screenshotFolder() / "real-x-window.png";

@@ -4,6 +4,7 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/ErrorAlertBinder.h"
+#include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/StateObservation.h"
@@ -101,6 +102,8 @@ MainWindow::MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDe
 
 MainWindow::~MainWindow() {
     flushMeasuredWidths();
+    // Every main window stops the state when it goes, whether or not it started it.
+    state_.stop();
 }
 
 SidebarItem MainWindow::currentPage() const {
@@ -188,6 +191,10 @@ void MainWindow::rebuildSplitView() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (startsAppState_ && !startedAppState_) {
+        startedAppState_ = true;
+        startScreenTask(state_.start());
+    }
     if (!measuring_) {
         applyIdealWidths();
     }

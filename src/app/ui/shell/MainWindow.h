@@ -96,6 +96,7 @@ private:
     bool builtThreeColumns_ = false;
 
     bool measuring_ = false;
+    bool startedAppState_ = false; // start() once, when first shown
     SidebarItem measuredPage_ = SidebarItem::containers;
     std::map<SplitColumnWidth, double> measuredWidths_;
     QTimer widthSettleTimer_;

@@ -32,15 +32,15 @@ void finish(const QCoro::Task<>& task) {
 const Json slowVersion = Json::array(
     {{{"argvPrefix", {"--version"}}, {"delayMs", 500}, {"exit", 0}, {"stdout", "container CLI version 9\n"}}});
 
-// The fake `container` as the one runtime and Docker switched off, so that a page refresh asks only the fake
-// and shows itself in lastRefreshDate (with both runtimes off the page moves to one that keeps no date).
+// The fake `container` as the container runtime and Docker switched off, on the Containers page: a refresh
+// shows itself in lastRefreshDate, and the fake records what the checks ran.
 class AppStateLifecycleTest : public FakeContainerTest, public AppStateHarness {
 protected:
     void SetUp() override {
         FakeContainerTest::SetUp();
         defaults->setBool("firstRunPreviewEnabled", false);
+        defaults->setString("containerRuntimeLocation", fakeContainerPath());
         defaults->setBool("dockerEnabled", false);
-        useFakeContainer();
     }
     void TearDown() override {
         if (state) {
@@ -51,10 +51,6 @@ protected:
         FakeContainerTest::TearDown();
     }
 
-    void useFakeContainer() {
-        defaults->setBool("containerEnabled", true);
-        defaults->setString("containerRuntimeLocation", fakeContainerPath());
-    }
     void startState() {
         const QCoro::Task<> task = state->start();
         finish(task);
@@ -159,7 +155,6 @@ TEST_F(AppStateLifecycleTest, ASecondStartAfterTheFirstDoesNothing) {
 }
 
 TEST_F(AppStateLifecycleTest, AStartWhileOneRunsReturnsAtOnce) {
-    useFakeContainer();
     setFaults(slowVersion);
     state = makeState();
     const QCoro::Task<> first = state->start();
@@ -174,7 +169,6 @@ TEST_F(AppStateLifecycleTest, AStartWhileOneRunsReturnsAtOnce) {
 }
 
 TEST_F(AppStateLifecycleTest, AStopDuringTheChecksKeepsThatStartFromStoringOrLooping) {
-    useFakeContainer();
     setFaults(slowVersion);
     state = makeState();
     const QCoro::Task<> stopped = state->start();
@@ -195,7 +189,6 @@ TEST_F(AppStateLifecycleTest, AStopDuringTheChecksKeepsThatStartFromStoringOrLoo
 }
 
 TEST_F(AppStateLifecycleTest, AStartStoppedWhileAnotherBeginsLeavesOneLoop) {
-    useFakeContainer();
     setFaults(slowVersion);
     state = makeState();
     const QCoro::Task<> stopped = state->start();
@@ -210,7 +203,6 @@ TEST_F(AppStateLifecycleTest, AStartStoppedWhileAnotherBeginsLeavesOneLoop) {
 
 TEST_F(AppStateLifecycleTest, OnGetStartedThePageComesFirstAndAPageLeftIsNotForced) {
     defaults->remove("firstRunPreviewEnabled");
-    useFakeContainer();
     setFaults(slowVersion);
     state = makeState();
     ASSERT_EQ(state->selectedMenu(), SidebarItem::firstRunPreview);
@@ -328,7 +320,9 @@ TEST_F(AppStateLifecycleTest, SelectingStatsTwiceStartsItsLoopOnce) {
     const std::size_t timers = scheduler->pendingTimerCount();
     state->selectMenu(SidebarItem::stats, true);
     EXPECT_EQ(scheduler->pendingTimerCount(), timers);
-    // The loop runs until stop(), which the fixture's tear-down calls before it drains.
+    // Leaving the page ends its loop.
+    state->selectMenu(SidebarItem::containers, false);
+    drain(*state);
 }
 
 TEST_F(AppStateLifecycleTest, TheEnvManagerListsTheShellsVariablesAndMakesTheFirstSetCurrent) {
@@ -350,7 +344,6 @@ TEST_F(AppStateLifecycleTest, TheEnvManagerListsTheShellsVariablesAndMakesTheFir
 }
 
 TEST_F(AppStateLifecycleTest, UnderAFixtureStartReachesNoRuntime) {
-    useFakeContainer();
     defaults->setString("dockerSocketLocation", (folder.path() / "nothing.sock").string());
     AppStateDependencies dependencies = makeDependencies();
     dependencies.uiTestFixture = UITestFixture::phase5cDiagnostics;
@@ -369,7 +362,6 @@ TEST_F(AppStateLifecycleTest, UnderAFixtureStartReachesNoRuntime) {
 }
 
 TEST_F(AppStateLifecycleTest, DeletingTheStateWhileStartIsSuspendedIsSafe) {
-    useFakeContainer();
     setFaults(slowVersion);
     state = makeState();
     const QCoro::Task<> task = state->start();

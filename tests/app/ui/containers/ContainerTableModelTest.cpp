@@ -168,6 +168,7 @@ TEST_F(ContainerListViewTest, SelectionSortAndScrollSurviveARefresh) {
     view.table()->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
     state->setSelectedContainerIDs({"c1000", "c1150"});
     QScrollBar* scroll = view.table()->verticalScrollBar();
+    QCoreApplication::processEvents(); // the view lays its rows out later
     scroll->setValue(scroll->maximum());
     const int scrolled = scroll->value();
     ASSERT_GT(scrolled, 0);
@@ -177,6 +178,7 @@ TEST_F(ContainerListViewTest, SelectionSortAndScrollSurviveARefresh) {
     rows[150].state = "exited";    // c1151 changes
     rows.push_back(row("c0999"));  // sorts last, below the selection
     view.setRows(rows);
+    QCoreApplication::processEvents();
 
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(view.table()->horizontalHeader()->sortIndicatorSection(), 1);

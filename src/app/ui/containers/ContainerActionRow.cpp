@@ -1,6 +1,7 @@
 #include "app/ui/containers/ContainerActionRow.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/containers/ContainerPanelRequests.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/DestructiveButton.h"
 #include "app/ui/kit/ScreenTasks.h"
@@ -44,7 +45,7 @@ ContainerActionRow::ContainerActionRow(AppState& state, QWidget* parent)
     connect(stop_, &QPushButton::clicked, this, [this] { pressPrimary(); });
     connect(inspect_, &QPushButton::clicked, this, [this] {
         if (const auto id = selectedContainerID()) {
-            startScreenTask(state_.inspectContainer(*id));
+            requestContainerInspect(state_, *id);
         }
     });
     connect(browseFiles_, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 #include "app/ui/containers/ContainerContextMenu.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/containers/ContainerPanelRequests.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SymbolRegistry.h"
 
@@ -43,7 +44,8 @@ QMenu* makeContainerContextMenu(AppState& state, const std::vector<ContainerRow>
         };
         addItem(*menu, state, ids, "Run", "play.fill", row.isStopped() && !busy, primary);
         addItem(*menu, state, ids, "Stop", "pause.fill", row.isRunning() && !busy, primary);
-        addItem(*menu, state, ids, "View Logs", "doc.text", true, [&state, id = row.id] { state.showLogs(id); });
+        addItem(*menu, state, ids, "View Logs", "doc.text", true,
+                [&state, id = row.id] { requestContainerLogs(state, id); });
     } else {
         const bool batchRunning = state.isBatchActionRunning();
         const bool anyStopped = std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.isStopped(); });

@@ -3,7 +3,7 @@
 #include "app/state/AppState.h"
 
 #include "app/base/UnicodeText.h"
-#include "app/model/CommandExecutionError.h"
+#include "app/state/FailureDescription.h"
 
 namespace pallinor {
 
@@ -94,8 +94,7 @@ bool AppState::shouldMarkContainerUnavailable(const std::exception& error) const
     if (containerBackendMode() == ContainerBackendMode::api) {
         return true;
     }
-    const auto* commandError = dynamic_cast<const CommandExecutionError*>(&error);
-    return commandError != nullptr && commandError->exitCode() == 1;
+    return isCommandExitCodeOne(error);
 }
 
 void AppState::clearPanels(const IdentifierSet& containerIDs) {

@@ -1,25 +1,12 @@
 #include "app/state/AppStateDependencies.h"
 
+#include "app/model/ImageBuildLogs.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "app/state/QtScheduler.h"
 
-#include <cstdlib>
 #include <utility>
 
 namespace pallinor {
-
-namespace {
-
-std::filesystem::path defaultBuildLogFolder() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && std::filesystem::path(dataHome).is_absolute()) {
-        return std::filesystem::path(dataHome) / "Pallinor" / "BuildLogs";
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".local" / "share" / "Pallinor" / "BuildLogs";
-}
-
-} // namespace
 
 std::unique_ptr<TerminalLauncher> launcherForBundleID(std::string_view bundleID) {
     if (bundleID == iTerm2BundleID) {
@@ -45,7 +32,8 @@ AppStateDependencies AppStateDependencies::makeDefault(std::shared_ptr<UserDefau
         return launcherForBundleID(bundleID);
     };
     dependencies.processRunner = std::make_shared<RealCLIProcessRunner>();
-    dependencies.buildLogFolder = defaultBuildLogFolder();
+    // The folder every other build-log store uses too, so the screens read what the state saved.
+    dependencies.buildLogFolder = ImageBuildLogs::defaultBaseDirectory().value_or(std::filesystem::path());
     return dependencies;
 }
 

@@ -10,6 +10,7 @@
 #include "app/model/SymmetricKeyStore.h"
 #include "app/model/TerminalLauncher.h"
 #include "app/model/UserDefaults.h"
+#include "app/state/SaveFilePrompt.h"
 #include "app/state/Scheduler.h"
 #include "app/state/UITestFixture.h"
 #include "app/state/WorkerPool.h"
@@ -37,10 +38,14 @@ struct AppStateDependencies {
     // Wiped and made again when the state object is made: the credential servers' token folders. Absent: the
     // credential-server manager's own private default.
     std::optional<std::filesystem::path> credentialTokenRoot;
-    // Where saved build logs live.
+    // Where saved build logs live; empty: the build-log store's own default.
     std::filesystem::path buildLogFolder;
     // The launch's canned-data fixture, if any.
     std::optional<UITestFixture> uiTestFixture;
+    // The save panel of the export action, filled by the screens; absent, every export counts as cancelled.
+    SaveFilePrompt chooseSaveFile;
+    // The home folder whose .aws files hold the AWS profiles. Absent: the user's home.
+    std::optional<std::filesystem::path> awsHomeDirectory;
 
     // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
     // runner, the credential-server manager's default token root and the default build-log folder.

@@ -4,20 +4,11 @@
 
 #include "app/docker/DockerSocketError.h"
 #include "app/model/Logger.h"
+#include "app/state/FailureDescription.h"
 
 namespace pallinor {
 
 namespace {
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 bool isSocketLocationNotConfigured(const std::exception_ptr& failure) {
     try {
@@ -67,7 +58,7 @@ void AppState::finishDockerCall(const std::exception_ptr& failure) {
 }
 
 QCoro::Task<> AppState::refreshDockerPlugins() {
-    if (isLoadingDockerPlugins()) {
+    if (uiTestFixture_ || isLoadingDockerPlugins()) {
         co_return;
     }
     QPointer<AppState> self(this);
@@ -90,7 +81,7 @@ QCoro::Task<> AppState::refreshDockerPlugins() {
         setDockerPluginLoadError(std::nullopt);
         Logger::shared().log("[AppState] Refreshed Docker plugins via socket");
     } else {
-        const std::string description = describe(failure);
+        const std::string description = describeFailure(failure);
         Logger::shared().log("[AppState] Error fetching Docker plugins via socket: " + description);
         setDockerPlugins(isSocketLocationNotConfigured(failure) ? std::nullopt : previous);
         setDockerPluginLoadError(description);

@@ -1,0 +1,119 @@
+#include "AppStateTestSupport.h"
+
+#include "app/base/UnicodeText.h"
+#include "app/base/SecureRandom.h"
+#include "app/model/RealCLIProcessRunner.h"
+#include "support/TestPeers.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+
+namespace pallinor::test {
+namespace {
+
+// The state on the real engine, with the container runtime switched off. Containers carry the run's prefix and
+// are removed in teardown.
+class AppStateRealDockerRefreshTest : public DockerPeerTest, public AppStateHarness {
+protected:
+    void SetUp() override {
+        DockerPeerTest::SetUp();
+        if (IsSkipped() || HasFailure()) {
+            return;
+        }
+        defaults->setBool("firstRunPreviewEnabled", false);
+        defaults->setBool("containerEnabled", false);
+        defaults->setString("dockerSocketLocation", "unix://" + dockerSocket());
+        state = makeState();
+        state->setSelectedMenu(SidebarItem::containers);
+    }
+    void TearDown() override {
+        state.reset();
+        if (!created_.empty()) {
+            std::vector<std::string> arguments = {"rm", "-f"};
+            arguments.insert(arguments.end(), created_.begin(), created_.end());
+            docker(arguments);
+        }
+    }
+
+    CLICommandResult docker(const std::vector<std::string>& arguments) const {
+        return RealCLIProcessRunner().run(dockerCLIPath(), arguments, dockerEnvironment(), std::nullopt, 120.0);
+    }
+    // A new container of busybox without a network; its identifier.
+    std::string createContainer(const std::string& verb, const std::vector<std::string>& command) {
+        std::vector<std::string> arguments = {verb};
+        if (verb == "run") {
+            arguments.push_back("-d");
+        }
+        const std::string name = prefix_ + std::to_string(created_.size());
+        arguments.insert(arguments.end(), {"--network", "none", "--name", name, "busybox:local"});
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        const CLICommandResult result = docker(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.stderr;
+        created_.push_back(name);
+        return trimmingWhitespaceAndNewlines(result.stdout);
+    }
+    void refresh() {
+        QCoro::waitFor(state->refreshCurrentMenu(true));
+        drain(*state);
+    }
+
+    std::unique_ptr<AppState> state;
+
+private:
+    std::string prefix_ = "pallinor-st-" + std::to_string(secureRandomBytes(4)[0]) + "-" +
+                          std::to_string(secureRandomBytes(4)[1]) + "-";
+    std::vector<std::string> created_;
+};
+
+TEST_F(AppStateRealDockerRefreshTest, TheContainersPageListsTheEnginesContainersAsDockers) {
+    // Engine rows carry the short identifier.
+    const std::string id = createContainer("create", {"true"}).substr(0, 12);
+    state->setSelectedContainerIDs({id, "gone"});
+    refresh();
+    const std::vector<ContainerRow>& rows = state->dockerContainers();
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const ContainerRow& row) { return row.id == id; });
+    ASSERT_NE(found, rows.end());
+    EXPECT_EQ(found->creatorCommand, ObjectCreatorCommand::docker);
+    EXPECT_TRUE(state->containers().empty()) << "the container runtime is switched off";
+    EXPECT_EQ(state->selectedContainerIDs(), IdentifierSet{id});
+    EXPECT_FALSE(state->dockerNavigationRestricted());
+    EXPECT_TRUE(state->lastRefreshDate());
+}
+
+TEST_F(AppStateRealDockerRefreshTest, TheStatsPageSamplesARunningContainer) {
+    const std::string id = createContainer("run", {"sleep", "60"});
+    state->setSelectedMenu(SidebarItem::stats);
+    refresh();
+    const std::vector<ContainerStatsSnapshot>& history = state->statsHistory();
+    const auto found = std::find_if(history.begin(), history.end(),
+                                    [&](const ContainerStatsSnapshot& sample) { return sample.containerID == id; });
+    ASSERT_NE(found, history.end());
+    EXPECT_EQ(found->timestamp, scheduler->now());
+    EXPECT_GT(found->numProcesses, 0);
+}
+
+TEST_F(AppStateRealDockerRefreshTest, OnlyAListedImageKeepsItsBuildLogAndAFailedListingDeletesNone) {
+    state->setSelectedMenu(SidebarItem::images);
+    refresh();
+    ASSERT_FALSE(state->dockerImages().empty());
+    const std::string kept = state->dockerImages().front().id;
+    const std::filesystem::path dockerfile = folder.path() / "Dockerfile";
+    writeFile(dockerfile, "FROM scratch\n");
+    const ImageBuildLogs& logs = state->imageBuildLogs();
+    for (const std::string& id : {kept, std::string("sha256:gone")}) {
+        logs.saveBuildLog(id, ObjectCreatorCommand::docker, dockerfile.string(), "built");
+    }
+    refresh();
+    EXPECT_TRUE(logs.hasSavedLogs(kept, ObjectCreatorCommand::docker));
+    EXPECT_FALSE(logs.hasSavedLogs("sha256:gone", ObjectCreatorCommand::docker));
+
+    logs.saveBuildLog("sha256:gone", ObjectCreatorCommand::docker, dockerfile.string(), "built");
+    state->setDockerSocketLocation((folder.path() / "nothing.sock").string());
+    refresh();
+    EXPECT_TRUE(state->dockerImages().empty());
+    EXPECT_TRUE(logs.hasSavedLogs("sha256:gone", ObjectCreatorCommand::docker));
+}
+
+} // namespace
+} // namespace pallinor::test

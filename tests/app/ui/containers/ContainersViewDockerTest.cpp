@@ -8,7 +8,6 @@
 
 #include "app/base/UUID.h"
 #include "app/base/UnicodeText.h"
-#include "app/docker/DockerCLI.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SheetBinding.h"
@@ -42,14 +41,16 @@ protected:
         // The docker command line of the state's actions talks to the private engine only.
         for (const auto& [name, value] : dockerEnvironment()) {
             if (name != "PATH" && name != "HOME") {
-                savedEnvironment_.emplace_back(name, std::getenv(name.c_str()));
+                const char* saved = std::getenv(name.c_str());
+                savedEnvironment_.emplace_back(name, saved ? std::optional<std::string>(saved) : std::nullopt);
                 ::setenv(name.c_str(), value.c_str(), 1);
             }
         }
         defaults->setBool("containerEnabled", false);
+        defaults->setBool("firstRunPreviewEnabled", false);
+        defaults->setString("dockerRuntimeLocation", dockerCLIPath());
+        defaults->setString("dockerSocketLocation", "unix://" + dockerSocket());
         state_ = makeState();
-        DockerCLI::setDockerRuntimePath(dockerCLIPath());
-        state_->saveDockerSocketLocation("unix://" + dockerSocket());
         drain(*state_);
     }
 
@@ -75,8 +76,8 @@ protected:
     std::string createContainer(const std::string& role) {
         const std::string name = "pallinor-cpage-" + lowercased(UUID::random().text().substr(0, 8)) + "-" + role;
         containers_.push_back(name);
-        const CLICommandResult result =
-            docker({"create", "--name", name, "--network", "none", "busybox:local", "sleep", "600"});
+        const CLICommandResult result = docker(
+            {"create", "--name", name, "--network", "none", "--stop-timeout", "1", "busybox:local", "sleep", "600"});
         EXPECT_EQ(result.exitCode, 0) << result.stderr;
         return trimmingWhitespaceAndNewlines(result.stdout);
     }
@@ -86,19 +87,29 @@ protected:
         return !trimmingWhitespaceAndNewlines(result.stdout).empty();
     }
 
+    // The id the table shows for a container (Docker lists shortened ids); empty when no row has it.
+    std::string rowID(const std::string& fullID) const {
+        for (const ContainerRow& container : state_->allContainers()) {
+            if (!container.id.empty() && fullID.starts_with(container.id)) {
+                return container.id;
+            }
+        }
+        return {};
+    }
+
     void refresh() {
         startScreenTask(state_->refreshCurrentMenu(true));
         ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
     }
 
-    QString stateText(ContainersView& page, const std::string& id) {
-        const FoundById cell = findById(QString::fromStdString("container.row." + id + ".state"), &page);
+    QString stateText(ContainersView& page, const std::string& fullID) {
+        const FoundById cell = findById(QString::fromStdString("container.row." + rowID(fullID) + ".state"), &page);
         return cell.item ? cell.item->index.data().toString() : QString();
     }
 
-    void pressAction(ContainersView& page, const std::string& id) {
-        const FoundById cell = findById(QString::fromStdString("container.row." + id + ".action"), &page);
-        ASSERT_TRUE(cell.item) << id;
+    void pressAction(ContainersView& page, const std::string& fullID) {
+        const FoundById cell = findById(QString::fromStdString("container.row." + rowID(fullID) + ".action"), &page);
+        ASSERT_TRUE(cell.item) << fullID;
         QTableView* table = page.listView()->table();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell.item->index).center());
         ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
@@ -137,17 +148,18 @@ TEST_F(ContainersViewDockerTest, DeleteRemovesBothSelectedContainersAndClosesOnl
     page.resize(1400, 600);
     page.show();
     refresh();
-    ASSERT_TRUE(findById(QString::fromStdString("container.row." + first + ".state"), &page));
+    ASSERT_TRUE(findById(QString::fromStdString("container.row." + rowID(first) + ".state"), &page));
+    ASSERT_TRUE(findById(QString::fromStdString("container.row." + rowID(second) + ".state"), &page));
 
     // The user selects both rows, Ctrl held for the second.
     QTableView* table = page.listView()->table();
-    const auto clickState = [&](const std::string& id, Qt::KeyboardModifiers modifiers) {
-        const FoundById cell = findById(QString::fromStdString("container.row." + id + ".state"), &page);
+    const auto clickState = [&](const std::string& fullID, Qt::KeyboardModifiers modifiers) {
+        const FoundById cell = findById(QString::fromStdString("container.row." + rowID(fullID) + ".state"), &page);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->visualRect(cell.item->index).center());
     };
     clickState(first, {});
     clickState(second, Qt::ControlModifier);
-    ASSERT_EQ(state_->selectedContainerIDs(), (IdentifierSet{first, second}));
+    ASSERT_EQ(state_->selectedContainerIDs(), (IdentifierSet{rowID(first), rowID(second)}));
 
     QPushButton* deleteButton = page.actionRow()->deleteSelectedButton();
     ASSERT_TRUE(deleteButton->isVisible() && deleteButton->isEnabled());

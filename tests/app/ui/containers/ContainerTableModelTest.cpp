@@ -207,6 +207,22 @@ TEST_F(ContainerListViewTest, KeepsThePagesOrderUntilAHeaderClickAndNeverSortsBy
     EXPECT_EQ(idsOf(view.rowsInTableOrder()), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+TEST_F(ContainerListViewTest, AMenuAppliesToTheSelectionItWasOpenedInOrToTheClickedRowAlone) {
+    const auto state = makeState();
+    ContainerListView view(*state);
+    view.resize(900, 400);
+    view.show();
+    view.setRows({row("a"), row("b"), row("c")});
+    state->setSelectedContainerIDs({"a", "b", "gone"});
+    QCoreApplication::processEvents();
+    const auto centreOf = [&view](int index) {
+        return view.table()->visualRect(view.sortProxy()->index(index, 1)).center();
+    };
+    EXPECT_EQ(view.contextMenuIDs(centreOf(1)), (IdentifierSet{"a", "b", "gone"}));
+    EXPECT_EQ(view.contextMenuIDs(centreOf(2)), (IdentifierSet{"c"}));
+    EXPECT_EQ(view.contextMenuIDs(QPoint(5, view.table()->viewport()->height() - 5)), IdentifierSet{});
+}
+
 TEST_F(ContainerListViewTest, CopiesTheSelectedRowsAsText) {
     const auto state = makeState();
     ContainerListView view(*state);

@@ -4,21 +4,18 @@
 #include "app/base/UnicodeText.h"
 
 namespace pallinor {
-namespace {
-
-bool isRunning(const std::string& state) {
-    return lowercased(state) == "running";
-}
-
-} // namespace
 
 bool ContainerRow::isStopped() const {
     const std::string word = lowercased(trimmingWhitespaceAndNewlines(state));
     return word == "stopped" || word == "exited" || word == "created";
 }
 
+bool ContainerRow::isRunning() const {
+    return lowercased(state) == "running";
+}
+
 std::optional<std::string> ContainerRow::actionSymbol() const {
-    if (isRunning(state)) {
+    if (isRunning()) {
         return "pause.fill";
     }
     if (isStopped()) {
@@ -28,7 +25,7 @@ std::optional<std::string> ContainerRow::actionSymbol() const {
 }
 
 std::optional<std::string> ContainerRow::actionLabel() const {
-    if (isRunning(state)) {
+    if (isRunning()) {
         return "Stop container";
     }
     if (isStopped()) {

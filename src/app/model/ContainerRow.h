@@ -26,6 +26,8 @@ struct ContainerRow {
 
     // The state, trimmed and lower-cased, is "stopped", "exited" or "created".
     bool isStopped() const;
+    // The state equals "running" ignoring case, untrimmed: a padded state is not taken for a running container.
+    bool isRunning() const;
     // The symbol and accessibility label of the start/stop button: a running container (the state equal to
     // "running" ignoring case, untrimmed) stops, a stopped one starts, any other state has no button.
     std::optional<std::string> actionSymbol() const;

@@ -67,6 +67,7 @@ class ContainerStateTest : public ::testing::TestWithParam<StateCase> {};
 TEST_P(ContainerStateTest, GivesTheButtonOfTheState) {
     const ContainerRow row{.id = "c1", .state = GetParam().state};
     EXPECT_EQ(row.isStopped(), GetParam().isStopped);
+    EXPECT_EQ(row.isRunning(), GetParam().symbol == "pause.fill");
     EXPECT_EQ(row.actionSymbol(), GetParam().symbol);
     EXPECT_EQ(row.actionLabel(), GetParam().label);
 }

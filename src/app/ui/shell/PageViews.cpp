@@ -1,5 +1,6 @@
 #include "app/ui/shell/PageViews.h"
 
+#include "app/ui/containers/ContainersView.h"
 #include "app/ui/kit/EmptyStateView.h"
 
 #include <string>
@@ -17,11 +18,9 @@ QWidget* comingPage(SidebarItem page, QWidget* parent) {
 } // namespace
 
 QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
-    static_cast<void>(state);
     switch (page) {
     case SidebarItem::containers:
-        // The Containers page: ContainersView(state, parent) takes this place.
-        return comingPage(page, parent);
+        return new ContainersView(state, parent);
     default:
         return comingPage(page, parent);
     }

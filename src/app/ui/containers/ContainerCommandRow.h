@@ -1,0 +1,68 @@
+// ContainerCommandRow: the command row of the Containers page. With exactly one container selected it shows the
+// Logs button, the command field, the TTY and Interactive check boxes and Run Command; otherwise it is empty but
+// keeps its height, so the rows below do not move. Run Command sends the trimmed command (the field keeps what was
+// typed); a blank command runs nothing and flashes the field in the error red for 0.25 seconds, or, with reduce
+// motion on, keeps it red with "Command required" under it until the text is edited. Checking TTY turns
+// Interactive on and disables it. The check boxes and the text are the row's own and start afresh with it.
+// Main thread only; the state outlives the row.
+//   auto* command = new ContainerCommandRow(state, page);
+//   command->setReduceMotion(true);
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pallinor {
+
+class AppState;
+
+class ContainerCommandRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumRowHeight = 32;
+    static constexpr int errorFlashMilliseconds = 250;
+
+    explicit ContainerCommandRow(AppState& state, QWidget* parent = nullptr);
+
+    // The desktop has no common reduce-motion setting, so the row is told; off by default.
+    void setReduceMotion(bool reduceMotion);
+    // Shows or empties the row after the selection; idempotent.
+    void sync();
+
+    void runCommand();
+    void showCommandFieldError();
+    bool isCommandFieldShowingError() const { return showingError_; }
+
+    QPushButton* logsButton() const { return logs_; }
+    QLineEdit* commandField() const { return field_; }
+    QCheckBox* ttyCheckBox() const { return tty_; }
+    QCheckBox* interactiveCheckBox() const { return interactive_; }
+    QPushButton* runCommandButton() const { return run_; }
+    // The "Command required" line under the field, with its symbol.
+    QWidget* commandRequiredLine() const { return requiredLine_; }
+
+private:
+    std::optional<std::string> selectedContainerID() const;
+    void setShowingError(bool showing);
+
+    AppState& state_;
+    QWidget* content_;
+    QPushButton* logs_;
+    QLineEdit* field_;
+    QWidget* requiredLine_;
+    QCheckBox* tty_;
+    QCheckBox* interactive_;
+    QPushButton* run_;
+    bool reduceMotion_ = false;
+    bool showingError_ = false;
+};
+
+} // namespace pallinor

@@ -1,0 +1,246 @@
+// The container table's model and the table over it: each refresh arrives as inserts, removals, moves and
+// changes, never as a reset, so the selection, the sort and the scroll position stay where the user left them.
+#include "app/ui/containers/ContainerTableModel.h"
+#include "app/ui/containers/ContainerListView.h"
+#include "app/ui/containers/ContainerTableSortProxy.h"
+
+#include "app/state/AppStateTestSupport.h"
+#include "support/CaseName.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPersistentModelIndex>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pallinor::test {
+namespace {
+
+ContainerRow row(std::string id, std::string state = "running",
+                 std::optional<ObjectCreatorCommand> creator = ObjectCreatorCommand::container) {
+    return ContainerRow{.id = std::move(id), .image = "busybox", .state = std::move(state), .creatorCommand = creator};
+}
+
+std::vector<std::string> idsOf(const std::vector<ContainerRow>& rows) {
+    std::vector<std::string> ids;
+    for (const ContainerRow& container : rows) {
+        ids.push_back(container.id);
+    }
+    return ids;
+}
+
+struct ApplyCase {
+    std::string name;
+    std::vector<ContainerRow> before;
+    std::vector<ContainerRow> after;
+};
+
+void PrintTo(const ApplyCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class ContainerTableModelApplyTest : public ::testing::TestWithParam<ApplyCase> {};
+
+TEST_P(ContainerTableModelApplyTest, EndsWithTheNewRowsWithoutAResetAndKeepsEachRowsIdentity) {
+    ContainerTableModel model;
+    model.apply(GetParam().before);
+    std::map<std::string, QPersistentModelIndex> kept;
+    for (int index = 0; index < model.rowCount(); ++index) {
+        kept.emplace(model.rowAt(index).id, QPersistentModelIndex(model.index(index, 1)));
+    }
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+
+    model.apply(GetParam().after);
+
+    EXPECT_EQ(model.rows(), GetParam().after);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(layouts.count(), 0);
+    // A row that stays is the same row afterwards, wherever it went.
+    for (const auto& [id, index] : kept) {
+        if (index.isValid()) {
+            EXPECT_EQ(model.rowAt(index.row()).id, id);
+        }
+    }
+}
+
+const std::vector<ApplyCase> applyCases{
+    {"first_rows_arrive", {}, {row("a"), row("b")}},
+    {"every_row_goes", {row("a"), row("b")}, {}},
+    {"new_rows_at_the_front_and_the_end", {row("b"), row("c")}, {row("a"), row("b"), row("c"), row("d")}},
+    {"runs_removed_from_the_middle",
+     {row("a"), row("b"), row("c"), row("d"), row("e"), row("f")},
+     {row("a"), row("d"), row("f")}},
+    {"one_row_changes_its_state", {row("a"), row("b")}, {row("a"), row("b", "exited")}},
+    {"the_order_turns_round", {row("a"), row("b"), row("c")}, {row("c"), row("b"), row("a")}},
+    {"moved_changed_inserted_and_removed_at_once",
+     {row("a"), row("b"), row("c"), row("d")},
+     {row("x"), row("d", "exited"), row("b"), row("y")}},
+    {"the_same_id_in_both_runtimes",
+     {row("a"), row("a", "exited", ObjectCreatorCommand::docker)},
+     {row("a", "exited"), row("b"), row("a", "running", ObjectCreatorCommand::docker)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ContainerTableModelApplyTest, ::testing::ValuesIn(applyCases), CaseName());
+
+TEST(ContainerTableModelTest, AnnouncesOnlyTheRowsThatChanged) {
+    ContainerTableModel model;
+    model.apply({row("a"), row("b"), row("c"), row("d")});
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    model.apply({row("a"), row("c", "exited"), row("d"), row("e")});
+
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 1); // b
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 3); // e
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1); // c
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 1);
+}
+
+TEST(ContainerTableModelTest, TheCreatorColumnShowsTheRuntimeOrADashInTheSecondaryColourThatSortsFirst) {
+    ContainerTableModel model;
+    model.setSecondaryTextColor(QColor(Qt::darkGray));
+    model.apply({row("a", "running", ObjectCreatorCommand::docker), row("b", "running", std::nullopt),
+                 row("c", "running", ObjectCreatorCommand::container)});
+    const int creator = static_cast<int>(ContainerTableColumn::creator);
+    EXPECT_EQ(model.index(0, creator).data().toString(), "docker");
+    EXPECT_FALSE(model.index(0, creator).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model.index(1, creator).data().toString(), QString::fromUtf8("\u2014"));
+    EXPECT_EQ(model.index(1, creator).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGray));
+
+    ContainerTableSortProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(creator, Qt::AscendingOrder);
+    EXPECT_EQ(proxy.index(0, 1).data().toString(), "b");
+    EXPECT_EQ(proxy.index(1, 1).data().toString(), "c");
+    EXPECT_EQ(proxy.index(2, 1).data().toString(), "a");
+}
+
+TEST(ContainerTableModelTest, TheActionColumnFollowsTheRowsStateAndItsBusyMarker) {
+    ContainerTableModel model;
+    std::string busy;
+    model.setBusyTest([&busy](const std::string& id) { return id == busy; });
+    model.apply({row("run"), row("stop", " Exited "), row("pause", "paused")});
+    const auto action = [&model](int index, int role) {
+        return model.index(index, 0).data(role);
+    };
+    EXPECT_EQ(action(0, ContainerTableModel::actionSymbolRole).toString(), "pause.fill");
+    EXPECT_EQ(action(0, Qt::ToolTipRole).toString(), "Stop container");
+    EXPECT_EQ(action(1, ContainerTableModel::actionSymbolRole).toString(), "play.fill");
+    EXPECT_EQ(action(2, ContainerTableModel::actionSymbolRole).toString(), "");
+    EXPECT_EQ(action(2, Qt::AccessibleTextRole).toString(), "No container action available");
+    EXPECT_FALSE(action(2, ContainerTableModel::actionEnabledRole).toBool());
+    EXPECT_TRUE(action(0, ContainerTableModel::actionEnabledRole).toBool());
+    busy = "run";
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.refreshActionAvailability();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(action(0, ContainerTableModel::actionEnabledRole).toBool());
+}
+
+class ContainerListViewTest : public AppStateTest {};
+
+TEST_F(ContainerListViewTest, SelectionSortAndScrollSurviveARefresh) {
+    const auto state = makeState();
+    std::vector<ContainerRow> rows;
+    for (int index = 0; index < 200; ++index) {
+        rows.push_back(row("c" + std::to_string(1000 + index)));
+    }
+    ContainerListView view(*state);
+    view.resize(900, 300);
+    view.show();
+    view.setRows(rows);
+    // The user sorts by ID, descending, selects two rows and scrolls to the bottom.
+    view.table()->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+    state->setSelectedContainerIDs({"c1000", "c1150"});
+    QScrollBar* scroll = view.table()->verticalScrollBar();
+    QCoreApplication::processEvents(); // the view lays its rows out later
+    scroll->setValue(scroll->maximum());
+    const int scrolled = scroll->value();
+    ASSERT_GT(scrolled, 0);
+    QSignalSpy resets(view.sortProxy(), &QAbstractItemModel::modelReset);
+
+    rows.erase(rows.begin() + 10); // c1010 goes
+    rows[150].state = "exited";    // c1151 changes
+    rows.push_back(row("c0999"));  // sorts last, below the selection
+    view.setRows(rows);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(view.table()->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(view.table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    const std::vector<ContainerRow> shown = view.rowsInTableOrder();
+    ASSERT_EQ(shown.size(), 200U);
+    EXPECT_EQ(shown.front().id, "c1199");
+    EXPECT_EQ(shown.back().id, "c0999");
+    IdentifierSet selected;
+    for (const QModelIndex& index : view.table()->selectionModel()->selectedRows()) {
+        selected.insert(index.data(ContainerTableModel::containerIDRole).toString().toStdString());
+    }
+    EXPECT_EQ(selected, (IdentifierSet{"c1000", "c1150"}));
+    EXPECT_EQ(state->selectedContainerIDs(), (IdentifierSet{"c1000", "c1150"}));
+    EXPECT_EQ(scroll->value(), scrolled);
+}
+
+TEST_F(ContainerListViewTest, KeepsThePagesOrderUntilAHeaderClickAndNeverSortsByTheActionColumn) {
+    const auto state = makeState();
+    ContainerListView view(*state);
+    view.setRows({row("b"), row("c"), row("a")});
+    EXPECT_EQ(idsOf(view.rowsInTableOrder()), (std::vector<std::string>{"b", "c", "a"}));
+    view.table()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    EXPECT_EQ(idsOf(view.rowsInTableOrder()), (std::vector<std::string>{"b", "c", "a"}));
+    view.table()->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    EXPECT_EQ(idsOf(view.rowsInTableOrder()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ContainerListViewTest, AMenuAppliesToTheSelectionItWasOpenedInOrToTheClickedRowAlone) {
+    const auto state = makeState();
+    ContainerListView view(*state);
+    view.resize(900, 400);
+    view.show();
+    view.setRows({row("a"), row("b"), row("c")});
+    state->setSelectedContainerIDs({"a", "b", "gone"});
+    QCoreApplication::processEvents();
+    const auto centreOf = [&view](int index) {
+        return view.table()->visualRect(view.sortProxy()->index(index, 1)).center();
+    };
+    EXPECT_EQ(view.contextMenuIDs(centreOf(1)), (IdentifierSet{"a", "b", "gone"}));
+    EXPECT_EQ(view.contextMenuIDs(centreOf(2)), (IdentifierSet{"c"}));
+    EXPECT_EQ(view.contextMenuIDs(QPoint(5, view.table()->viewport()->height() - 5)), IdentifierSet{});
+}
+
+TEST_F(ContainerListViewTest, CopiesTheSelectedRowsAsText) {
+    const auto state = makeState();
+    ContainerListView view(*state);
+    view.setRows({ContainerRow{.id = "web",
+                               .image = "nginx",
+                               .networks = "default",
+                               .created = "today",
+                               .started = "now",
+                               .state = "running",
+                               .creatorCommand = ObjectCreatorCommand::docker},
+                  row("db")});
+    view.show();
+    state->setSelectedContainerIDs({"web", "db"});
+    QTest::keyClick(view.table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(
+        QGuiApplication::clipboard()->text(),
+        QString::fromUtf8("web\tnginx\tdefault\ttoday\tnow\trunning\tdocker\ndb\tbusybox\t\t\t\trunning\tcontainer"));
+}
+
+} // namespace
+} // namespace pallinor::test

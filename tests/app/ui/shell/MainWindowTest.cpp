@@ -42,9 +42,11 @@ protected:
         drain(*state);
     }
 
-    MainWindow& openWindow(bool show = true) {
+    // The state is not started unless a test asks: start() would move the page and refresh it.
+    MainWindow& openWindow(bool show = true, bool startsAppState = false) {
         auto standard = std::make_shared<JsonFileUserDefaults>(widthsFile);
-        windows.push_back(std::make_unique<MainWindow>(*state, standard, true, [this] { return awsEnabled; }));
+        windows.push_back(
+            std::make_unique<MainWindow>(*state, standard, startsAppState, [this] { return awsEnabled; }));
         MainWindow& window = *windows.back();
         if (show) {
             window.show();
@@ -75,6 +77,21 @@ protected:
     bool awsEnabled = false;
     std::vector<std::unique_ptr<MainWindow>> windows;
 };
+
+TEST_F(MainWindowTest, AWindowThatStartsTheStateStartsItWhenShownAndStopsItWhenItGoes) {
+    openWindow(true, true);
+    // start() ends by scheduling the refresh loop's next pass.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return scheduler->pendingTimerCount() > 0; }, 30000));
+    windows.clear();
+    EXPECT_EQ(scheduler->pendingTimerCount(), 0u);
+}
+
+TEST_F(MainWindowTest, AWindowOfAUITestLaunchNeverStartsTheState) {
+    openWindow(true, false);
+    QTest::qWait(50);
+    EXPECT_EQ(scheduler->pendingTimerCount(), 0u);
+    EXPECT_FALSE(state->lastRefreshDate());
+}
 
 // Which pages a panel turns into three columns: every page with a detail column of its own; never the
 // single-column pages nor Env Manager; Images by its own panels, not by the logs panel.

@@ -29,7 +29,9 @@ AppState::AppState(AppStateDependencies dependencies, QObject* parent)
     , dependencies_(std::move(dependencies))
     , uiTestFixture_(dependencies_.uiTestFixture)
     , awsProxyManager_(dependencies_.credentialTokenRoot, credentialProxyHostNames(), postToMainThread)
+    , aws_(awsEnvironment())
     , environmentStore_(dependencies_.environmentKeyStore) {
+    bindAWSOperations();
     // The saved environments first, then the settings in the order their effects build on each other.
     loadEnvironments();
     loadAppAppearance();
@@ -41,9 +43,12 @@ AppState::AppState(AppStateDependencies dependencies, QObject* parent)
     loadDockerSocketLocation();
     loadContainerEnabled();
     loadDockerEnabled();
+    aws_.loadAWSCredentialProxySettings();
     if (firstRunPreviewEnabled()) {
         setSelectedMenu(SidebarItem::firstRunPreview);
     }
+    // Last, so that the first delivery follows whatever the steps above did.
+    bindAWSActiveHelpers();
 }
 
 AppState::~AppState() = default;

@@ -3,9 +3,10 @@
 // setter; a real change emits changed(field). Followed logs grow by appending, announced with the chunk signals.
 // The members are split over one source file per concern: this file's AppState.cpp (construction and the
 // derived properties), AppStateSettings.cpp, AppStateAvailability.cpp, AppStateEnvironments.cpp,
-// AppStateSystem.cpp (start-up checks and status loaders), AppStateRefresh.cpp (the page refresh and the list
-// fetchers), AppStateTracking.cpp (which runtime created each object), AppStateStatistics.cpp (the statistics
-// history and its loop).
+// AppStateSystem.cpp (start-up checks and status loaders), AppStateLifecycle.cpp (start, stop, the refresh
+// loop, page selection), AppStateAWS.cpp (the AWS state republished from AWSOperations), AppStateRefresh.cpp (the
+// page refresh and the list fetchers), AppStateTracking.cpp (which runtime created each object),
+// AppStateStatistics.cpp (the statistics history and its loop), the action files and AppStatePageTimers.cpp.
 // Threads: made, used and destroyed on the main thread only; blocking calls run through offMain on the
 // dependencies' worker pool and every coroutine checks a QPointer to the object after each co_await. Nothing
 // here throws towards the caller; failures become activeError, a log line or a field, as each member says.
@@ -15,6 +16,8 @@
 #pragma once
 
 #include "app/aws/AWSCredentialProxyHelperManager.h"
+#include "app/aws/AWSOperations.h"
+#include "app/docker/DockerCreateOptions.h"
 #include "app/docker/DockerSocket.h"
 #include "app/model/EncryptedCodableStore.h"
 #include "app/model/EnvVarItem.h"
@@ -27,7 +30,9 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,7 +112,13 @@ public:
     QCoro::Task<> refreshContainerAPIServiceHealth();
     QCoro::Task<> loadDockerSystemStatus();
 
-    // Lifecycle: the one way the screens change the selected page.
+    // Lifecycle. start() (when the main window opens) runs the start-up checks, refreshes the selected page,
+    // loads the Docker plug-ins and starts the 10-second refresh loop; it does its work once per start()/stop()
+    // pair, and a second call while one runs returns at once. stop() (when the window goes) ends the loops and
+    // the page timers and stops every credential server; a start() still in its checks stores nothing more.
+    QCoro::Task<> start();
+    void stop();
+    // The one way the screens change the selected page.
     void selectMenu(std::optional<SidebarItem> item, bool refresh = true);
 
     // Page refresh: reloads the data of the selected page (none counts as Containers) and keeps the selections
@@ -160,8 +171,56 @@ public:
     // Clamped to 5 to 600 seconds; a running loop starts over with the new interval.
     void setStatsUpdateInterval(int seconds);
 
-    // Page timers: the five pages that refresh on their own timers.
+    // Page timers: the five pages that refresh on their own timers. A page starts its timer each time it is
+    // shown (a second start keeps the running timer) and stops it when it goes; under a UI-test fixture no timer
+    // is made. Each firing, every 10 seconds, refreshes the selected page, forced.
+    void startMachineAutoRefresh();
+    void startNetworkAutoRefresh();
+    void startVolumeAutoRefresh();
+    void startDockerNetworkAutoRefresh();
+    void startDockerVolumeAutoRefresh();
+    void stopMachineAutoRefresh();
+    void stopNetworkAutoRefresh();
+    void stopVolumeAutoRefresh();
+    void stopDockerNetworkAutoRefresh();
+    void stopDockerVolumeAutoRefresh();
     void stopPageAutoRefreshTimers();
+
+    // Container and image actions, routed by each row's creator: Docker rows through the docker command line (or
+    // the engine, for image deletion), every other row through the container backend of the current mode.
+    // None throws: a failure becomes activeError, except a container start, stop or delete whose command ended
+    // with exit status 1, which is logged only. Arguments are copies: the rows may come from lists that change.
+    QCoro::Task<> performPrimaryAction(ContainerRow row);
+    QCoro::Task<> startSelectedContainers();
+    QCoro::Task<> stopSelectedContainers();
+    QCoro::Task<> deleteSelectedContainers();
+    // Asks for the destination through the dependencies' save panel; the outcome is shown as an alert.
+    QCoro::Task<> exportContainer(std::string id);
+    bool containerIsBusy(const std::string& id) const;
+    QCoro::Task<> pruneStoppedContainers();
+    QCoro::Task<> deleteSelectedImages(bool force);
+    // True on success; a blank reference (or target, or not exactly one selected image) gives false at once.
+    QCoro::Task<bool> pullContainerImage(std::string reference);
+    QCoro::Task<bool> pullDockerImage(std::string reference);
+    QCoro::Task<bool> tagSelectedImage(std::string target);
+    void selectImageIDs(IdentifierSet ids);
+
+    // Machine, network and volume actions. Container-runtime ones go to the backend of the current mode and
+    // refresh the selected page after a success; Docker ones go through the bridge. All set isLoading while they
+    // run (except fetchMachineSettings) and raise an alert on failure; none throws.
+    QCoro::Task<> deleteMachine(std::string id);
+    // Nothing after a failure.
+    QCoro::Task<std::optional<ContainerMachineSettings>> fetchMachineSettings(std::string id);
+    // True once the settings are stored and the page refreshed.
+    QCoro::Task<bool> setMachineSettings(std::string id, ContainerMachineSettings settings);
+    QCoro::Task<> startMachine(std::string id);
+    QCoro::Task<> stopMachine(std::string id);
+    QCoro::Task<> deleteNetwork(std::string id);
+    QCoro::Task<> deleteVolume(std::string id);
+    QCoro::Task<> createDockerNetwork(DockerNetworkCreateOptions options);
+    QCoro::Task<> deleteDockerNetwork(std::string id);
+    QCoro::Task<> createDockerVolume(DockerVolumeCreateOptions options);
+    QCoro::Task<> deleteDockerVolume(std::string id);
 
     // Logs panel.
     void closeLogs();
@@ -175,6 +234,28 @@ public:
 
     // The credential servers of launched containers; lives as long as the state object.
     AWSCredentialProxyHelperManager& awsProxyManager() { return awsProxyManager_; }
+
+    // AWS: the state of the AWS operations, republished under the same names; a change of each arrives as
+    // changed(field) like any other property. The setters announce only a real change. awsActiveHelpers
+    // (stored here) follows the credential servers' records one event-loop turn after each change.
+    bool awsCredentialProxyEnabled() const;
+    void setAWSCredentialProxyEnabled(bool enabled);
+    AWSCredentialResolverMode awsResolverMode() const;
+    void setAWSResolverMode(AWSCredentialResolverMode mode);
+    const std::string& awsCLIBinaryPath() const;
+    void setAWSCLIBinaryPath(std::string path);
+    const std::optional<std::string>& awsCLIVersion() const;
+    const std::string& awsDefaultRegion() const;
+    void setAWSDefaultRegion(std::string region);
+    const std::vector<AWSAccountLabel>& awsAccountLabels() const;
+    void setAWSAccountLabels(std::vector<AWSAccountLabel> labels);
+    const std::vector<AWSProfile>& awsProfiles() const;
+    const std::optional<std::string>& selectedAWSProfileName() const;
+    void setSelectedAWSProfileName(std::optional<std::string> name);
+    const std::optional<AWSProfileTestResult>& awsProfileTestResult() const;
+    // The AWS operations themselves (settings, profiles, labels, launches); see AWSOperations for the threads
+    // each runs on.
+    AWSOperations& awsOperations() { return aws_; }
 
     // The running fire-and-forget tasks, for tests that wait for them to end.
     const std::shared_ptr<BackgroundTasks::Counter>& backgroundTaskCounter() const { return tasks_.counter(); }
@@ -219,21 +300,77 @@ private:
 
     // A runtime's status read off the main thread; a failure is logged after `failureLogPrefix` and gives nothing.
     QCoro::Task<std::optional<SystemStatus>> readSystemStatus(SystemStatus (*read)(), std::string failureLogPrefix);
-    QCoro::Task<> checkStartupStatus();
-    QCoro::Task<> refreshDockerVersionIfNeeded();
+
+    // Each start() has a generation and stop() moves it on: a check that belongs to a stopped start() stores
+    // nothing after its await. Absent: a check outside start(), always wanted.
+    using StartGeneration = std::optional<std::uint64_t>;
+    QCoro::Task<> checkStartupStatus(StartGeneration generation = std::nullopt);
+    QCoro::Task<> refreshDockerVersionIfNeeded(StartGeneration generation = std::nullopt);
+    QCoro::Task<> loadSystemStatus(StartGeneration generation);
+    QCoro::Task<> refreshContainerAPIServiceHealth(StartGeneration generation);
     void clearContainerStatus();
     // Fire and forget, counted.
     void startTask(QCoro::Task<> task);
+
+    // Lifecycle.
+    bool startStopped(StartGeneration generation) const;
+    // The Get Started path's checks, after its first refresh.
+    QCoro::Task<> runStartupChecks(std::uint64_t generation);
+    void scheduleRefreshPass();
+    bool refreshLoopIsCurrent(std::uint64_t generation) const;
+    QCoro::Task<> runRefreshPass(std::uint64_t generation);
+    bool refreshLoopHoldsBack() const;
+    // The Env Manager page: the saved sets, and the variables of a shell's `export`.
+    QCoro::Task<> loadEnvironmentManager();
+
+    // AWS.
+    AWSOperations::Environment awsEnvironment();
+    void bindAWSOperations();
+    void bindAWSActiveHelpers();
+    void deliverAWSActiveHelpers(std::vector<AWSCredentialProxyRecord> records);
 
     void saveEnvironments();
     std::optional<std::vector<Environment>> loadPersistedEnvironments() const;
     std::vector<EnvVarItemData> loadPersistedVariables(const std::string& key) const;
     bool environmentKeyAvailable() const;
 
+    // Page timers: which of the five timer properties a page uses.
+    using PageTimerGetter = const std::optional<ScheduledTimer>& (AppStateFields::*)() const;
+    using PageTimerSetter = void (AppStateFields::*)(std::optional<ScheduledTimer>);
+    void startPageAutoRefresh(PageTimerGetter timer, PageTimerSetter setTimer);
+    void stopPageAutoRefresh(PageTimerGetter timer, PageTimerSetter setTimer);
+
+    // Container and image actions: the routing by creator, one call per row kind and operation.
+    std::shared_ptr<ContainerBackend> actionBackend() const;
+    std::optional<ContainerRow> containerRow(const std::string& id) const;
+    QCoro::Task<> startRuntimeContainer(ContainerRow row);
+    QCoro::Task<> stopRuntimeContainer(ContainerRow row);
+    QCoro::Task<> deleteRuntimeContainers(std::vector<ContainerRow> rows);
+    QCoro::Task<> exportRuntimeContainer(ContainerRow row, std::string path);
+    QCoro::Task<ExecResult> inspectRuntimeContainer(ContainerRow row);
+    QCoro::Task<std::string> fetchRuntimeContainerLogs(ContainerRow row, bool boot);
+    QCoro::Task<> deleteRuntimeImage(ImageRow image, bool force);
+    QCoro::Task<> tagRuntimeImage(ImageRow image, std::string target);
+    using RowOperation = QCoro::Task<> (AppState::*)(ContainerRow row);
+    QCoro::Task<> performBatchAction(std::vector<ContainerRow> rows, std::string actionTitle, RowOperation operation);
+    // The pull and tag family: the batch flag around `call`, a forced refresh after a success, an alert after
+    // a failure.
+    QCoro::Task<bool> runImageAction(std::function<QCoro::Task<>()> call, std::string failureTitle);
+    // A blocking call on the worker pool, awaited; its exception passes through.
+    QCoro::Task<> awaitOffMain(std::function<void()> work);
+    void addBusyContainers(const IdentifierSet& ids);
+    void removeBusyContainers(const IdentifierSet& ids);
+
+    // Machine, network and volume actions: the shared bodies of the two families.
+    QCoro::Task<bool> runContainerResourceAction(std::function<void(ContainerBackend&)> call, std::string failureTitle);
+    QCoro::Task<bool> runDockerResourceAction(std::function<void(DockerSocket&)> call, std::string failureTitle,
+                                              std::string successLogLine);
+
     AppStateDependencies dependencies_;
     // Set once from the dependencies, before any setting is loaded; never changed.
     const std::optional<UITestFixture> uiTestFixture_;
     AWSCredentialProxyHelperManager awsProxyManager_;
+    AWSOperations aws_; // after the manager it uses
     EncryptedCodableStore environmentStore_;
     BackgroundTasks tasks_;
 
@@ -283,6 +420,17 @@ private:
     // Statistics history.
     QCoro::Task<> runStatsLoop(std::shared_ptr<LoopCancellation> cancellation);
     LoopHandle statsRefreshTask_;
+
+    // Lifecycle.
+    std::uint64_t startGeneration_ = 0;
+    bool startRunning_ = false;
+    // The refresh loop: present from the end of start() until stop(). Between passes the next one waits on the
+    // timer, which dies with the loop.
+    struct RefreshLoop {
+        std::uint64_t generation = 0;
+        ScheduledTimer nextPass;
+    };
+    std::optional<RefreshLoop> refreshLoop_;
 };
 
 } // namespace pallinor

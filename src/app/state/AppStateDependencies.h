@@ -10,6 +10,7 @@
 #include "app/model/SymmetricKeyStore.h"
 #include "app/model/TerminalLauncher.h"
 #include "app/model/UserDefaults.h"
+#include "app/state/SaveFilePrompt.h"
 #include "app/state/Scheduler.h"
 #include "app/state/UITestFixture.h"
 #include "app/state/WorkerPool.h"
@@ -41,6 +42,10 @@ struct AppStateDependencies {
     std::filesystem::path buildLogFolder;
     // The launch's canned-data fixture, if any.
     std::optional<UITestFixture> uiTestFixture;
+    // The save panel of the export action, filled by the screens; absent, every export counts as cancelled.
+    SaveFilePrompt chooseSaveFile;
+    // The home folder whose .aws files hold the AWS profiles. Absent: the user's home.
+    std::optional<std::filesystem::path> awsHomeDirectory;
 
     // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
     // runner, the credential-server manager's default token root and the default build-log folder.

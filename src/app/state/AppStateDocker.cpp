@@ -58,7 +58,7 @@ void AppState::finishDockerCall(const std::exception_ptr& failure) {
 }
 
 QCoro::Task<> AppState::refreshDockerPlugins() {
-    if (isLoadingDockerPlugins()) {
+    if (uiTestFixture_ || isLoadingDockerPlugins()) {
         co_return;
     }
     QPointer<AppState> self(this);

@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace pallinor {
@@ -36,10 +37,16 @@ QCoro::Task<std::invoke_result_t<Operation&, DockerSocket&>> AppState::withDocke
         DockerSocket socket(location);
         return operation(socket);
     });
-    std::optional<Result> value;
+    // An operation without a result (a create or a delete) stores nothing.
+    struct Nothing {};
+    std::optional<std::conditional_t<std::is_void_v<Result>, Nothing, Result>> value;
     std::exception_ptr failure;
     try {
-        value = co_await work;
+        if constexpr (std::is_void_v<Result>) {
+            co_await work;
+        } else {
+            value = co_await work;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -49,7 +56,9 @@ QCoro::Task<std::invoke_result_t<Operation&, DockerSocket&>> AppState::withDocke
     if (failure) {
         std::rethrow_exception(failure);
     }
-    co_return std::move(*value);
+    if constexpr (!std::is_void_v<Result>) {
+        co_return std::move(*value);
+    }
 }
 
 } // namespace pallinor

@@ -5,6 +5,7 @@
 //   if (!publishedValuesEqual(old, value)) announce();
 #pragma once
 
+#include "app/aws/AWSCredentialProxyRecord.h"
 #include "app/base/Date.h"
 #include "app/base/UUID.h"
 #include "app/container/ContainerBackendMode.h"

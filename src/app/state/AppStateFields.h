@@ -1,8 +1,9 @@
 // AppStateFields: the storage of AppState's published properties, generated from AppStateFields.def: one
-// member, one getter and one setter per row, and AppStateField naming each row. A setter stores the value and
-// calls fieldChanged only when the value really changed (publishedValuesEqual). AppState derives from it and
-// turns fieldChanged into its changed(AppStateField) signal; a method of AppState with a setter's name (one
-// that also saves the setting) hides that setter. Main thread only.
+// member, one getter and one setter per stored row, and AppStateField naming every row (AppState forwards the
+// republished AWS rows to AWSOperations). A setter stores the value and calls fieldChanged only when the value
+// really changed (publishedValuesEqual). AppState derives from it and turns fieldChanged into its
+// changed(AppStateField) signal; a method of AppState with a setter's name (one that also saves the setting)
+// hides that setter. Main thread only.
 //   state.setIsLoading(true);   // changed(AppStateField::isLoading), once
 #pragma once
 
@@ -16,13 +17,17 @@ namespace pallinor {
 
 enum class AppStateField {
 #define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) name,
+#define PALLINOR_APP_STATE_REPUBLISHED_FIELD(name) name,
 #include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_REPUBLISHED_FIELD
 #undef PALLINOR_APP_STATE_FIELD
 };
 
 inline constexpr std::array appStateFieldNames{
 #define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) std::string_view(#name),
+#define PALLINOR_APP_STATE_REPUBLISHED_FIELD(name) std::string_view(#name),
 #include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_REPUBLISHED_FIELD
 #undef PALLINOR_APP_STATE_FIELD
 };
 
@@ -45,7 +50,9 @@ public:
             fieldChanged(AppStateField::name);                                                                         \
         }                                                                                                              \
     }
+#define PALLINOR_APP_STATE_REPUBLISHED_FIELD(name)
 #include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_REPUBLISHED_FIELD
 #undef PALLINOR_APP_STATE_FIELD
 
 protected:
@@ -56,7 +63,9 @@ protected:
 
 private:
 #define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) Type name##_ = initial;
+#define PALLINOR_APP_STATE_REPUBLISHED_FIELD(name)
 #include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_REPUBLISHED_FIELD
 #undef PALLINOR_APP_STATE_FIELD
 };
 

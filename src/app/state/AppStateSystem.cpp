@@ -1,5 +1,7 @@
 // The container system's status and the health of its services, as the start-up checks, the page refresh and
-// the system page load them. Failures go to the log and into the fields, never to an alert.
+// the system page load them. Failures go to the log and into the fields, never to an alert. Under a UI-test
+// fixture the checks and status loaders keep the fixture's values. A check run by start() stores nothing once
+// that start() has been stopped.
 // Every awaited value is bound to a local first: g++ 12 destroys a temporary of a co_await statement twice.
 #include "app/state/AppState.h"
 
@@ -15,8 +17,15 @@
 namespace pallinor {
 
 QCoro::Task<> AppState::loadSystemStatus() {
+    return loadSystemStatus(std::nullopt);
+}
+
+QCoro::Task<> AppState::loadSystemStatus(StartGeneration generation) {
+    if (uiTestFixture_) {
+        co_return;
+    }
     if (containerBackendMode() == ContainerBackendMode::api) {
-        QCoro::Task<> health = refreshContainerAPIServiceHealth();
+        QCoro::Task<> health = refreshContainerAPIServiceHealth(generation);
         co_await health;
         co_return;
     }
@@ -25,7 +34,7 @@ QCoro::Task<> AppState::loadSystemStatus() {
     QCoro::Task<std::optional<SystemStatus>> read =
         readSystemStatus(&ContainerCLI::getSystemStatus, "[AppState] Error loading system status: ");
     const std::optional<SystemStatus> status = co_await read;
-    if (!self) {
+    if (!self || startStopped(generation)) {
         co_return;
     }
     setSystemStatus(status);
@@ -44,6 +53,10 @@ QCoro::Task<std::optional<SystemStatus>> AppState::readSystemStatus(SystemStatus
 }
 
 QCoro::Task<> AppState::refreshContainerAPIServiceHealth() {
+    return refreshContainerAPIServiceHealth(std::nullopt);
+}
+
+QCoro::Task<> AppState::refreshContainerAPIServiceHealth(StartGeneration generation) {
     QPointer<AppState> self(this);
     setContainerAPIServiceHealth(ContainerAPIServiceHealth::unknown());
     std::shared_ptr<ContainerBackend> backend = dependencies_.makeBackend(containerBackendMode());
@@ -54,7 +67,7 @@ QCoro::Task<> AppState::refreshContainerAPIServiceHealth() {
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    if (!self) {
+    if (!self || startStopped(generation)) {
         co_return;
     }
     if (failure) {
@@ -69,13 +82,16 @@ QCoro::Task<> AppState::refreshContainerAPIServiceHealth() {
     markContainerAvailable();
 }
 
-QCoro::Task<> AppState::checkStartupStatus() {
+QCoro::Task<> AppState::checkStartupStatus(StartGeneration generation) {
+    if (uiTestFixture_) {
+        co_return;
+    }
     if (!containerEnabled()) {
         clearContainerStatus();
         co_return;
     }
     if (containerBackendMode() == ContainerBackendMode::api) {
-        QCoro::Task<> health = refreshContainerAPIServiceHealth();
+        QCoro::Task<> health = refreshContainerAPIServiceHealth(generation);
         co_await health;
         co_return;
     }
@@ -95,7 +111,7 @@ QCoro::Task<> AppState::checkStartupStatus() {
     } catch (const std::exception&) {
         // Any other failure still counts as an installed runtime that answered badly.
     }
-    if (!self) {
+    if (!self || startStopped(generation)) {
         co_return;
     }
     if (commandNotFound) {
@@ -106,11 +122,14 @@ QCoro::Task<> AppState::checkStartupStatus() {
     }
     setContainerVersion(version ? std::optional<std::string>(trimmingWhitespaceAndNewlines(*version)) : std::nullopt);
     markContainerAvailable();
-    QCoro::Task<> status = loadSystemStatus();
+    QCoro::Task<> status = loadSystemStatus(generation);
     co_await status;
 }
 
-QCoro::Task<> AppState::refreshDockerVersionIfNeeded() {
+QCoro::Task<> AppState::refreshDockerVersionIfNeeded(StartGeneration generation) {
+    if (uiTestFixture_) {
+        co_return;
+    }
     if (!dockerEnabled() || !dockerRuntimeLocation()) {
         setDockerVersion(std::nullopt);
         co_return;
@@ -124,13 +143,16 @@ QCoro::Task<> AppState::refreshDockerVersionIfNeeded() {
     } catch (const std::exception&) {
         // The version is shown only; a failure leaves it absent.
     }
-    if (!self) {
+    if (!self || startStopped(generation)) {
         co_return;
     }
     setDockerVersion(version ? std::optional<std::string>(trimmingWhitespaceAndNewlines(*version)) : std::nullopt);
 }
 
 QCoro::Task<> AppState::loadDockerSystemStatus() {
+    if (uiTestFixture_) {
+        co_return;
+    }
     // A paused engine stays paused until a Docker call succeeds again.
     if (dockerSystemStatus() && lowercased(dockerSystemStatus()->status) == "paused") {
         co_return;

@@ -1,4 +1,7 @@
 #include "app/state/AppStateFields.h"
+#include "app/aws/AWSOperations.h"
+#include "app/model/InMemoryUserDefaults.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +12,29 @@
 namespace pallinor {
 namespace {
 
+// The AWS operations whose members the state republishes, before their settings are loaded.
+class BareAWSOperations {
+public:
+    BareAWSOperations()
+        : manager_(folder_.path() / "tokens", {"host.container.internal", "host.docker.internal"}, runAtOnce)
+        , operations(AWSOperations::Environment{defaults_, {}, runAtOnce, manager_}) {}
+
+private:
+    static void runAtOnce(std::function<void()> work) { work(); }
+
+    test::TemporaryDirectory folder_;
+    InMemoryUserDefaults defaults_;
+    AWSCredentialProxyHelperManager manager_;
+
+public:
+    AWSOperations operations;
+};
+
 // The storage alone, before any loader has run.
 class BareFields final : public AppStateFields {
 public:
     std::vector<AppStateField> changes;
+    BareAWSOperations aws;
 
 private:
     void fieldChanged(AppStateField field) override { changes.push_back(field); }
@@ -370,6 +392,46 @@ TEST(AppStateFieldsTest, EveryPublishedFieldStartsWithItsInitialValue) {
         {F::firstRunSampleDownloadError,
          [](const BareFields& f) {
              return !f.firstRunSampleDownloadError();
+         }},
+        {F::awsCredentialProxyEnabled,
+         [](const BareFields& f) {
+             return !f.aws.operations.awsCredentialProxyEnabled();
+         }},
+        {F::awsResolverMode,
+         [](const BareFields& f) {
+             return f.aws.operations.awsResolverMode() == AWSCredentialResolverMode::cli;
+         }},
+        {F::awsCLIBinaryPath,
+         [](const BareFields& f) {
+             return f.aws.operations.awsCLIBinaryPath().empty();
+         }},
+        {F::awsCLIVersion,
+         [](const BareFields& f) {
+             return !f.aws.operations.awsCLIVersion();
+         }},
+        {F::awsDefaultRegion,
+         [](const BareFields& f) {
+             return f.aws.operations.awsDefaultRegion().empty();
+         }},
+        {F::awsAccountLabels,
+         [](const BareFields& f) {
+             return f.aws.operations.awsAccountLabels().empty();
+         }},
+        {F::awsProfiles,
+         [](const BareFields& f) {
+             return f.aws.operations.awsProfiles().empty();
+         }},
+        {F::selectedAWSProfileName,
+         [](const BareFields& f) {
+             return !f.aws.operations.selectedAWSProfileName();
+         }},
+        {F::awsProfileTestResult,
+         [](const BareFields& f) {
+             return !f.aws.operations.awsProfileTestResult();
+         }},
+        {F::awsActiveHelpers,
+         [](const BareFields& f) {
+             return f.awsActiveHelpers().empty();
          }},
         {F::appAppearance,
          [](const BareFields& f) {

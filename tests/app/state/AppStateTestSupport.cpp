@@ -8,7 +8,10 @@ namespace pallinor::test {
 
 AppStateHarness::AppStateHarness()
     : savedContainerPath_(ContainerCLI::containerRuntimePath())
-    , savedDockerPath_(DockerCLI::dockerRuntimePath()) {}
+    , savedDockerPath_(DockerCLI::dockerRuntimePath()) {
+    // A stored empty path is kept as it is: no state made here runs `aws --version`.
+    defaults->setString("awsCLIBinaryPath", "");
+}
 
 AppStateHarness::~AppStateHarness() {
     ContainerCLI::setContainerRuntimePath(savedContainerPath_);
@@ -30,6 +33,7 @@ AppStateDependencies AppStateHarness::makeDependencies() const {
     dependencies.processRunner = std::make_shared<RealCLIProcessRunner>();
     dependencies.credentialTokenRoot = folder.path() / "tokens";
     dependencies.buildLogFolder = folder.path() / "build-logs";
+    dependencies.awsHomeDirectory = folder.path() / "home";
     return dependencies;
 }
 

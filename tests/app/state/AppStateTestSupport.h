@@ -1,7 +1,8 @@
 // AppStateHarness: an AppState made for a test: an in-memory settings store the test fills first, an
-// in-memory key, the manual scheduler, a small worker pool, and temporary folders for the token root and the
-// build logs. The executable paths of both command lines are put back afterwards, since the loaders set them
-// process-wide.
+// in-memory key, the manual scheduler, a small worker pool, and temporary folders for the token root, the build
+// logs and the home of the AWS files. The store starts with an empty AWS command-line path, so that no state
+// runs `aws --version`. The executable paths of both command lines are put back afterwards, since the loaders
+// set them process-wide.
 // AppStateTest is the plain fixture; a fixture of another base (the fake `container`) adds the harness.
 //   TEST_F(AppStateTest, X) { defaults->setBool("dockerEnabled", false); auto state = makeState(); }
 #pragma once

@@ -1,0 +1,154 @@
+// The AWS side of the state: AWSOperations keeps the AWS settings and state, and AppState republishes each of
+// its members under the same name, turning the operations' change reports into changed(field). The
+// credential servers' records are mirrored into awsActiveHelpers, always in a later turn of the event loop.
+#include "app/state/AppState.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <utility>
+
+namespace pallinor {
+
+namespace {
+
+AppStateField publishedField(AWSOperations::Member member) {
+    using Member = AWSOperations::Member;
+    switch (member) {
+    case Member::awsCredentialProxyEnabled:
+        return AppStateField::awsCredentialProxyEnabled;
+    case Member::awsResolverMode:
+        return AppStateField::awsResolverMode;
+    case Member::awsCLIBinaryPath:
+        return AppStateField::awsCLIBinaryPath;
+    case Member::awsCLIVersion:
+        return AppStateField::awsCLIVersion;
+    case Member::awsDefaultRegion:
+        return AppStateField::awsDefaultRegion;
+    case Member::awsAccountLabels:
+        return AppStateField::awsAccountLabels;
+    case Member::awsProfiles:
+        return AppStateField::awsProfiles;
+    case Member::selectedAWSProfileName:
+        return AppStateField::selectedAWSProfileName;
+    case Member::awsProfileTestResult:
+        return AppStateField::awsProfileTestResult;
+    }
+    return AppStateField::awsProfileTestResult;
+}
+
+} // namespace
+
+AWSOperations::Environment AppState::awsEnvironment() {
+    // Called from workers: the work is queued to the application object and dropped once the state is gone.
+    QPointer<AppState> self(this);
+    AWSOperations::MainThreadExecutor mainThread = [self](std::function<void()> work) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, work = std::move(work)] {
+                if (self) {
+                    work();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    AWSOperations::AlertSink alert = [this](const std::string& title, const std::string& message) {
+        setActiveError(ErrorPresentation(title, message));
+    };
+    AWSOperations::Environment environment{*dependencies_.userDefaults, std::move(alert), std::move(mainThread),
+                                           awsProxyManager_};
+    environment.homeDirectory = dependencies_.awsHomeDirectory;
+    environment.uiTestFixtureActive = uiTestFixture_.has_value();
+    return environment;
+}
+
+void AppState::bindAWSOperations() {
+    aws_.setChangeHandler([this](AWSOperations::Member member) { fieldChanged(publishedField(member)); });
+}
+
+void AppState::bindAWSActiveHelpers() {
+    awsProxyManager_.setRecordsObserver(
+        [this](const std::vector<AWSCredentialProxyRecord>& records) { deliverAWSActiveHelpers(records); });
+    deliverAWSActiveHelpers(awsProxyManager_.records());
+}
+
+void AppState::deliverAWSActiveHelpers(std::vector<AWSCredentialProxyRecord> records) {
+    // Queued to the state itself: a delivery still pending when it goes is dropped with it.
+    QMetaObject::invokeMethod(
+        this, [this, records = std::move(records)]() mutable { setAWSActiveHelpers(std::move(records)); },
+        Qt::QueuedConnection);
+}
+
+bool AppState::awsCredentialProxyEnabled() const {
+    return aws_.awsCredentialProxyEnabled();
+}
+
+void AppState::setAWSCredentialProxyEnabled(bool enabled) {
+    if (enabled != aws_.awsCredentialProxyEnabled()) {
+        aws_.setAWSCredentialProxyEnabled(enabled);
+    }
+}
+
+AWSCredentialResolverMode AppState::awsResolverMode() const {
+    return aws_.awsResolverMode();
+}
+
+void AppState::setAWSResolverMode(AWSCredentialResolverMode mode) {
+    if (mode != aws_.awsResolverMode()) {
+        aws_.setAWSResolverMode(mode);
+    }
+}
+
+const std::string& AppState::awsCLIBinaryPath() const {
+    return aws_.awsCLIBinaryPath();
+}
+
+void AppState::setAWSCLIBinaryPath(std::string path) {
+    if (path != aws_.awsCLIBinaryPath()) {
+        aws_.setAWSCLIBinaryPath(std::move(path));
+    }
+}
+
+const std::optional<std::string>& AppState::awsCLIVersion() const {
+    return aws_.awsCLIVersion();
+}
+
+const std::string& AppState::awsDefaultRegion() const {
+    return aws_.awsDefaultRegion();
+}
+
+void AppState::setAWSDefaultRegion(std::string region) {
+    if (region != aws_.awsDefaultRegion()) {
+        aws_.setAWSDefaultRegion(std::move(region));
+    }
+}
+
+const std::vector<AWSAccountLabel>& AppState::awsAccountLabels() const {
+    return aws_.awsAccountLabels();
+}
+
+void AppState::setAWSAccountLabels(std::vector<AWSAccountLabel> labels) {
+    if (labels != aws_.awsAccountLabels()) {
+        aws_.setAWSAccountLabels(std::move(labels));
+    }
+}
+
+const std::vector<AWSProfile>& AppState::awsProfiles() const {
+    return aws_.awsProfiles();
+}
+
+const std::optional<std::string>& AppState::selectedAWSProfileName() const {
+    return aws_.selectedAWSProfileName();
+}
+
+void AppState::setSelectedAWSProfileName(std::optional<std::string> name) {
+    if (name != aws_.selectedAWSProfileName()) {
+        aws_.setSelectedAWSProfileName(std::move(name));
+    }
+}
+
+const std::optional<AWSProfileTestResult>& AppState::awsProfileTestResult() const {
+    return aws_.awsProfileTestResult();
+}
+
+} // namespace pallinor

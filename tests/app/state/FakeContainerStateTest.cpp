@@ -1,0 +1,44 @@
+#include "FakeContainerStateTest.h"
+
+namespace pallinor::test {
+
+Json fault(const std::vector<std::string>& prefix, int exit, const std::string& stderrText) {
+    return {{"argvPrefix", prefix}, {"exit", exit}, {"stderr", stderrText}};
+}
+
+std::string printedDuring(const std::function<void()>& run) {
+    ::testing::internal::CaptureStdout();
+    run();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+void FakeContainerStateTest::SetUp() {
+    FakeContainerTest::SetUp();
+    defaults->setString("containerRuntimeLocation", fakeContainerPath());
+    defaults->setBool("firstRunPreviewEnabled", false);
+    defaults->setBool("dockerEnabled", false);
+    remakeState(makeDependencies());
+}
+
+void FakeContainerStateTest::TearDown() {
+    state.reset();
+    FakeContainerTest::TearDown();
+}
+
+void FakeContainerStateTest::remakeState(const AppStateDependencies& dependencies) {
+    state = std::make_unique<AppState>(dependencies);
+    changes.clear();
+    QObject::connect(state.get(), &AppState::changed, [this](AppStateField field) { ++changes[field]; });
+}
+
+std::vector<std::vector<std::string>> FakeContainerStateTest::callsOf(const std::string& verb) const {
+    std::vector<std::vector<std::string>> found;
+    for (const auto& call : recordedCalls()) {
+        if (!call.empty() && call[0] == verb) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+} // namespace pallinor::test

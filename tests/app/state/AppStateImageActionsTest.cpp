@@ -57,7 +57,10 @@ TEST_F(AppStateImageActionsTest, ADockerImageIsRefusedWhileDockerIsRestricted) {
     EXPECT_EQ(state->activeError()->message,
               "web:1: Docker is currently unavailable. Open Docker System after restoring the socket connection.");
     EXPECT_EQ(state->selectedImageIDs(), IdentifierSet{"id-web:1"});
-    EXPECT_TRUE(recordedCalls().empty());
+    // Only the refresh that follows asked the container runtime.
+    for (const std::vector<std::string>& call : recordedCalls()) {
+        EXPECT_TRUE(call.size() < 2 || call[1] != "delete") << call[0];
+    }
 }
 
 TEST_F(AppStateImageActionsTest, NothingSelectedDeletesNothing) {

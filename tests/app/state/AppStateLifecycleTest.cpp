@@ -51,6 +51,16 @@ protected:
         FakeContainerTest::TearDown();
     }
 
+    // Switching both off moves the page to Preferences, whose refresh clears the date; the AWS Profiles page
+    // asks no runtime, is never moved off and records the time.
+    std::unique_ptr<AppState> makeState() const {
+        std::unique_ptr<AppState> made = AppStateHarness::makeState();
+        if (made->selectedMenu() == SidebarItem::preferences) {
+            made->setSelectedMenu(SidebarItem::awsProfiles);
+        }
+        return made;
+    }
+
     void useFakeContainer() {
         defaults->setBool("containerEnabled", true);
         defaults->setString("containerRuntimeLocation", fakeContainerPath());
@@ -328,6 +338,8 @@ TEST_F(AppStateLifecycleTest, SelectingStatsTwiceStartsItsLoopOnce) {
     const std::size_t timers = scheduler->pendingTimerCount();
     state->selectMenu(SidebarItem::stats, true);
     EXPECT_EQ(scheduler->pendingTimerCount(), timers);
+    // Leaving the page ends its loop.
+    state->selectMenu(SidebarItem::containers, false);
     drain(*state);
 }
 

@@ -31,6 +31,14 @@ protected:
         defaults->setBool("dockerEnabled", false);
     }
 
+    // Switching both off moves the page to Preferences, whose refresh clears the date; the AWS Profiles page
+    // asks no runtime, is never moved off and records the time.
+    std::unique_ptr<AppState> makeState() const {
+        std::unique_ptr<AppState> state = AppStateTest::makeState();
+        state->setSelectedMenu(SidebarItem::awsProfiles);
+        return state;
+    }
+
     void start(AppState& state) const { (state.*GetParam().start)(); }
     void stop(AppState& state) const { (state.*GetParam().stop)(); }
     const std::optional<ScheduledTimer>& timer(const AppState& state) const { return (state.*GetParam().timer)(); }

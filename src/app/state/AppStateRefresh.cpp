@@ -147,7 +147,7 @@ QCoro::Task<AppState::RefreshDateChange> AppState::refreshPage(SidebarItem page)
     case SidebarItem::preferences:
         co_return RefreshDateChange::clear;
     case SidebarItem::awsProfiles:
-        // The profiles are read by the AWS side, which joins the state later.
+        aws_.refreshAWSProfiles();
         co_return RefreshDateChange::now;
     }
     co_return RefreshDateChange::keep;

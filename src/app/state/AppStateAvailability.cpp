@@ -4,31 +4,9 @@
 
 #include "app/base/UnicodeText.h"
 #include "app/state/FailureDescription.h"
+#include "app/state/IdentifierSets.h"
 
 namespace pallinor {
-
-namespace {
-
-template<class Row>
-IdentifierSet identifiersOf(const std::vector<Row>& rows) {
-    IdentifierSet identifiers;
-    for (const Row& row : rows) {
-        identifiers.insert(row.id);
-    }
-    return identifiers;
-}
-
-IdentifierSet without(const IdentifierSet& identifiers, const IdentifierSet& removed) {
-    IdentifierSet kept;
-    for (const std::string& identifier : identifiers) {
-        if (!removed.contains(identifier)) {
-            kept.insert(identifier);
-        }
-    }
-    return kept;
-}
-
-} // namespace
 
 void AppState::markDockerUnavailable() {
     const IdentifierSet containerIDs = identifiersOf(dockerContainers());

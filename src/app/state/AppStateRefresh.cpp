@@ -6,6 +6,7 @@
 
 #include "app/model/Logger.h"
 #include "app/state/FailureDescription.h"
+#include "app/state/IdentifierSets.h"
 
 namespace pallinor {
 
@@ -16,25 +17,6 @@ template<class Call>
 auto onNewBackend(const AppStateDependencies& dependencies, ContainerBackendMode mode, Call call) {
     std::shared_ptr<ContainerBackend> backend = dependencies.makeBackend(mode);
     return offMain(*dependencies.workerPool, [backend, call] { return call(*backend); });
-}
-
-template<class Row>
-IdentifierSet identifiersOf(const std::vector<Row>& rows) {
-    IdentifierSet identifiers;
-    for (const Row& row : rows) {
-        identifiers.insert(row.id);
-    }
-    return identifiers;
-}
-
-IdentifierSet intersection(const IdentifierSet& identifiers, const IdentifierSet& existing) {
-    IdentifierSet kept;
-    for (const std::string& identifier : identifiers) {
-        if (existing.contains(identifier)) {
-            kept.insert(identifier);
-        }
-    }
-    return kept;
 }
 
 } // namespace

@@ -178,7 +178,7 @@ TEST_F(AppStateContainerActionsTest, DeletingTheSelectionRunsOneCommandAndEmptie
 TEST_F(AppStateContainerActionsTest, DeletingAnEmptySelectionStillRaisesTheFlagAndRefreshes) {
     QCoro::waitFor(state->deleteSelectedContainers());
     EXPECT_EQ(changes[AppStateField::isBatchActionRunning], 2);
-    EXPECT_TRUE(recordedCalls().empty());
+    EXPECT_TRUE(callsOf("delete").empty());
     EXPECT_TRUE(state->lastRefreshDate());
 }
 

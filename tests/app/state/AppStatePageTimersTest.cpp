@@ -25,10 +25,16 @@ void PrintTo(const PageTimerRow& row, std::ostream* out) {
 class AppStatePageTimersTest : public AppStateTest, public ::testing::WithParamInterface<PageTimerRow> {
 protected:
     AppStatePageTimersTest() {
-        // Both runtimes off: a refresh then only records its time.
+        // Both runtimes off, on the Registries page: a refresh then only records its time.
         defaults->setBool("firstRunPreviewEnabled", false);
         defaults->setBool("containerEnabled", false);
         defaults->setBool("dockerEnabled", false);
+    }
+
+    std::unique_ptr<AppState> makeState() const {
+        std::unique_ptr<AppState> state = AppStateTest::makeState();
+        state->setSelectedMenu(SidebarItem::registry);
+        return state;
     }
 
     void start(AppState& state) const { (state.*GetParam().start)(); }

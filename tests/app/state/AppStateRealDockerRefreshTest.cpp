@@ -1,7 +1,7 @@
 #include "AppStateTestSupport.h"
 
-#include "app/base/SecureRandom.h"
 #include "app/base/UnicodeText.h"
+#include "app/base/SecureRandom.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "support/TestPeers.h"
 
@@ -61,8 +61,8 @@ protected:
     std::unique_ptr<AppState> state;
 
 private:
-    std::string prefix_ =
-        "pallinor-st-" + std::to_string(secureRandomBytes(4)[0]) + "-" + std::to_string(secureRandomBytes(4)[1]) + "-";
+    std::string prefix_ = "pallinor-st-" + std::to_string(secureRandomBytes(4)[0]) + "-" +
+                          std::to_string(secureRandomBytes(4)[1]) + "-";
     std::vector<std::string> created_;
 };
 

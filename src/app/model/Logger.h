@@ -49,6 +49,8 @@ public:
     void log(std::string_view message);
     // Blocks until every line queued before the call (and the start-up rotation) is in the file.
     void flush();
+    // The folder of the log files; absent when file logging is off.
+    const std::optional<std::filesystem::path>& logDirectory() const { return logDirectory_; }
 
     // $XDG_CACHE_HOME/Pallinor, else $HOME/.cache/Pallinor; nothing when neither gives an absolute path.
     static std::optional<std::filesystem::path> defaultLogDirectory();

@@ -178,7 +178,8 @@ TEST_F(AppStateContainerActionsTest, DeletingTheSelectionRunsOneCommandAndEmptie
 TEST_F(AppStateContainerActionsTest, DeletingAnEmptySelectionStillRaisesTheFlagAndRefreshes) {
     QCoro::waitFor(state->deleteSelectedContainers());
     EXPECT_EQ(changes[AppStateField::isBatchActionRunning], 2);
-    EXPECT_TRUE(callsOf("delete").empty());
+    // Nothing deleted: the one call is the refresh's listing.
+    EXPECT_THAT(recordedCalls(), ::testing::ElementsAre(::testing::ElementsAre("ls", "--all", "--format", "json")));
     EXPECT_TRUE(state->lastRefreshDate());
 }
 

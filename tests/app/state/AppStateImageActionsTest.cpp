@@ -77,7 +77,8 @@ TEST_F(AppStateImageActionsTest, ADockerImageIsRefusedWhileDockerIsRestricted) {
     EXPECT_EQ(state->activeError()->message,
               "web:1: Docker is currently unavailable. Open Docker System after restoring the socket connection.");
     EXPECT_EQ(state->selectedImageIDs(), IdentifierSet{"id-web:1"});
-    EXPECT_THAT(callsOf("image"), ::testing::Each(::testing::Not(::testing::Contains("delete"))));
+    // Nothing deleted: the one call is the refresh's listing.
+    EXPECT_THAT(recordedCalls(), ::testing::ElementsAre(::testing::ElementsAre("ls", "--all", "--format", "json")));
 }
 
 TEST_F(AppStateImageActionsTest, NothingSelectedDeletesNothing) {

@@ -32,15 +32,15 @@ void finish(const QCoro::Task<>& task) {
 const Json slowVersion = Json::array(
     {{{"argvPrefix", {"--version"}}, {"delayMs", 500}, {"exit", 0}, {"stdout", "container CLI version 9\n"}}});
 
-// Both runtimes switched off unless a test turns the fake `container` on, so that a page refresh asks nobody
-// and shows itself only in lastRefreshDate.
+// The fake `container` as the one runtime and Docker switched off, so that a page refresh asks only the fake
+// and shows itself in lastRefreshDate (with both runtimes off the page moves to one that keeps no date).
 class AppStateLifecycleTest : public FakeContainerTest, public AppStateHarness {
 protected:
     void SetUp() override {
         FakeContainerTest::SetUp();
         defaults->setBool("firstRunPreviewEnabled", false);
-        defaults->setBool("containerEnabled", false);
         defaults->setBool("dockerEnabled", false);
+        useFakeContainer();
     }
     void TearDown() override {
         if (state) {
@@ -328,7 +328,7 @@ TEST_F(AppStateLifecycleTest, SelectingStatsTwiceStartsItsLoopOnce) {
     const std::size_t timers = scheduler->pendingTimerCount();
     state->selectMenu(SidebarItem::stats, true);
     EXPECT_EQ(scheduler->pendingTimerCount(), timers);
-    drain(*state);
+    // The loop runs until stop(), which the fixture's tear-down calls before it drains.
 }
 
 TEST_F(AppStateLifecycleTest, TheEnvManagerListsTheShellsVariablesAndMakesTheFirstSetCurrent) {

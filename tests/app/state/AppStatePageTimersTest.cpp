@@ -3,6 +3,7 @@
 #include "AppStateTestSupport.h"
 
 #include "support/CaseName.h"
+#include "support/FakeContainer.h"
 
 #include <chrono>
 
@@ -22,19 +23,16 @@ void PrintTo(const PageTimerRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class AppStatePageTimersTest : public AppStateTest, public ::testing::WithParamInterface<PageTimerRow> {
+class AppStatePageTimersTest : public FakeContainerTest,
+                               public AppStateHarness,
+                               public ::testing::WithParamInterface<PageTimerRow> {
 protected:
-    AppStatePageTimersTest() {
-        // Both runtimes off, on the Registries page: a refresh then only records its time.
+    // The fake `container` as the one runtime: a refresh of the Containers page lists it and records its time.
+    void SetUp() override {
+        FakeContainerTest::SetUp();
         defaults->setBool("firstRunPreviewEnabled", false);
-        defaults->setBool("containerEnabled", false);
         defaults->setBool("dockerEnabled", false);
-    }
-
-    std::unique_ptr<AppState> makeState() const {
-        std::unique_ptr<AppState> state = AppStateTest::makeState();
-        state->setSelectedMenu(SidebarItem::registry);
-        return state;
+        defaults->setString("containerRuntimeLocation", fakeContainerPath());
     }
 
     void start(AppState& state) const { (state.*GetParam().start)(); }

@@ -1,7 +1,7 @@
 #include "AppStateTestSupport.h"
 
-#include "app/base/UnicodeText.h"
 #include "app/base/SecureRandom.h"
+#include "app/base/UnicodeText.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "support/TestPeers.h"
 
@@ -61,8 +61,8 @@ protected:
     std::unique_ptr<AppState> state;
 
 private:
-    std::string prefix_ = "pallinor-st-" + std::to_string(secureRandomBytes(4)[0]) + "-" +
-                          std::to_string(secureRandomBytes(4)[1]) + "-";
+    std::string prefix_ =
+        "pallinor-st-" + std::to_string(secureRandomBytes(4)[0]) + "-" + std::to_string(secureRandomBytes(4)[1]) + "-";
     std::vector<std::string> created_;
 };
 
@@ -84,11 +84,18 @@ TEST_F(AppStateRealDockerRefreshTest, TheContainersPageListsTheEnginesContainers
 TEST_F(AppStateRealDockerRefreshTest, TheStatsPageSamplesARunningContainer) {
     const std::string id = createContainer("run", {"sleep", "60"});
     state->setSelectedMenu(SidebarItem::stats);
-    refresh();
-    const std::vector<ContainerStatsSnapshot>& history = state->statsHistory();
-    const auto found = std::find_if(history.begin(), history.end(),
-                                    [&](const ContainerStatsSnapshot& sample) { return sample.containerID == id; });
-    ASSERT_NE(found, history.end());
+    const auto sampleOf = [&] {
+        const std::vector<ContainerStatsSnapshot>& history = state->statsHistory();
+        return std::find_if(history.begin(), history.end(),
+                            [&](const ContainerStatsSnapshot& sample) { return sample.containerID == id; });
+    };
+    // Other tests stop containers on the same engine, and a container that stops while it is sampled fails the
+    // whole call; a later refresh then samples ours.
+    for (int attempt = 0; attempt < 3 && sampleOf() == state->statsHistory().end(); ++attempt) {
+        refresh();
+    }
+    const auto found = sampleOf();
+    ASSERT_NE(found, state->statsHistory().end());
     EXPECT_EQ(found->timestamp, scheduler->now());
     EXPECT_GT(found->numProcesses, 0);
 }

@@ -1,0 +1,49 @@
+#include "app/ui/kit/Sheet.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace pallinor {
+
+Sheet::Sheet(QWidget* parent)
+    : QDialog(parent) {
+    setWindowModality(Qt::WindowModal);
+}
+
+void Sheet::setDefaultButton(QPushButton* button) {
+    defaultButton_ = button;
+    if (button) {
+        button->setAutoDefault(false);
+        button->setDefault(true);
+    }
+}
+
+void Sheet::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (defaultButton_ && defaultButton_->isEnabled() && defaultButton_->isVisible()) {
+                defaultButton_->click();
+            }
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            reject();
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Sheet::showEvent(QShowEvent* event) {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
+    QDialog::showEvent(event);
+}
+
+} // namespace pallinor

@@ -1,0 +1,35 @@
+// Sheet: a window-modal dialog over its window, opened with open() (never exec(): a nested event loop would stall
+// the coroutines and the tests). Escape cancels (reject); Return and Enter press the default button, and only
+// while it is enabled; nothing else in the sheet answers Return. A sheet bound to a presentation flag is opened
+// and closed by SheetBinding. Main thread only; the parent window owns the sheet.
+//   auto* sheet = new Sheet(window);
+//   sheet->setDefaultButton(createButton);
+//   sheet->open();
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+
+namespace pallinor {
+
+class Sheet : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Sheet(QWidget* parent);
+
+    // The button that Return presses; no button takes Return on its own (autoDefault is turned off for it).
+    void setDefaultButton(QPushButton* button);
+    QPushButton* defaultButton() const { return defaultButton_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Buttons added later would take Return as QDialog's autoDefault buttons do; the sheet keeps it to itself.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPointer<QPushButton> defaultButton_;
+};
+
+} // namespace pallinor

@@ -1,0 +1,60 @@
+#include "app/ui/kit/ThemeColors.h"
+
+#include "app/model/StandardColor.h"
+
+#include <QPalette>
+#include <QWidget>
+
+#include <utility>
+
+namespace pallinor {
+
+namespace {
+
+std::shared_ptr<const AccessibilityDisplayOptionsSource>& optionsSource() {
+    static std::shared_ptr<const AccessibilityDisplayOptionsSource> source =
+        std::make_shared<NoAccessibilityDisplayOptions>();
+    return source;
+}
+
+} // namespace
+
+QColor toQColor(const SRGBColor& color) {
+    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                            static_cast<float>(color.blue), static_cast<float>(color.alpha));
+}
+
+SRGBColor toSRGBColor(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
+
+ColorScheme colorSchemeOf(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness()
+               ? ColorScheme::dark
+               : ColorScheme::light;
+}
+
+void setAccessibilityDisplayOptionsSource(std::shared_ptr<const AccessibilityDisplayOptionsSource> source) {
+    if (source) {
+        optionsSource() = std::move(source);
+    }
+}
+
+AccessibleTheme accessibleTheme(const QWidget* widget) {
+    return AccessibleTheme::current(*optionsSource(), colorSchemeOf(widget->palette()));
+}
+
+QColor statusColor(const QWidget* widget, AccessibleStatus status) {
+    return toQColor(accessibleTheme(widget).statusColor(status));
+}
+
+QColor errorRed(const QWidget* widget) {
+    return statusColor(widget, AccessibleStatus::error);
+}
+
+QColor secondaryTextColor(const QWidget* widget) {
+    return toQColor(standardColor(StandardColor::secondaryText, colorSchemeOf(widget->palette())));
+}
+
+} // namespace pallinor

@@ -1,0 +1,73 @@
+#include "app/ui/shell/DetailPanelView.h"
+
+#include "app/state/AppState.h"
+#include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/EmptyStateView.h"
+#include "app/ui/kit/StateObservation.h"
+
+#include <QVBoxLayout>
+
+namespace pallinor {
+
+namespace {
+
+// The hosted panels come with their own screens; until then each shows its name.
+QWidget* makePanel(DetailPanelContent content, QWidget* parent) {
+    switch (content) {
+    case DetailPanelContent::imageDetails:
+        return new EmptyStateView("Image Details", "photo.stack", "Image details are not available yet.", parent);
+    case DetailPanelContent::logs:
+        return new EmptyStateView("Logs", "doc.text", "The logs panel is not available yet.", parent);
+    case DetailPanelContent::commandOutput:
+        return new EmptyStateView("Command Output", "terminal", "The command panel is not available yet.", parent);
+    case DetailPanelContent::nothing:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DetailPanelContent detailPanelContent(const AppState& state) {
+    const SidebarItem page = state.selectedMenu().value_or(SidebarItem::containers);
+    if (usesSingleColumnLayout(page)) {
+        return DetailPanelContent::nothing;
+    }
+    if (state.selectedMenu() == SidebarItem::images) {
+        return DetailPanelContent::imageDetails;
+    }
+    if (state.showLogsPanel()) {
+        return DetailPanelContent::logs;
+    }
+    if (state.showCommandPanel()) {
+        return DetailPanelContent::commandOutput;
+    }
+    return DetailPanelContent::nothing;
+}
+
+DetailPanelView::DetailPanelView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , state_(state) {
+    setAccessibilityIdentifier(this, "detail");
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(2);
+    observeState(state, this,
+                 {AppStateField::selectedMenu, AppStateField::showLogsPanel, AppStateField::showCommandPanel},
+                 [this] { sync(); });
+    sync();
+}
+
+void DetailPanelView::sync() {
+    const DetailPanelContent wanted = detailPanelContent(state_);
+    if (wanted == shown_ && (panel_ != nullptr) == (wanted != DetailPanelContent::nothing)) {
+        return;
+    }
+    delete panel_;
+    panel_ = makePanel(wanted, this);
+    shown_ = wanted;
+    if (panel_) {
+        layout()->addWidget(panel_);
+    }
+}
+
+} // namespace pallinor

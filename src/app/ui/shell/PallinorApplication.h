@@ -1,0 +1,78 @@
+// PallinorApplication: the application's frame. Made once in main, it decides the launch configuration, opens the
+// settings store and the keyring's environments key, makes the one AppState every window shares (fully loaded
+// before any window exists) and writes the start-up summary to the log; finishLaunching() then logs the launch
+// and opens the main window. It owns the windows: any number of main windows, one settings and one help window,
+// each opened or brought forward on demand. Qt quits when the last window closes. Main thread only.
+//   PallinorApplication app(AppLaunchConfiguration(AppLaunchConfiguration::processEnvironment()));
+//   app.finishLaunching();
+//   return QApplication::exec();
+#pragma once
+
+#include "app/model/Logger.h"
+#include "app/model/SymmetricKeyStore.h"
+#include "app/state/AppState.h"
+#include "app/ui/shell/AppLaunchConfiguration.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pallinor {
+
+class HelpWindow;
+class MainWindow;
+class SettingsWindow;
+
+// What tests replace: the log, the keyring and the state's dependencies; an empty member keeps the real one.
+struct PallinorApplicationSeams {
+    using KeyStoreFactory =
+        std::function<std::shared_ptr<SymmetricKeyStore>(const std::string& service, const std::string& account)>;
+    using DependenciesFactory = std::function<AppStateDependencies(std::shared_ptr<UserDefaults> userDefaults,
+                                                                   std::shared_ptr<SymmetricKeyStore> keyStore)>;
+
+    Logger* logger = nullptr;                  // Logger::shared()
+    KeyStoreFactory makeKeyStore = {};         // KeychainSymmetricKeyStore
+    DependenciesFactory makeDependencies = {}; // AppStateDependencies::makeDefault
+};
+
+class PallinorApplication : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PallinorApplication(AppLaunchConfiguration launch, PallinorApplicationSeams seams = {});
+    ~PallinorApplication() override;
+
+    // Logs "[Pallinor] Application launched" and opens the first main window.
+    void finishLaunching();
+    MainWindow* openMainWindow();
+    SettingsWindow* openSettingsWindow();
+    HelpWindow* openHelpWindow();
+
+    AppState& appState() { return *appState_; }
+    const AppLaunchConfiguration& launchConfiguration() const { return launch_; }
+    const UserDefaultsConfiguration& userDefaultsConfiguration() const { return settings_; }
+    // The main windows still open, oldest first.
+    std::vector<MainWindow*> mainWindows() const;
+    // The AWS credential proxy switch as stored in the settings.
+    bool awsCredentialProxyEnabled() const;
+
+private:
+    void logStartupSummary();
+    // The settings the window widths live in: the user's own, also in interface test runs.
+    std::shared_ptr<UserDefaults> standardDefaults();
+
+    AppLaunchConfiguration launch_;
+    Logger& logger_;
+    UserDefaultsConfiguration settings_;
+    std::shared_ptr<UserDefaults> standardDefaults_;
+    std::unique_ptr<AppState> appState_;
+    std::vector<QPointer<MainWindow>> mainWindows_;
+    QPointer<SettingsWindow> settingsWindow_;
+    QPointer<HelpWindow> helpWindow_;
+};
+
+} // namespace pallinor

@@ -1,0 +1,28 @@
+#include "app/ui/shell/SettingsWindow.h"
+
+#include "app/state/AppState.h"
+#include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/EmptyStateView.h"
+#include "app/ui/kit/StateObservation.h"
+#include "app/ui/shell/AppearancePalette.h"
+
+#include <QVBoxLayout>
+
+namespace pallinor {
+
+SettingsWindow::SettingsWindow(AppState& state, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , state_(state) {
+    setAccessibilityIdentifier(this, "settings");
+    setWindowTitle(QStringLiteral("Pallinor Settings"));
+    setMinimumSize(minimumWindowSize);
+    resize(idealWindowSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new EmptyStateView("Preferences", "slider.horizontal.3",
+                                         "The settings are not available in this version yet.", this));
+    observeState(state, this, {AppStateField::appAppearance},
+                 [this] { applyAppearance(this, state_.appAppearance()); });
+    applyAppearance(this, state.appAppearance());
+}
+
+} // namespace pallinor

@@ -1,0 +1,26 @@
+// SettingsWindow: the window of the Preferences command, in the appearance the user chose; at least 680 by 620,
+// opened at 760 by 720. One per application. Main thread only.
+//   auto* settings = new SettingsWindow(state);
+//   settings->show();
+#pragma once
+
+#include <QWidget>
+
+namespace pallinor {
+
+class AppState;
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr QSize minimumWindowSize{680, 620};
+    static constexpr QSize idealWindowSize{760, 720};
+
+    explicit SettingsWindow(AppState& state, QWidget* parent = nullptr);
+
+private:
+    AppState& state_;
+};
+
+} // namespace pallinor

@@ -1,0 +1,101 @@
+// Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons.
+#include "app/ui/kit/AlertDialog.h"
+#include "app/ui/kit/ConfirmationDialog.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/ThemeColors.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace pallinor {
+namespace {
+
+struct SheetWithButtons {
+    QWidget window;
+    Sheet* sheet = new Sheet(&window);
+    QPushButton* other = new QPushButton("Other", sheet);
+    QPushButton* create = new QPushButton("Create", sheet);
+
+    SheetWithButtons() {
+        auto* layout = new QVBoxLayout(sheet);
+        layout->addWidget(other);
+        layout->addWidget(create);
+        sheet->setDefaultButton(create);
+        window.show();
+        sheet->open();
+        other->setFocus();
+    }
+};
+
+TEST(SheetTest, ReturnPressesTheEnabledDefaultButtonOnlyAndEscapeCancels) {
+    SheetWithButtons fixture;
+    EXPECT_EQ(fixture.sheet->windowModality(), Qt::WindowModal);
+    QSignalSpy created(fixture.create, &QPushButton::clicked);
+    QSignalSpy otherClicked(fixture.other, &QPushButton::clicked);
+
+    fixture.create->setEnabled(false);
+    QTest::keyClick(fixture.sheet, Qt::Key_Return);
+    EXPECT_EQ(created.count(), 0);
+    EXPECT_EQ(otherClicked.count(), 0) << "a focused button must not take Return";
+    EXPECT_TRUE(fixture.sheet->isVisible());
+
+    fixture.create->setEnabled(true);
+    QTest::keyClick(fixture.sheet, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(created.count(), 1);
+
+    QSignalSpy rejected(fixture.sheet, &QDialog::rejected);
+    QTest::keyClick(fixture.sheet, Qt::Key_Escape);
+    EXPECT_EQ(rejected.count(), 1);
+    EXPECT_FALSE(fixture.sheet->isVisible());
+}
+
+TEST(ConfirmationDialogTest, CancelComesFirstAndTheRedConfirmButtonKeepsTheSheetOpen) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto* dialog = new ConfirmationDialog("Delete Containers", "Are you sure you want to delete 2 containers?",
+                                          "Delete", "trash", &window);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    EXPECT_EQ(dialog->cancelButton()->text(), "Cancel");
+    EXPECT_EQ(symbolName(dialog->cancelButton()), "xmark");
+    EXPECT_EQ(symbolName(dialog->confirmButton()), "trash");
+    EXPECT_LT(dialog->cancelButton()->geometry().right(), dialog->confirmButton()->geometry().left());
+    EXPECT_GT(dialog->confirmButton()->geometry().right(), dialog->width() * 3 / 4) << "at the trailing edge";
+    const QImage face = dialog->confirmButton()->grab().toImage();
+    EXPECT_EQ(face.pixelColor(face.width() / 8, face.height() / 2).rgb(), errorRed(dialog).rgb());
+
+    QSignalSpy confirmed(dialog, &ConfirmationDialog::confirmed);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_EQ(confirmed.count(), 1);
+    EXPECT_TRUE(dialog->isVisible()) << "the caller closes it once its work has returned";
+
+    QSignalSpy rejected(dialog, &QDialog::rejected);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(rejected.count(), 1);
+    EXPECT_EQ(confirmed.count(), 1);
+}
+
+TEST(AlertDialogTest, ShowsItsTextsAndOKCloses) {
+    QWidget window;
+    window.show();
+    auto* alert = new AlertDialog("Delete Failed", "Delete failed: no such container", &window);
+    alert->open();
+    EXPECT_EQ(alert->titleLabel()->text(), "Delete Failed");
+    EXPECT_EQ(alert->messageLabel()->text(), "Delete failed: no such container");
+    EXPECT_EQ(alert->okButton()->text(), "OK");
+    QSignalSpy accepted(alert, &QDialog::accepted);
+    QTest::keyClick(alert, Qt::Key_Return);
+    EXPECT_EQ(accepted.count(), 1);
+}
+
+} // namespace
+} // namespace pallinor

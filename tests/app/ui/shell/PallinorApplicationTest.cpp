@@ -1,0 +1,176 @@
+// The application object: the start-up summary in its order, the three windows with their sizes, the shared
+// state, the appearance setting and quitting with the last window.
+#include "app/ui/shell/PallinorApplication.h"
+#include "app/model/InMemorySymmetricKeyStore.h"
+#include "app/model/JsonFileUserDefaults.h"
+#include "app/ui/shell/HelpWindow.h"
+#include "app/ui/shell/MainWindow.h"
+#include "app/ui/shell/SettingsWindow.h"
+#include "support/CapturedLog.h"
+#include "support/FakeContainer.h"
+
+#include "app/state/AppStateTestSupport.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace pallinor {
+namespace {
+
+using ::testing::ElementsAre;
+
+class PallinorApplicationTest : public test::TemporaryDirectoryTest {
+protected:
+    EnvironmentMap environment(EnvironmentMap extra = {}) const {
+        extra["HOME"] = (tempPath() / "home").string();
+        extra["XDG_CONFIG_HOME"] = (tempPath() / "config").string();
+        return extra;
+    }
+    std::filesystem::path userFile() const { return tempPath() / "config" / "Pallinor" / "defaults.json"; }
+
+    std::unique_ptr<PallinorApplication> launch(EnvironmentMap extra = {}) {
+        PallinorApplicationSeams seams;
+        seams.logger = &log.logger();
+        seams.makeKeyStore = [this](const std::string&, const std::string&) {
+            return keys;
+        };
+        seams.makeDependencies = [this](std::shared_ptr<UserDefaults> defaults,
+                                        std::shared_ptr<SymmetricKeyStore> keyStore) {
+            AppStateDependencies dependencies = harness.makeDependencies();
+            dependencies.userDefaults = std::move(defaults);
+            dependencies.environmentKeyStore = std::move(keyStore);
+            return dependencies;
+        };
+        return std::make_unique<PallinorApplication>(AppLaunchConfiguration(environment(std::move(extra))), seams);
+    }
+
+    static void close(std::unique_ptr<PallinorApplication>& app) {
+        test::AppStateHarness::drain(app->appState());
+        app.reset();
+    }
+
+    test::AppStateHarness harness;
+    std::shared_ptr<SymmetricKeyStore> keys = std::make_shared<InMemorySymmetricKeyStore>();
+    test::CapturedLog log;
+};
+
+TEST_F(PallinorApplicationTest, TheSummaryFollowsTheSettingsInItsOrder) {
+    {
+        JsonFileUserDefaults settings(userFile());
+        settings.setString("containerRuntimeLocation", test::fakeContainerPath());
+        settings.setBool("dockerEnabled", false);
+        settings.setBool("awsCredentialProxyEnabled", true);
+    }
+    auto first = launch();
+    first->appState().createNewEnvironment("staging");
+    close(first);
+
+    auto app = launch();
+    EXPECT_THAT(log.lines(), ::testing::IsSupersetOf({std::string("found saved env staging")}));
+    const std::vector<std::string> lines = log.lines();
+    const std::vector<std::string> last(lines.end() - 8, lines.end());
+    EXPECT_THAT(last, ElementsAre("reading UserDefaults from " + userFile().string(), "found saved env staging",
+                                  "AWS credential proxy enabled", "container runtime enabled", "container using cli",
+                                  "container runtime located at: " + test::fakeContainerPath(),
+                                  "docker runtime disabled", "log directory: unavailable"));
+    EXPECT_TRUE(app->launchConfiguration().startsAppState());
+    close(app);
+}
+
+TEST_F(PallinorApplicationTest, TheSummaryNamesTheApiModeAndLeavesOutADisabledRuntime) {
+    JsonFileUserDefaults(userFile()).setString("containerBackendMode", "api");
+    auto app = launch();
+    EXPECT_THAT(log.lines(), ::testing::Contains("container using api"));
+    close(app);
+
+    JsonFileUserDefaults(userFile()).setBool("containerEnabled", false);
+    auto disabled = launch();
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_THAT(std::vector<std::string>(lines.end() - 5, lines.end()),
+                ElementsAre("reading UserDefaults from " + userFile().string(), "AWS credential proxy disabled",
+                            "container runtime disabled", "docker runtime enabled", "log directory: unavailable"));
+    close(disabled);
+}
+
+TEST_F(PallinorApplicationTest, AnInterfaceRunWithAFixtureDoesNotLetTheWindowStartTheState) {
+    auto app = launch({{"PALLINOR_UI_TESTING", "1"}, {"PALLINOR_UI_TEST_FIXTURE", "phase5bResources"}});
+    EXPECT_FALSE(app->launchConfiguration().startsAppState());
+    EXPECT_EQ(app->userDefaultsConfiguration().domain, "PallinorUITests");
+    app->finishLaunching();
+    ASSERT_EQ(app->mainWindows().size(), 1u);
+    EXPECT_FALSE(app->mainWindows().front()->startsAppState());
+    EXPECT_EQ(log.lines().back(), "[Pallinor] Application launched");
+    close(app);
+}
+
+TEST_F(PallinorApplicationTest, ThreeKindsOfWindowWithTheirSizesAndOneHelpWindow) {
+    auto app = launch();
+    app->finishLaunching();
+    MainWindow* main = app->mainWindows().front();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->minimumSize(), QSize(1280, 760));
+    SettingsWindow* settings = app->openSettingsWindow();
+    EXPECT_EQ(settings->minimumSize(), QSize(680, 620));
+    EXPECT_EQ(settings->size(), QSize(760, 720));
+    HelpWindow* help = app->openHelpWindow();
+    EXPECT_EQ(help->objectName(), "help");
+    EXPECT_EQ(help->windowTitle(), "Pallinor Help");
+    EXPECT_EQ(help->minimumSize(), QSize(640, 520));
+    EXPECT_EQ(help->size(), QSize(760, 720));
+    EXPECT_EQ(app->openHelpWindow(), help) << "opening help again brings the one window forward";
+    EXPECT_EQ(app->openSettingsWindow(), settings);
+    MainWindow* second = app->openMainWindow();
+    EXPECT_NE(second, main);
+    EXPECT_EQ(app->mainWindows().size(), 2u);
+    close(app);
+}
+
+TEST_F(PallinorApplicationTest, TheAppearanceDarkensTheMainAndSettingsWindowsButNotHelp) {
+    JsonFileUserDefaults(userFile()).setString("appAppearance", "dark");
+    auto app = launch();
+    app->finishLaunching();
+    const auto isDark = [](QWidget* window) {
+        return window->palette().color(QPalette::Window).lightness() < 100;
+    };
+    EXPECT_TRUE(isDark(app->mainWindows().front()));
+    EXPECT_TRUE(isDark(app->openSettingsWindow()));
+    EXPECT_FALSE(isDark(app->openHelpWindow()));
+    app->appState().setAppAppearance(AppAppearance::light);
+    EXPECT_FALSE(isDark(app->mainWindows().front()));
+    close(app);
+}
+
+TEST_F(PallinorApplicationTest, ClosingTheMainWindowWhileHelpIsOpenKeepsRunningAndClosingHelpQuits) {
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
+    auto app = launch();
+    app->finishLaunching();
+    HelpWindow* help = app->openHelpWindow();
+    QPointer<MainWindow> main = app->mainWindows().front();
+    // Qt announces the last closed window only from inside the event loop.
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    int closedWhileHelpOpen = -1;
+    bool mainWindowGone = false;
+    QTimer::singleShot(0, main, [&] { main->close(); });
+    QTimer::singleShot(200, help, [&] {
+        mainWindowGone = !main;
+        closedWhileHelpOpen = static_cast<int>(lastClosed.count());
+        help->close();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(2); });
+    guard.start(10'000);
+    EXPECT_EQ(QApplication::exec(), 0) << "closing the help window quit the application";
+    EXPECT_TRUE(mainWindowGone) << "a closed main window goes with its content";
+    EXPECT_EQ(closedWhileHelpOpen, 0);
+    EXPECT_EQ(lastClosed.count(), 1);
+    close(app);
+}
+
+} // namespace
+} // namespace pallinor

@@ -1,21 +1,22 @@
 #include "app/state/ActionFailure.h"
 
-#include "app/model/CommandExecutionError.h"
+#include "app/state/FailureDescription.h"
 
 #include <exception>
 
 namespace pallinor {
 
 ActionFailure ActionFailure::current() {
+    const std::exception_ptr failure = std::current_exception();
+    bool exitCodeOne = false;
     try {
         throw;
-    } catch (const CommandExecutionError& error) {
-        return {error.what(), error.exitCode() == 1};
     } catch (const std::exception& error) {
-        return {error.what(), false};
+        exitCodeOne = isCommandExitCodeOne(error);
     } catch (...) {
-        return {"Unknown error", false};
+        // Not an exception type: no exit status to read.
     }
+    return {describeFailure(failure), exitCodeOne};
 }
 
 } // namespace pallinor

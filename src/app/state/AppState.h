@@ -363,8 +363,9 @@ private:
 
     // Machine, network and volume actions: the shared bodies of the two families.
     QCoro::Task<bool> runContainerResourceAction(std::function<void(ContainerBackend&)> call, std::string failureTitle);
-    QCoro::Task<bool> runDockerResourceAction(std::function<void(DockerSocket&)> call, std::string failureTitle,
-                                              std::string successLogLine);
+    // The Docker family reloads only the list it changed, with `reload`.
+    QCoro::Task<> runDockerResourceAction(std::function<void(DockerSocket&)> call, std::string failureTitle,
+                                          std::string successLogLine, QCoro::Task<> (AppState::*reload)());
 
     AppStateDependencies dependencies_;
     // Set once from the dependencies, before any setting is loaded; never changed.

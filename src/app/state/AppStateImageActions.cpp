@@ -5,7 +5,9 @@
 #include "app/base/UnicodeText.h"
 #include "app/docker/DockerCLI.h"
 #include "app/docker/DockerRows.h"
+#include "app/model/Logger.h"
 #include "app/state/ActionFailure.h"
+#include "app/state/FailureDescription.h"
 
 #include <QPointer>
 
@@ -29,14 +31,33 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 } // namespace
 
 QCoro::Task<> AppState::deleteRuntimeImage(ImageRow image, bool force) {
+    QPointer<AppState> self(this);
     if (image.creatorCommand == ObjectCreatorCommand::docker) {
         // By tag, or by full identifier for an untagged image, so that exactly the row's image goes.
-        return withDockerSocket(false, [reference = imageDeletionReference(image), force](DockerSocket& socket) {
-            socket.deleteImage(reference, force);
-        });
+        QCoro::Task<> deletion =
+            withDockerSocket(false, [reference = imageDeletionReference(image), force](DockerSocket& socket) {
+                socket.deleteImage(reference, force);
+            });
+        co_await deletion;
+    } else {
+        QCoro::Task<> deletion = awaitOffMain(
+            [backend = actionBackend(), reference = image.name, force] { backend->deleteImage(reference, force); });
+        co_await deletion;
     }
-    return awaitOffMain(
-        [backend = actionBackend(), reference = image.name, force] { backend->deleteImage(reference, force); });
+    // A row without a creator keeps its saved logs.
+    if (!self || !image.creatorCommand) {
+        co_return;
+    }
+    // A copy of the store: it holds only its folder, and the state may go while the files are handled.
+    QCoro::Task<> cleanUp = awaitOffMain(
+        [logs = imageBuildLogs_, id = image.id, runtime = *image.creatorCommand] { logs.deleteBuildLog(id, runtime); });
+    try {
+        co_await cleanUp;
+    } catch (...) {
+        // The image is gone all the same: the delete stands.
+        Logger::shared().log("[AppState] Failed to delete build logs for image " + image.id + ": " +
+                             describeFailure(std::current_exception()));
+    }
 }
 
 QCoro::Task<> AppState::tagRuntimeImage(ImageRow image, std::string target) {

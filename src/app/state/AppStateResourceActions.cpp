@@ -94,8 +94,8 @@ QCoro::Task<std::optional<ContainerMachineSettings>> AppState::fetchMachineSetti
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> AppState::runDockerResourceAction(std::function<void(DockerSocket&)> call, std::string failureTitle,
-                                                    std::string successLogLine) {
+QCoro::Task<> AppState::runDockerResourceAction(std::function<void(DockerSocket&)> call, std::string failureTitle,
+                                                std::string successLogLine, QCoro::Task<> (AppState::*reload)()) {
     QPointer<AppState> self(this);
     setIsLoading(true);
     std::optional<ActionFailure> failure;
@@ -106,43 +106,47 @@ QCoro::Task<bool> AppState::runDockerResourceAction(std::function<void(DockerSoc
         failure = ActionFailure::current();
     }
     if (!self) {
-        co_return false;
+        co_return;
     }
     if (failure) {
         setActiveError(ErrorPresentation(failureTitle, failure->description));
-        setIsLoading(false);
-        co_return false;
+    } else {
+        Logger::shared().log(successLogLine);
+        // Only the list that changed.
+        QCoro::Task<> reloading = (this->*reload)();
+        co_await reloading;
+        if (!self) {
+            co_return;
+        }
     }
-    Logger::shared().log(successLogLine);
     setIsLoading(false);
-    co_return true;
 }
 
 QCoro::Task<> AppState::createDockerNetwork(DockerNetworkCreateOptions options) {
-    QCoro::Task<bool> action = runDockerResourceAction(
+    QCoro::Task<> action = runDockerResourceAction(
         [options](DockerSocket& socket) { socket.createNetwork(options); }, "Network Creation Failed",
-        "[AppState] Created Docker network " + options.name + " via socket");
+        "[AppState] Created Docker network " + options.name + " via socket", &AppState::fetchDockerNetworks);
     co_await action;
 }
 
 QCoro::Task<> AppState::deleteDockerNetwork(std::string id) {
-    QCoro::Task<bool> action =
-        runDockerResourceAction([id](DockerSocket& socket) { socket.deleteNetwork(id); }, "Network Deletion Failed",
-                                "[AppState] Deleted Docker network " + id + " via socket");
+    QCoro::Task<> action = runDockerResourceAction(
+        [id](DockerSocket& socket) { socket.deleteNetwork(id); }, "Network Deletion Failed",
+        "[AppState] Deleted Docker network " + id + " via socket", &AppState::fetchDockerNetworks);
     co_await action;
 }
 
 QCoro::Task<> AppState::createDockerVolume(DockerVolumeCreateOptions options) {
-    QCoro::Task<bool> action = runDockerResourceAction(
+    QCoro::Task<> action = runDockerResourceAction(
         [options](DockerSocket& socket) { socket.createVolume(options); }, "Volume Creation Failed",
-        "[AppState] Created Docker volume " + options.name + " via socket");
+        "[AppState] Created Docker volume " + options.name + " via socket", &AppState::fetchDockerVolumes);
     co_await action;
 }
 
 QCoro::Task<> AppState::deleteDockerVolume(std::string id) {
-    QCoro::Task<bool> action =
-        runDockerResourceAction([id](DockerSocket& socket) { socket.deleteVolume(id); }, "Volume Deletion Failed",
-                                "[AppState] Deleted Docker volume " + id + " via socket");
+    QCoro::Task<> action = runDockerResourceAction(
+        [id](DockerSocket& socket) { socket.deleteVolume(id); }, "Volume Deletion Failed",
+        "[AppState] Deleted Docker volume " + id + " via socket", &AppState::fetchDockerVolumes);
     co_await action;
 }
 

@@ -15,10 +15,24 @@ ImageRow image(const std::string& name, std::optional<ObjectCreatorCommand> crea
     return ImageRow{.id = "id-" + name, .name = name, .creatorCommand = creator};
 }
 
-class AppStateImageActionsTest : public FakeContainerStateTest {};
+class AppStateImageActionsTest : public FakeContainerStateTest {
+protected:
+    // A saved build log of the image, as a finished build leaves it.
+    void saveBuildLog(const ImageRow& row, ObjectCreatorCommand runtime) const {
+        writeFile(folder.path() / "Dockerfile", "FROM scratch\n");
+        state->imageBuildLogs().saveBuildLog(row.id, runtime, (folder.path() / "Dockerfile").string(), "built\n");
+    }
+    bool hasBuildLog(const ImageRow& row, ObjectCreatorCommand runtime) const {
+        return state->imageBuildLogs().hasSavedLogs(row.id, runtime);
+    }
+};
 
 TEST_F(AppStateImageActionsTest, AFailedDeletionKeepsOnlyThatImageSelected) {
-    state->setImages({image("docker.io/library/nginx:1.27"), image("docker.io/library/missing:1")});
+    const ImageRow nginx = image("docker.io/library/nginx:1.27");
+    const ImageRow missing = image("docker.io/library/missing:1");
+    saveBuildLog(nginx, ObjectCreatorCommand::container);
+    saveBuildLog(missing, ObjectCreatorCommand::container);
+    state->setImages({nginx, missing});
     state->selectImageIDs({"id-docker.io/library/nginx:1.27", "id-docker.io/library/missing:1"});
     state->setShowImageRunPanel(true);
     QCoro::waitFor(state->deleteSelectedImages(true));
@@ -33,11 +47,16 @@ TEST_F(AppStateImageActionsTest, AFailedDeletionKeepsOnlyThatImageSelected) {
               "docker.io/library/missing:1: Error: image 'docker.io/library/missing:1' not found");
     EXPECT_TRUE(state->lastRefreshDate());
     EXPECT_FALSE(state->isBatchActionRunning());
+    // Only the deleted image's saved build log goes.
+    EXPECT_FALSE(hasBuildLog(nginx, ObjectCreatorCommand::container));
+    EXPECT_TRUE(hasBuildLog(missing, ObjectCreatorCommand::container));
 }
 
 TEST_F(AppStateImageActionsTest, DeletingTheOnlySelectedImageClosesTheRunPanel) {
-    // A row without a creator belongs to the container runtime.
-    state->setImages({image("docker.io/library/alpine:3.20", std::nullopt)});
+    // A row without a creator belongs to the container runtime, and keeps its saved build log.
+    const ImageRow alpine = image("docker.io/library/alpine:3.20", std::nullopt);
+    saveBuildLog(alpine, ObjectCreatorCommand::container);
+    state->setImages({alpine});
     state->selectImageIDs({"id-docker.io/library/alpine:3.20"});
     state->setShowImageRunPanel(true);
     QCoro::waitFor(state->deleteSelectedImages(false));
@@ -45,6 +64,7 @@ TEST_F(AppStateImageActionsTest, DeletingTheOnlySelectedImageClosesTheRunPanel) 
     EXPECT_FALSE(state->activeError());
     EXPECT_TRUE(state->selectedImageIDs().empty());
     EXPECT_FALSE(state->showImageRunPanel());
+    EXPECT_TRUE(hasBuildLog(alpine, ObjectCreatorCommand::container));
 }
 
 TEST_F(AppStateImageActionsTest, ADockerImageIsRefusedWhileDockerIsRestricted) {

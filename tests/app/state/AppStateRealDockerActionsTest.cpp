@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pallinor::test {
@@ -218,11 +219,25 @@ TEST_F(AppStateRealDockerActionsTest, AFailedDockerPullAlertsAndReturnsFalse) {
     EXPECT_FALSE(state->isBatchActionRunning());
 }
 
+bool lists(const std::vector<NetworkRow>& rows, const std::string& name) {
+    return std::any_of(rows.begin(), rows.end(), [&](const NetworkRow& row) { return row.name == name; });
+}
+
+bool lists(const std::vector<VolumeRow>& rows, const std::string& name) {
+    return std::any_of(rows.begin(), rows.end(), [&](const VolumeRow& row) { return row.name == name; });
+}
+
 TEST_F(AppStateRealDockerActionsTest, NetworkAndVolumeAreMadeAndDeletedThroughTheBridge) {
     const auto state = makeState();
     const std::string printed = printedDuring([&] {
         QCoro::waitFor(state->createDockerNetwork(networkOptions()));
+        // Each action reloads only the list it changed.
+        EXPECT_TRUE(lists(state->dockerNetworks(), name("net")));
+        EXPECT_TRUE(state->dockerVolumes().empty());
+        state->setDockerNetworks({});
         QCoro::waitFor(state->createDockerVolume(volumeOptions()));
+        EXPECT_TRUE(lists(state->dockerVolumes(), name("vol")));
+        EXPECT_TRUE(state->dockerNetworks().empty());
     });
     ASSERT_FALSE(state->activeError()) << state->activeError()->message;
     EXPECT_THAT(printed, HasSubstr("[AppState] Created Docker network " + name("net") + " via socket\n"));
@@ -240,6 +255,8 @@ TEST_F(AppStateRealDockerActionsTest, NetworkAndVolumeAreMadeAndDeletedThroughTh
     EXPECT_THAT(deleted, HasSubstr("[AppState] Deleted Docker volume " + name("vol") + " via socket\n"));
     EXPECT_NE(docker({"network", "inspect", name("net")}).exitCode, 0);
     EXPECT_NE(docker({"volume", "inspect", name("vol")}).exitCode, 0);
+    EXPECT_FALSE(lists(state->dockerNetworks(), name("net")));
+    EXPECT_FALSE(lists(state->dockerVolumes(), name("vol")));
 }
 
 TEST_F(AppStateRealDockerActionsTest, EngineRefusalsRaiseTheirActionsAlerts) {
@@ -259,12 +276,15 @@ TEST_F(AppStateRealDockerActionsTest, EngineRefusalsRaiseTheirActionsAlerts) {
 TEST_F(AppStateRealDockerActionsTest, ARestrictedDockerRefusesCreationWithoutALogLine) {
     const auto state = makeState();
     state->setDockerNavigationRestricted(true);
+    const NetworkRow kept{.id = "kept", .name = "kept"};
+    state->setDockerNetworks({kept});
     const std::string printed = printedDuring([&] { QCoro::waitFor(state->createDockerNetwork(networkOptions())); });
     ASSERT_TRUE(state->activeError());
     EXPECT_EQ(state->activeError()->title, "Network Creation Failed");
     EXPECT_EQ(state->activeError()->message, DockerSocketAccessError::unavailable().what());
     EXPECT_THAT(printed, Not(HasSubstr("[AppState] Created Docker network")));
     EXPECT_NE(docker({"network", "inspect", name("net")}).exitCode, 0);
+    EXPECT_EQ(state->dockerNetworks().size(), 1u);
     EXPECT_FALSE(state->isLoading());
 
     QCoro::waitFor(state->createDockerVolume(volumeOptions()));

@@ -2,6 +2,7 @@
 
 #include "app/model/ApplicationIdentifier.h"
 #include "app/model/KeychainSymmetricKeyStore.h"
+#include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/shell/HelpWindow.h"
 #include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/SettingsWindow.h"
@@ -40,6 +41,9 @@ PallinorApplication::PallinorApplication(AppLaunchConfiguration launch, Pallinor
         seams.makeDependencies ? seams.makeDependencies(settings_.defaults, std::move(keyStore))
                                : AppStateDependencies::makeDefault(settings_.defaults, std::move(keyStore));
     dependencies.uiTestFixture = fixture;
+    if (!dependencies.chooseSaveFile) {
+        dependencies.chooseSaveFile = showSaveFileDialog;
+    }
     appState_ = std::make_unique<AppState>(std::move(dependencies));
     logStartupSummary();
 }

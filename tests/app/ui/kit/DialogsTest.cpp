@@ -1,10 +1,14 @@
 // Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons.
 #include "app/ui/kit/AlertDialog.h"
 #include "app/ui/kit/ConfirmationDialog.h"
+#include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "support/TemporaryDirectory.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +17,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pallinor {
 namespace {
@@ -95,6 +101,58 @@ TEST(AlertDialogTest, ShowsItsTextsAndOKCloses) {
     QSignalSpy accepted(alert, &QDialog::accepted);
     QTest::keyClick(alert, Qt::Key_Return);
     EXPECT_EQ(accepted.count(), 1);
+}
+
+} // namespace
+} // namespace pallinor
+
+namespace pallinor {
+namespace {
+
+// The one save dialog open at the moment.
+QFileDialog* openSaveDialog() {
+    QFileDialog* found = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+            found = dialog;
+        }
+    }
+    return found;
+}
+
+TEST(SaveFileDialogTest, AnswersOnceWithTheChosenPathOrNothingWhenCancelled) {
+    test::TemporaryDirectory folder;
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    std::vector<std::optional<std::string>> answers;
+    const SaveFileRequest request{"Export Container", "Choose where to save the export.", "web.tar"};
+    const auto record = [&answers](std::optional<std::string> path) {
+        answers.push_back(std::move(path));
+    };
+
+    showSaveFileDialog(request, record);
+    QFileDialog* dialog = openSaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Export Container");
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* label) { return label->text() == "Choose where to save the export."; }));
+    dialog->setDirectory(QString::fromStdString(folder.path().string()));
+    dialog->selectFile("web.tar");
+    static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept() checks the chosen file
+    QCoreApplication::processEvents();
+
+    showSaveFileDialog(request, record);
+    dialog = openSaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], (folder.path() / "web.tar").string());
+    EXPECT_EQ(answers[1], std::nullopt);
 }
 
 } // namespace

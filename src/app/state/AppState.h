@@ -314,6 +314,8 @@ private:
 
     // Lifecycle.
     bool startStopped(StartGeneration generation) const;
+    // The container runtime's checks, then Docker's version; true while this start() still runs.
+    QCoro::Task<bool> checkBothRuntimes(std::uint64_t generation);
     // The Get Started path's checks, after its first refresh.
     QCoro::Task<> runStartupChecks(std::uint64_t generation);
     void scheduleRefreshPass();

@@ -42,14 +42,9 @@ QCoro::Task<> AppState::start() {
         }
         startTask(runStartupChecks(generation));
     } else {
-        QCoro::Task<> checks = checkStartupStatus(generation);
-        co_await checks;
-        if (!self || startStopped(generation)) {
-            co_return;
-        }
-        QCoro::Task<> dockerVersion = refreshDockerVersionIfNeeded(generation);
-        co_await dockerVersion;
-        if (!self || startStopped(generation)) {
+        QCoro::Task<bool> checks = checkBothRuntimes(generation);
+        const bool stillStarting = co_await checks;
+        if (!self || !stillStarting) {
             co_return;
         }
         QCoro::Task<> firstRefresh = refreshCurrentMenu(false);
@@ -75,16 +70,23 @@ QCoro::Task<> AppState::start() {
     scheduleRefreshPass();
 }
 
-QCoro::Task<> AppState::runStartupChecks(std::uint64_t generation) {
+QCoro::Task<bool> AppState::checkBothRuntimes(std::uint64_t generation) {
     QPointer<AppState> self(this);
     QCoro::Task<> checks = checkStartupStatus(generation);
     co_await checks;
     if (!self || startStopped(generation)) {
-        co_return;
+        co_return false;
     }
     QCoro::Task<> dockerVersion = refreshDockerVersionIfNeeded(generation);
     co_await dockerVersion;
-    if (!self || startStopped(generation) || selectedMenu() != SidebarItem::firstRunPreview) {
+    co_return self && !startStopped(generation);
+}
+
+QCoro::Task<> AppState::runStartupChecks(std::uint64_t generation) {
+    QPointer<AppState> self(this);
+    QCoro::Task<bool> checks = checkBothRuntimes(generation);
+    const bool stillStarting = co_await checks;
+    if (!self || !stillStarting || selectedMenu() != SidebarItem::firstRunPreview) {
         co_return;
     }
     QCoro::Task<> refresh = refreshCurrentMenu(true);

@@ -1,5 +1,7 @@
 #include "support/TestPeers.h"
 
+#include "app/base/SecureRandom.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +102,16 @@ std::map<std::string, std::string> DockerPeerTest::dockerEnvironment() const {
             {"DOCKER_CONFIG", (folder / "client-config").string()},
             {"HOME", folder.string()},
             {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+}
+
+std::string randomNameSuffix() {
+    std::string suffix;
+    for (const unsigned char byte : secureRandomBytes(4)) {
+        constexpr const char* digits = "0123456789abcdef";
+        suffix.push_back(digits[byte >> 4]);
+        suffix.push_back(digits[byte & 0x0F]);
+    }
+    return suffix;
 }
 
 } // namespace pallinor::test

@@ -20,6 +20,8 @@ std::optional<std::string> dockerTestSocket();
 bool dockerAnswers(const std::string& socketPath);
 // The docker command line the tests drive the engine with (client 28 when present).
 std::string dockerCLIPath();
+// Eight random hex digits: the per-run part of the names of the objects a test makes on a shared engine.
+std::string randomNameSuffix();
 // The real AWS command line v2; never the `aws` first on PATH, which may be another version.
 inline constexpr const char* awsCLIPath = "/usr/bin/aws";
 

@@ -355,9 +355,10 @@ private:
     QCoro::Task<> tagRuntimeImage(ImageRow image, std::string target);
     using RowOperation = QCoro::Task<> (AppState::*)(ContainerRow row);
     QCoro::Task<> performBatchAction(std::vector<ContainerRow> rows, std::string actionTitle, RowOperation operation);
-    // The pull and tag family: the batch flag around `call`, a forced refresh after a success, an alert after
-    // a failure.
-    QCoro::Task<bool> runImageAction(std::function<QCoro::Task<>()> call, std::string failureTitle);
+    // The pull and tag family and the container runtime's resource actions: `busy` raised around `call`, a
+    // forced refresh after a success, an alert after a failure. True on success.
+    QCoro::Task<bool> runActionThenRefresh(std::function<QCoro::Task<>()> call, std::string failureTitle,
+                                           void (AppStateFields::*busy)(bool));
     // A blocking call on the worker pool, awaited; its exception passes through.
     QCoro::Task<> awaitOffMain(std::function<void()> work);
     void addBusyContainers(const IdentifierSet& ids);

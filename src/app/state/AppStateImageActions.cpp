@@ -108,9 +108,10 @@ QCoro::Task<> AppState::deleteSelectedImages(bool force) {
     setIsBatchActionRunning(false);
 }
 
-QCoro::Task<bool> AppState::runImageAction(std::function<QCoro::Task<>()> call, std::string failureTitle) {
+QCoro::Task<bool> AppState::runActionThenRefresh(std::function<QCoro::Task<>()> call, std::string failureTitle,
+                                                 void (AppStateFields::*busy)(bool)) {
     QPointer<AppState> self(this);
-    setIsBatchActionRunning(true);
+    (this->*busy)(true);
     std::optional<ActionFailure> failure;
     QCoro::Task<> running = call();
     try {
@@ -123,7 +124,7 @@ QCoro::Task<bool> AppState::runImageAction(std::function<QCoro::Task<>()> call, 
     }
     if (failure) {
         setActiveError(ErrorPresentation(failureTitle, failure->description));
-        setIsBatchActionRunning(false);
+        (this->*busy)(false);
         co_return false;
     }
     QCoro::Task<> refresh = refreshCurrentMenu(true);
@@ -131,7 +132,7 @@ QCoro::Task<bool> AppState::runImageAction(std::function<QCoro::Task<>()> call, 
     if (!self) {
         co_return false;
     }
-    setIsBatchActionRunning(false);
+    (this->*busy)(false);
     co_return true;
 }
 
@@ -141,9 +142,9 @@ QCoro::Task<bool> AppState::pullContainerImage(std::string reference) {
         co_return false;
     }
     QCoro::Task<bool> pull =
-        runImageAction([this, backend = actionBackend(),
-                        trimmed] { return awaitOffMain([backend, trimmed] { backend->pullImage(trimmed); }); },
-                       "Container Pull Failed");
+        runActionThenRefresh([this, backend = actionBackend(),
+                              trimmed] { return awaitOffMain([backend, trimmed] { backend->pullImage(trimmed); }); },
+                             "Container Pull Failed", &AppStateFields::setIsBatchActionRunning);
     const bool pulled = co_await pull;
     co_return pulled;
 }
@@ -153,8 +154,9 @@ QCoro::Task<bool> AppState::pullDockerImage(std::string reference) {
     if (trimmed.empty()) {
         co_return false;
     }
-    QCoro::Task<bool> pull = runImageAction(
-        [this, trimmed] { return awaitOffMain([trimmed] { DockerCLI::pullImage(trimmed); }); }, "Docker Pull Failed");
+    QCoro::Task<bool> pull =
+        runActionThenRefresh([this, trimmed] { return awaitOffMain([trimmed] { DockerCLI::pullImage(trimmed); }); },
+                             "Docker Pull Failed", &AppStateFields::setIsBatchActionRunning);
     const bool pulled = co_await pull;
     co_return pulled;
 }
@@ -165,8 +167,9 @@ QCoro::Task<bool> AppState::tagSelectedImage(std::string target) {
     if (trimmed.empty() || selectedImageIDs().size() != 1 || selected.empty()) {
         co_return false;
     }
-    QCoro::Task<bool> tag = runImageAction(
-        [this, image = selected.front(), trimmed] { return tagRuntimeImage(image, trimmed); }, "Image Tag Failed");
+    QCoro::Task<bool> tag =
+        runActionThenRefresh([this, image = selected.front(), trimmed] { return tagRuntimeImage(image, trimmed); },
+                             "Image Tag Failed", &AppStateFields::setIsBatchActionRunning);
     const bool tagged = co_await tag;
     co_return tagged;
 }

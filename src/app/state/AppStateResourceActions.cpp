@@ -14,30 +14,11 @@ namespace pallinor {
 
 QCoro::Task<bool> AppState::runContainerResourceAction(std::function<void(ContainerBackend&)> call,
                                                        std::string failureTitle) {
-    QPointer<AppState> self(this);
-    setIsLoading(true);
-    std::optional<ActionFailure> failure;
-    QCoro::Task<> running = awaitOffMain([backend = actionBackend(), call] { call(*backend); });
-    try {
-        co_await running;
-    } catch (...) {
-        failure = ActionFailure::current();
-    }
-    if (!self) {
-        co_return false;
-    }
-    if (failure) {
-        setActiveError(ErrorPresentation(failureTitle, failure->description));
-        setIsLoading(false);
-        co_return false;
-    }
-    QCoro::Task<> refresh = refreshCurrentMenu(true);
-    co_await refresh;
-    if (!self) {
-        co_return false;
-    }
-    setIsLoading(false);
-    co_return true;
+    QCoro::Task<bool> action = runActionThenRefresh(
+        [this, backend = actionBackend(), call] { return awaitOffMain([backend, call] { call(*backend); }); },
+        std::move(failureTitle), &AppStateFields::setIsLoading);
+    const bool succeeded = co_await action;
+    co_return succeeded;
 }
 
 QCoro::Task<> AppState::deleteMachine(std::string id) {

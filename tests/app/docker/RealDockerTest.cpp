@@ -1,5 +1,4 @@
 #include "app/base/Json.h"
-#include "app/base/SecureRandom.h"
 #include "app/docker/DockerCLI.h"
 #include "app/docker/DockerRows.h"
 #include "app/docker/DockerSocket.h"
@@ -25,16 +24,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
-
-std::string randomSuffix() {
-    std::string suffix;
-    for (const unsigned char byte : secureRandomBytes(4)) {
-        constexpr const char* digits = "0123456789abcdef";
-        suffix.push_back(digits[byte >> 4]);
-        suffix.push_back(digits[byte & 0x0F]);
-    }
-    return suffix;
-}
 
 // Engine tests: every object carries the run's prefix and is removed in teardown.
 class RealDockerTest : public test::DockerPeerTest {
@@ -95,7 +84,7 @@ protected:
         return socket_->createContainer(name(part), dumpJson(body));
     }
 
-    std::string prefix_ = "pallinor-dt-" + randomSuffix() + "-";
+    std::string prefix_ = "pallinor-dt-" + test::randomNameSuffix() + "-";
     test::CapturedLog log_;
     std::unique_ptr<DockerSocket> socket_;
     std::vector<std::string> createdNetworks_;

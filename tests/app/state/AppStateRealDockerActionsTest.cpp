@@ -3,7 +3,6 @@
 // runtime's side of a mixed deletion is the fake `container`.
 #include "FakeContainerStateTest.h"
 
-#include "app/base/SecureRandom.h"
 #include "app/base/UnicodeText.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "app/state/DockerSocketAccessError.h"
@@ -21,16 +20,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string randomSuffix() {
-    std::string suffix;
-    for (const unsigned char byte : secureRandomBytes(4)) {
-        constexpr const char* digits = "0123456789abcdef";
-        suffix.push_back(digits[byte >> 4]);
-        suffix.push_back(digits[byte & 0x0F]);
-    }
-    return suffix;
-}
 
 class AppStateRealDockerActionsTest : public DockerPeerTest, public AppStateHarness {
 protected:
@@ -114,7 +103,7 @@ protected:
         return options;
     }
 
-    const std::string prefix = "pallinor-sa-" + randomSuffix() + "-";
+    const std::string prefix = "pallinor-sa-" + randomNameSuffix() + "-";
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;

@@ -1,6 +1,5 @@
 #include "AppStateTestSupport.h"
 
-#include "app/base/SecureRandom.h"
 #include "app/base/UnicodeText.h"
 #include "app/model/RealCLIProcessRunner.h"
 #include "support/TestPeers.h"
@@ -61,8 +60,7 @@ protected:
     std::unique_ptr<AppState> state;
 
 private:
-    std::string prefix_ =
-        "pallinor-st-" + std::to_string(secureRandomBytes(4)[0]) + "-" + std::to_string(secureRandomBytes(4)[1]) + "-";
+    std::string prefix_ = "pallinor-st-" + randomNameSuffix() + "-";
     std::vector<std::string> created_;
 };
 

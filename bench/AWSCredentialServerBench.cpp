@@ -4,7 +4,7 @@
 // With --serve it only starts a server on 127.0.0.1, prints "PORT TOKEN" and serves until its standard input
 // closes: bench/credential-server-load.sh drives it with wrk.
 #include "app/aws/AWSCredentialProxyHelper.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 

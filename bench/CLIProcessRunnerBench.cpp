@@ -2,7 +2,7 @@
 // difference is the runner's own overhead (pipes, pidfd, the poll loop), meant to stay under 1 ms per run.
 // Spawning is noisy on a busy machine; compare medians of interleaved repetitions:
 //   build/bench/runner_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include "BaselineReporter.h"
 

@@ -8,8 +8,8 @@
 //   build/bench/containers_refresh_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //   >/dev/null scripts/stop-dockerd $d
 #include "app/base/Json.h"
-#include "app/model/InMemorySymmetricKeyStore.h"
-#include "app/model/InMemoryUserDefaults.h"
+#include "app/secrets/InMemorySymmetricKeyStore.h"
+#include "app/settings/InMemoryUserDefaults.h"
 #include "app/state/AppState.h"
 
 #include "BaselineReporter.h"

@@ -8,9 +8,9 @@
 #include "app/base/Json.h"
 #include "app/docker/DockerBuildOutput.h"
 #include "app/docker/DockerSocket.h"
-#include "app/model/LineSplitter.h"
-#include "app/model/Logger.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/LineSplitter.h"
+#include "app/log/Logger.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -1,7 +1,7 @@
 // Lines per second the log gets into its file: each iteration logs a batch and waits until the batch is on disk,
 // so the figure is the writer's throughput (size test, open, append, close per line), not just the queueing.
 // Baseline: the same line appended by hand with open, write and close, what the writer costs at the least.
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // The fake `container` itself: its state, fault rules, follow termination, exec listing and unknown commands.
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "support/FakeContainer.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
 #include "app/base/TextPattern.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"

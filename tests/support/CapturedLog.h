@@ -5,7 +5,7 @@
 //   EXPECT_THAT(log.lines(), Contains("[DockerSocket] GET /_ping"));
 #pragma once
 
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 
 #include <chrono>
 #include <mutex>

@@ -7,7 +7,7 @@
 //   runner.enqueue(std::make_exception_ptr(CLIProcessTimeoutError("/usr/bin/docker ps", 5)));
 #pragma once
 
-#include "app/model/CLIProcessRunner.h"
+#include "app/process/CLIProcessRunner.h"
 
 #include <deque>
 #include <exception>

@@ -1,6 +1,6 @@
 #include "support/FakeContainer.h"
 
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -5,7 +5,7 @@
 #include "app/base/JsonReader.h"
 #include "app/base/UnicodeText.h"
 #include "app/base/Utf8.h"
-#include "app/model/StreamingProcess.h"
+#include "app/process/StreamingProcess.h"
 
 #include <condition_variable>
 #include <mutex>

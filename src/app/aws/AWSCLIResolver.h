@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/aws/AWSRecords.h"
-#include "app/model/CLIProcessRunner.h"
+#include "app/process/CLIProcessRunner.h"
 
 #include <map>
 #include <memory>

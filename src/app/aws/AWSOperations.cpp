@@ -5,7 +5,7 @@
 #include "app/base/JsonReader.h"
 #include "app/base/JsonWriter.h"
 #include "app/base/UnicodeText.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include <algorithm>
 #include <future>

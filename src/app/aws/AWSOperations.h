@@ -18,7 +18,7 @@
 #include "app/aws/AWSCLIResolver.h"
 #include "app/aws/AWSCredentialProxyHelperManager.h"
 #include "app/aws/AWSRecords.h"
-#include "app/model/UserDefaults.h"
+#include "app/settings/UserDefaults.h"
 
 #include <atomic>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/base/Utf8.h"
 #include "app/model/LocalizedTextOrder.h"
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 
 #include <algorithm>
 #include <cerrno>

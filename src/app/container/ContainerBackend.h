@@ -11,8 +11,8 @@
 
 #include "app/base/Date.h"
 #include "app/container/ContainerBackendMode.h"
-#include "app/model/ChunkStream.h"
-#include "app/model/CommandExecutionError.h"
+#include "app/process/ChunkStream.h"
+#include "app/process/CommandExecutionError.h"
 #include "app/model/ContainerMachineSettings.h"
 #include "app/model/ContainerRow.h"
 #include "app/model/ContainerStatsSnapshot.h"

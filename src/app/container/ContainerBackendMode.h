@@ -7,7 +7,7 @@
 //   std::unique_ptr<ContainerBackend> backend = makeContainerBackend(mode);
 #pragma once
 
-#include "app/model/UserDefaults.h"
+#include "app/settings/UserDefaults.h"
 
 #include <array>
 #include <optional>

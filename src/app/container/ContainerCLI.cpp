@@ -1,8 +1,8 @@
 #include "app/container/ContainerCLI.h"
 
-#include "app/model/CommandLineExecution.h"
-#include "app/model/Logger.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/CommandLineExecution.h"
+#include "app/log/Logger.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include <mutex>
 #include <utility>

@@ -12,9 +12,9 @@
 //   ChunkStream build = ContainerCLI::stream(ContainerCLI::makeBuildArguments(...), registerCancel);
 #pragma once
 
-#include "app/model/CLIProcessRunner.h"
-#include "app/model/ChunkStream.h"
-#include "app/model/CommandExecutionError.h"
+#include "app/process/CLIProcessRunner.h"
+#include "app/process/ChunkStream.h"
+#include "app/process/CommandExecutionError.h"
 
 #include <functional>
 #include <optional>

@@ -9,7 +9,7 @@
 
 #include "app/model/ContainerMachineSettings.h"
 #include "app/model/Environment.h"
-#include "app/model/ShellWords.h"
+#include "app/process/ShellWords.h"
 
 #include <cstdint>
 #include <optional>

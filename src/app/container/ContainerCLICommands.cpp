@@ -3,8 +3,8 @@
 #include "app/base/JsonReader.h"
 #include "app/container/ContainerCLIArguments.h"
 #include "app/container/ContainerJsonPaths.h"
-#include "app/model/CommandLineExecution.h"
-#include "app/model/Logger.h"
+#include "app/process/CommandLineExecution.h"
+#include "app/log/Logger.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "app/base/TextPattern.h"
 #include "app/base/UnicodeText.h"
 #include "app/container/ContainerJsonPaths.h"
-#include "app/model/ByteCountText.h"
+#include "app/base/ByteCountText.h"
 #include "app/model/ContainerStatsPayload.h"
 #include "app/model/DisplayDateFormatter.h"
 #include "app/model/LocalizedTextOrder.h"

@@ -1,10 +1,10 @@
 #include "app/container/ContainerCLI.h"
 
-#include "app/model/CommandLineExecution.h"
-#include "app/model/Logger.h"
-#include "app/model/ShellWords.h"
-#include "app/model/StreamingProcess.h"
-#include "app/model/Utf8ChunkDecoder.h"
+#include "app/process/CommandLineExecution.h"
+#include "app/log/Logger.h"
+#include "app/process/ShellWords.h"
+#include "app/process/StreamingProcess.h"
+#include "app/process/Utf8ChunkDecoder.h"
 
 #include <chrono>
 #include <memory>

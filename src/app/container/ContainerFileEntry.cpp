@@ -1,6 +1,6 @@
 #include "app/container/ContainerFileEntry.h"
 
-#include "app/model/DecimalInteger.h"
+#include "app/base/DecimalInteger.h"
 #include "app/model/LocalizedTextOrder.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/docker/DockerSocketError.h"
 #include "app/docker/PercentEncoding.h"
-#include "app/model/ShellWords.h"
+#include "app/process/ShellWords.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,12 +2,12 @@
 
 #include "app/base/Json.h"
 #include "app/base/UnicodeText.h"
-#include "app/model/CommandLineExecution.h"
-#include "app/model/Logger.h"
-#include "app/model/RealCLIProcessRunner.h"
-#include "app/model/ShellWords.h"
-#include "app/model/StreamingProcess.h"
-#include "app/model/Utf8ChunkDecoder.h"
+#include "app/process/CommandLineExecution.h"
+#include "app/log/Logger.h"
+#include "app/process/RealCLIProcessRunner.h"
+#include "app/process/ShellWords.h"
+#include "app/process/StreamingProcess.h"
+#include "app/process/Utf8ChunkDecoder.h"
 
 #include <algorithm>
 #include <charconv>

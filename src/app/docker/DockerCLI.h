@@ -11,8 +11,8 @@
 #pragma once
 
 #include "app/container/ContainerFileEntry.h"
-#include "app/model/ChunkStream.h"
-#include "app/model/CommandExecutionError.h"
+#include "app/process/ChunkStream.h"
+#include "app/process/CommandExecutionError.h"
 #include "app/model/DockerSearchRow.h"
 #include "app/model/SystemStatus.h"
 

@@ -4,7 +4,7 @@
 #include "app/base/Iso8601.h"
 #include "app/base/JsonText.h"
 #include "app/docker/DockerSocketError.h"
-#include "app/model/ByteCountText.h"
+#include "app/base/ByteCountText.h"
 #include "app/model/DisplayDateFormatter.h"
 
 #include <algorithm>

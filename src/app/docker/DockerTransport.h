@@ -9,7 +9,7 @@
 //   if (reply.status == 200) use(reply.data);
 #pragma once
 
-#include "app/model/ChunkStream.h"
+#include "app/process/ChunkStream.h"
 
 #include <cstddef>
 #include <cstdint>

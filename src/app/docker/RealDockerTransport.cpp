@@ -3,8 +3,8 @@
 #include "app/base/Utf8.h"
 #include "app/docker/DockerErrorMessage.h"
 #include "app/docker/DockerSocketError.h"
-#include "app/model/LineSplitter.h"
-#include "app/model/Utf8ChunkDecoder.h"
+#include "app/process/LineSplitter.h"
+#include "app/process/Utf8ChunkDecoder.h"
 
 #include <curl/curl.h>
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/docker/DockerTransport.h"
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/base/Utf8.h"
-#include "app/model/DecimalInteger.h"
+#include "app/base/DecimalInteger.h"
 
 namespace pallinor {
 namespace {

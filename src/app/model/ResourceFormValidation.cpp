@@ -4,7 +4,7 @@
 
 #include "app/base/TextPattern.h"
 #include "app/base/UnicodeText.h"
-#include "app/model/DecimalInteger.h"
+#include "app/base/DecimalInteger.h"
 
 namespace pallinor {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/model/ChangeObservers.h"
 #include "app/model/SidebarItem.h"
-#include "app/model/UserDefaults.h"
+#include "app/settings/UserDefaults.h"
 
 #include <cstddef>
 #include <functional>

@@ -19,7 +19,7 @@
 #include "app/aws/AWSOperations.h"
 #include "app/docker/DockerCreateOptions.h"
 #include "app/docker/DockerSocket.h"
-#include "app/model/EncryptedCodableStore.h"
+#include "app/secrets/EncryptedCodableStore.h"
 #include "app/model/EnvVarItem.h"
 #include "app/model/ImageBuildLogs.h"
 #include "app/state/AppStateDependencies.h"

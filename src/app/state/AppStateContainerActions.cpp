@@ -6,7 +6,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/container/ContainerCLICommands.h"
 #include "app/docker/DockerCLI.h"
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 #include "app/state/ActionFailure.h"
 #include "app/state/OffMain.h"
 

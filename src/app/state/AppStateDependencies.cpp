@@ -1,7 +1,7 @@
 #include "app/state/AppStateDependencies.h"
 
 #include "app/model/ImageBuildLogs.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "app/state/QtScheduler.h"
 
 #include <utility>

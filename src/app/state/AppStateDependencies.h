@@ -6,10 +6,10 @@
 #pragma once
 
 #include "app/container/ContainerBackend.h"
-#include "app/model/CLIProcessRunner.h"
-#include "app/model/SymmetricKeyStore.h"
-#include "app/model/TerminalLauncher.h"
-#include "app/model/UserDefaults.h"
+#include "app/process/CLIProcessRunner.h"
+#include "app/secrets/SymmetricKeyStore.h"
+#include "app/terminal/TerminalLauncher.h"
+#include "app/settings/UserDefaults.h"
 #include "app/state/SaveFilePrompt.h"
 #include "app/state/Scheduler.h"
 #include "app/state/UITestFixture.h"

@@ -3,7 +3,7 @@
 #include "app/state/AppStateDockerBridge.h"
 
 #include "app/docker/DockerSocketError.h"
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 #include "app/state/FailureDescription.h"
 
 namespace pallinor {

@@ -8,7 +8,7 @@
 
 #include "app/base/JsonReader.h"
 #include "app/base/JsonWriter.h"
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 
 #include <algorithm>
 #include <exception>

@@ -25,7 +25,7 @@
 #include "app/model/SidebarItem.h"
 #include "app/model/SystemEnvVar.h"
 #include "app/model/SystemStatus.h"
-#include "app/model/TerminalConfig.h"
+#include "app/terminal/TerminalConfig.h"
 #include "app/model/VolumeRow.h"
 #include "app/state/AppAppearance.h"
 #include "app/state/Scheduler.h"

@@ -5,7 +5,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/docker/DockerCLI.h"
 #include "app/docker/DockerRows.h"
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 #include "app/state/ActionFailure.h"
 #include "app/state/FailureDescription.h"
 

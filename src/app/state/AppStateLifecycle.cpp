@@ -6,7 +6,7 @@
 
 #include "app/container/ContainerCLI.h"
 #include "app/container/ContainerCLIParsers.h"
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 #include "app/state/OffMain.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 // Every awaited value is bound to a local first: g++ 12 destroys a temporary of a co_await statement twice.
 #include "app/state/AppStateDockerBridge.h"
 
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 #include "app/state/FailureDescription.h"
 #include "app/state/IdentifierSets.h"
 

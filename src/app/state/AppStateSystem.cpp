@@ -9,7 +9,7 @@
 #include "app/container/ContainerCLI.h"
 #include "app/container/ContainerCLICommands.h"
 #include "app/docker/DockerCLI.h"
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 #include "app/state/OffMain.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/state/BackgroundTasks.h"
 
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

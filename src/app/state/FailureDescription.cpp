@@ -1,6 +1,6 @@
 #include "app/state/FailureDescription.h"
 
-#include "app/model/CommandExecutionError.h"
+#include "app/process/CommandExecutionError.h"
 
 namespace pallinor {
 

@@ -1,7 +1,7 @@
 #include "app/aws/AWSCLIResolver.h"
 #include "app/aws/AWSProxyError.h"
 #include "app/base/DecodingError.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include "support/CaseName.h"
 #include "support/FakeCLIProcessRunner.h"

@@ -1,7 +1,7 @@
 #include "app/aws/AWSCredentialProxyHelperManager.h"
 #include "app/aws/AWSProxyError.h"
 #include "app/base/Json.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include "FakeAWSCommand.h"
 #include "support/TemporaryDirectory.h"

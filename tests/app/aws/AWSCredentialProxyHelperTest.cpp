@@ -1,5 +1,5 @@
 #include "app/aws/AWSCredentialProxyHelper.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include "FakeAWSCommand.h"
 #include "support/CaseName.h"

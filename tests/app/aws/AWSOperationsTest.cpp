@@ -1,7 +1,7 @@
 #include "app/aws/AWSOperations.h"
 #include "app/aws/AWSProxyError.h"
 #include "app/base/JsonReader.h"
-#include "app/model/InMemoryUserDefaults.h"
+#include "app/settings/InMemoryUserDefaults.h"
 
 #include "FakeAWSCommand.h"
 #include "support/CaseName.h"

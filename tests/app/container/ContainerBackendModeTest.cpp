@@ -2,7 +2,7 @@
 #include "app/container/ContainerBackend.h"
 #include "app/container/ContainerBackendError.h"
 #include "app/container/ContainerCLIBackend.h"
-#include "app/model/InMemoryUserDefaults.h"
+#include "app/settings/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/container/ContainerCLICommands.h"
 
 #include "ContainerCLIFakeTest.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "support/TestPeers.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
 #include "app/docker/DockerCLI.h"
-#include "app/model/CLIProcessRunner.h"
+#include "app/process/CLIProcessRunner.h"
 
 #include <gmock/gmock.h>
 

@@ -5,7 +5,7 @@
 //   docker push registry.host() + "/pallinor/bb:1"
 #pragma once
 
-#include "app/model/StreamingProcess.h"
+#include "app/process/StreamingProcess.h"
 #include "support/TemporaryDirectory.h"
 
 #include <memory>

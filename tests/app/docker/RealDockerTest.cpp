@@ -5,7 +5,7 @@
 #include "app/docker/DockerSocketError.h"
 #include "app/docker/LoopbackRegistry.h"
 #include "app/docker/RegistryStub.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "support/CapturedLog.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"

@@ -1,4 +1,4 @@
-#include "app/model/ByteCountText.h"
+#include "app/base/ByteCountText.h"
 
 #include "app/model/ImageRow.h"
 

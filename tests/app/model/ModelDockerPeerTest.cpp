@@ -5,7 +5,7 @@
 #include "app/model/ANSIText.h"
 #include "app/model/DisplayDateFormatter.h"
 #include "app/model/DockerInfoPayload.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 #include "support/TestPeers.h"
 

@@ -1,5 +1,5 @@
 #include "app/model/SplitViewWidthStore.h"
-#include "app/model/InMemoryUserDefaults.h"
+#include "app/settings/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 

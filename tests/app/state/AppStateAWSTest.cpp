@@ -1,6 +1,6 @@
 #include "AppStateTestSupport.h"
 
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "support/CaseName.h"
 
 #include <QCoreApplication>

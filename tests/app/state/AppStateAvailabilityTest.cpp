@@ -1,6 +1,6 @@
 #include "AppStateTestSupport.h"
 
-#include "app/model/CommandExecutionError.h"
+#include "app/process/CommandExecutionError.h"
 
 namespace pallinor::test {
 namespace {

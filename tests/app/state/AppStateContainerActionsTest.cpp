@@ -2,7 +2,7 @@
 // rules, exit status 1 against the others.
 #include "FakeContainerStateTest.h"
 
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "support/CaseName.h"
 
 #include <gmock/gmock.h>

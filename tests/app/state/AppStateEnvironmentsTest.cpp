@@ -1,6 +1,6 @@
 #include "AppStateTestSupport.h"
 
-#include "app/model/SymmetricKeyStoreError.h"
+#include "app/secrets/SymmetricKeyStoreError.h"
 
 #include <memory>
 

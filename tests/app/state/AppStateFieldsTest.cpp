@@ -1,6 +1,6 @@
 #include "app/state/AppStateFields.h"
 #include "app/aws/AWSOperations.h"
-#include "app/model/InMemoryUserDefaults.h"
+#include "app/settings/InMemoryUserDefaults.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "FakeContainerStateTest.h"
 
 #include "app/base/UnicodeText.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "app/state/DockerSocketAccessError.h"
 #include "support/TestPeers.h"
 

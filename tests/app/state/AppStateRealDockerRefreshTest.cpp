@@ -1,7 +1,7 @@
 #include "AppStateTestSupport.h"
 
 #include "app/base/UnicodeText.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "support/TestPeers.h"
 
 #include <qcoro/qcorotask.h>

@@ -2,7 +2,7 @@
 
 #include "app/container/ContainerCLI.h"
 #include "app/docker/DockerCLI.h"
-#include "app/model/JsonFileUserDefaults.h"
+#include "app/settings/JsonFileUserDefaults.h"
 #include "app/state/RuntimeLocations.h"
 #include "support/CaseName.h"
 #include "support/TestPeers.h"

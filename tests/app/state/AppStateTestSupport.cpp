@@ -2,7 +2,7 @@
 
 #include "app/container/ContainerCLI.h"
 #include "app/docker/DockerCLI.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 
 namespace pallinor::test {
 

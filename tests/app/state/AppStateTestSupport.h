@@ -7,8 +7,8 @@
 //   TEST_F(AppStateTest, X) { defaults->setBool("dockerEnabled", false); auto state = makeState(); }
 #pragma once
 
-#include "app/model/InMemorySymmetricKeyStore.h"
-#include "app/model/InMemoryUserDefaults.h"
+#include "app/secrets/InMemorySymmetricKeyStore.h"
+#include "app/settings/InMemoryUserDefaults.h"
 #include "app/state/AppState.h"
 #include "app/state/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"

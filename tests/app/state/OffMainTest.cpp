@@ -1,5 +1,5 @@
 #include "app/state/OffMain.h"
-#include "app/model/CommandExecutionError.h"
+#include "app/process/CommandExecutionError.h"
 #include "app/state/BackgroundTasks.h"
 
 #include <QObject>

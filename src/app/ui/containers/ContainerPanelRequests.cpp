@@ -1,6 +1,6 @@
 #include "app/ui/containers/ContainerPanelRequests.h"
 
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 
 namespace pallinor {
 namespace {

@@ -1,9 +1,9 @@
 #include "app/ui/shell/AppLaunchConfiguration.h"
 
 #include "app/model/ApplicationIdentifier.h"
-#include "app/model/InMemoryUserDefaults.h"
-#include "app/model/JsonFileUserDefaults.h"
-#include "app/model/Logger.h"
+#include "app/settings/InMemoryUserDefaults.h"
+#include "app/settings/JsonFileUserDefaults.h"
+#include "app/log/Logger.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 //   UserDefaultsConfiguration settings = launch.userDefaultsConfiguration();
 #pragma once
 
-#include "app/model/UserDefaults.h"
+#include "app/settings/UserDefaults.h"
 #include "app/state/UITestFixture.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "app/ui/shell/LaunchProbes.h"
 
-#include "app/model/Logger.h"
+#include "app/log/Logger.h"
 #include "app/state/AppState.h"
 
 #include <qcoro/qcorotimer.h>

@@ -11,7 +11,7 @@
 
 #include "app/model/SidebarItem.h"
 #include "app/model/SplitViewWidthStore.h"
-#include "app/model/UserDefaults.h"
+#include "app/settings/UserDefaults.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app/ui/shell/PallinorApplication.h"
 
 #include "app/model/ApplicationIdentifier.h"
-#include "app/model/KeychainSymmetricKeyStore.h"
+#include "app/secrets/KeychainSymmetricKeyStore.h"
 #include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/shell/HelpWindow.h"
 #include "app/ui/shell/MainWindow.h"

@@ -8,8 +8,8 @@
 //   return QApplication::exec();
 #pragma once
 
-#include "app/model/Logger.h"
-#include "app/model/SymmetricKeyStore.h"
+#include "app/log/Logger.h"
+#include "app/secrets/SymmetricKeyStore.h"
 #include "app/state/AppState.h"
 #include "app/ui/shell/AppLaunchConfiguration.h"
 

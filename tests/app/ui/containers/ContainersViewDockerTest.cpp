@@ -8,7 +8,7 @@
 
 #include "app/base/UUID.h"
 #include "app/base/UnicodeText.h"
-#include "app/model/RealCLIProcessRunner.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SheetBinding.h"
 

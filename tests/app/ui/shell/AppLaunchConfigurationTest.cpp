@@ -1,7 +1,7 @@
 // The launch configuration: the interface-test switches, and which settings store each launch gets.
 #include "app/ui/shell/AppLaunchConfiguration.h"
 #include "app/model/ApplicationIdentifier.h"
-#include "app/model/JsonFileUserDefaults.h"
+#include "app/settings/JsonFileUserDefaults.h"
 #include "support/CaseName.h"
 #include "support/TemporaryDirectory.h"
 

@@ -1,7 +1,7 @@
 // The main window: its column forms per page, the persisted column widths end to end on a settings file, the
 // sidebar and its page switch, the Refresh row, the detail panel's choice, the toolbar and the error alert.
 #include "app/ui/shell/MainWindow.h"
-#include "app/model/JsonFileUserDefaults.h"
+#include "app/settings/JsonFileUserDefaults.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/AlertDialog.h"
 #include "app/ui/kit/ErrorAlertBinder.h"

@@ -1,8 +1,8 @@
 // The application object: the start-up summary in its order, the three windows with their sizes, the shared
 // state, the appearance setting and quitting with the last window.
 #include "app/ui/shell/PallinorApplication.h"
-#include "app/model/InMemorySymmetricKeyStore.h"
-#include "app/model/JsonFileUserDefaults.h"
+#include "app/secrets/InMemorySymmetricKeyStore.h"
+#include "app/settings/JsonFileUserDefaults.h"
 #include "app/ui/shell/HelpWindow.h"
 #include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/SettingsWindow.h"

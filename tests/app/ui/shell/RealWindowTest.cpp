@@ -1,7 +1,7 @@
 // The real binary on a real X server (xvfb-run): it opens its window, logs the launch lines to its console log
 // and saves a picture of the main window after the first refresh, which stays under the build folder. With the
 // test engine running, the settings point Docker at it and a container of this run is there to be listed.
-#include "app/model/JsonFileUserDefaults.h"
+#include "app/settings/JsonFileUserDefaults.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"
 #include "support/ui/Screenshot.h"

@@ -1,0 +1,45 @@
+#include "app/base/ByteCountText.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace pallinor {
+
+std::string byteCountText(std::int64_t bytes) {
+    if (bytes == 0) {
+        return "Zero KB";
+    }
+    const std::string sign = bytes < 0 ? "-" : "";
+    const double magnitude = std::fabs(static_cast<double>(bytes));
+    if (magnitude < 1000) {
+        return sign + std::to_string(static_cast<std::int64_t>(magnitude)) + (magnitude == 1 ? " byte" : " bytes");
+    }
+    struct Unit {
+        const char* name;
+        int decimals;
+    };
+    constexpr std::array<Unit, 6> units{{{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}}};
+    double value = magnitude / 1000;
+    std::size_t unit = 0;
+    // A value that rounds up to 1000 is shown in the next unit ("1 MB", not "1000 KB").
+    while (unit + 1 < units.size() &&
+           std::round(value * std::pow(10, units[unit].decimals)) >= 1000 * std::pow(10, units[unit].decimals)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", units[unit].decimals, value);
+    std::string number = text;
+    if (number.find('.') != std::string::npos) {
+        while (number.back() == '0') {
+            number.pop_back();
+        }
+        if (number.back() == '.') {
+            number.pop_back();
+        }
+    }
+    return sign + number + " " + units[unit].name;
+}
+
+} // namespace pallinor

@@ -1,0 +1,22 @@
+#include "app/process/Utf8ChunkDecoder.h"
+
+#include "app/base/Utf8.h"
+
+#include <utility>
+
+namespace pallinor {
+
+std::string Utf8ChunkDecoder::decode(std::string_view bytes) {
+    std::string joined = std::move(pending_);
+    joined.append(bytes);
+    const std::size_t held = incompleteSequenceSuffixLength(joined);
+    pending_.assign(joined, joined.size() - held, held);
+    joined.resize(joined.size() - held);
+    return decodeUtf8Lossy(joined);
+}
+
+std::string Utf8ChunkDecoder::finish() {
+    return decodeUtf8Lossy(std::exchange(pending_, std::string()));
+}
+
+} // namespace pallinor

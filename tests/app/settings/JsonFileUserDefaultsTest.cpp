@@ -1,0 +1,226 @@
+#include "app/settings/JsonFileUserDefaults.h"
+
+#include "support/CaseName.h"
+#include "support/TemporaryDirectory.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace pallinor {
+namespace {
+
+namespace fs = std::filesystem;
+using Value = UserDefaults::Value;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+class JsonFileUserDefaultsTest : public test::TemporaryDirectoryTest {
+protected:
+    fs::path file() const { return tempPath() / "defaults.json"; }
+};
+
+TEST_F(JsonFileUserDefaultsTest, ValuesSurviveAReloadWithTheirTypes) {
+    const UserDefaults::Values values{
+        {"bool", false},
+        {"integer", std::numeric_limits<std::int64_t>::max()},
+        {"wholeDouble", 2.0},
+        {"infinity", -HUGE_VAL},
+        {"string", std::string("line\nbreak \"quoted\"")},
+        {"data", UserDefaults::Data{0x00, 0x01, 0xFE, 0xFF}},
+        {"stringList", UserDefaults::StringList{"b", "a"}},
+        {"stringMap", UserDefaults::StringMap{{"b", "2"}, {"a", "1"}}},
+    };
+    {
+        JsonFileUserDefaults defaults(file());
+        for (const auto& [key, value] : values) {
+            defaults.setValue(key, value);
+        }
+        defaults.setDouble("nan", std::nan(""));
+    }
+    const JsonFileUserDefaults reloaded(file());
+    EXPECT_EQ(reloaded.loadProblem(), std::nullopt);
+    for (const auto& [key, value] : values) {
+        EXPECT_EQ(reloaded.value(key), value) << key;
+    }
+    ASSERT_TRUE(reloaded.getDouble("nan"));
+    EXPECT_TRUE(std::isnan(*reloaded.getDouble("nan")));
+}
+
+TEST_F(JsonFileUserDefaultsTest, WritesOneTypedObjectPerValue) {
+    JsonFileUserDefaults defaults(file());
+    defaults.setString("s", "x");
+    defaults.setDouble("d", 1.0);
+    defaults.setInteger("i", 5);
+    defaults.setBool("b", true);
+    defaults.setData("data", {0x66, 0x6F});
+    defaults.setStringList("l", {"x"});
+    defaults.setStringMap("m", {{"k", "v"}});
+    EXPECT_EQ(test::readFile(file()), R"({"b":{"bool":true},"d":{"double":1.0},"data":{"data":"Zm8="},)"
+                                      R"("i":{"integer":5},"l":{"stringList":["x"]},"m":{"stringMap":{"k":"v"}},)"
+                                      R"("s":{"string":"x"}})"
+                                      "\n");
+}
+
+TEST_F(JsonFileUserDefaultsTest, WritesAtomicallyIntoPrivateFoldersAndLeavesNoTemporaryFile) {
+    const fs::path path = tempPath() / "config" / "Pallinor" / "defaults.json";
+    JsonFileUserDefaults defaults(path);
+    EXPECT_FALSE(fs::exists(tempPath() / "config")); // nothing is written before a change
+    for (int width = 0; width < 20; ++width) {
+        defaults.setDouble("width", width);
+        defaults.setString("name", std::to_string(width));
+    }
+    defaults.remove("name");
+    EXPECT_EQ(test::fileNamesIn(path.parent_path()), std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(modeOf(tempPath() / "config"), 0700u);
+    EXPECT_EQ(modeOf(path.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(JsonFileUserDefaults(path).value("width"), Value(19.0));
+}
+
+struct DamagedCase {
+    const char* name;
+    std::string content; // written to the file; "<folder>" puts a folder in its place
+    UserDefaultsError::Kind kind;
+    UserDefaults::Values kept;
+};
+
+class DamagedFileTest : public JsonFileUserDefaultsTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFileTest, IsSetAsideReportedAndNeverOverwritten) {
+    const bool folder = GetParam().content == "<folder>";
+    if (folder) {
+        fs::create_directory(file());
+    } else {
+        test::writeFile(file(), GetParam().content);
+    }
+    std::vector<UserDefaultsError::Kind> reported;
+    JsonFileUserDefaults defaults(file(),
+                                  [&](const UserDefaultsError& problem) { reported.push_back(problem.kind()); });
+
+    ASSERT_TRUE(defaults.loadProblem());
+    EXPECT_EQ(defaults.loadProblem()->kind(), GetParam().kind);
+    EXPECT_EQ(reported, std::vector<UserDefaultsError::Kind>{GetParam().kind});
+    for (const auto& [key, value] : GetParam().kept) {
+        EXPECT_EQ(defaults.value(key), value) << key;
+    }
+    EXPECT_EQ(defaults.contains("bad"), false);
+
+    // The original is kept aside, byte for byte, under the name the problem gives.
+    // When some values were kept they are saved at once, so the damage is not reported again.
+    std::vector<std::string> names = test::fileNamesIn(tempPath());
+    EXPECT_EQ(names.size(), GetParam().kept.empty() ? 1u : 2u) << ::testing::PrintToString(names);
+    std::erase(names, "defaults.json");
+    ASSERT_EQ(names.size(), 1u);
+    ASSERT_EQ(names.front().rfind("defaults.json.corrupt-", 0), 0u) << names.front();
+    const fs::path aside = tempPath() / names.front();
+    EXPECT_NE(std::string(defaults.loadProblem()->what()).find("kept as " + aside.string()), std::string::npos)
+        << defaults.loadProblem()->what();
+    if (folder) {
+        EXPECT_TRUE(fs::is_directory(aside));
+    } else {
+        EXPECT_EQ(test::readFile(aside), GetParam().content);
+    }
+
+    defaults.setBool("new", true);
+    EXPECT_EQ(JsonFileUserDefaults(file()).getBool("new"), true);
+    EXPECT_EQ(JsonFileUserDefaults(file()).loadProblem(), std::nullopt);
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedFileTest,
+    ::testing::Values(DamagedCase{"not JSON", "{\"a\":{\"bool\":tr", UserDefaultsError::Kind::corrupt, {}},
+                      DamagedCase{"empty file", "", UserDefaultsError::Kind::corrupt, {}},
+                      DamagedCase{"top level not an object", "[{\"bool\":true}]", UserDefaultsError::Kind::corrupt, {}},
+                      DamagedCase{"a folder in its place", "<folder>", UserDefaultsError::Kind::unreadable, {}},
+                      DamagedCase{"unknown type kept apart",
+                                  R"({"a":{"bool":true},"bad":{"date":1},"b":{"string":"x"}})",
+                                  UserDefaultsError::Kind::damagedValues,
+                                  {{"a", true}, {"b", std::string("x")}}},
+                      DamagedCase{"fractional integer",
+                                  R"({"bad":{"integer":1.5},"a":{"integer":2.0}})",
+                                  UserDefaultsError::Kind::damagedValues,
+                                  {{"a", std::int64_t{2}}}},
+                      DamagedCase{"text that is not Base64",
+                                  R"({"bad":{"data":"Zm8"},"a":{"data":""}})",
+                                  UserDefaultsError::Kind::damagedValues,
+                                  {{"a", UserDefaults::Data{}}}},
+                      DamagedCase{"two types in one value",
+                                  R"({"bad":{"bool":true,"integer":1},"a":{"double":"Infinity"}})",
+                                  UserDefaultsError::Kind::damagedValues,
+                                  {{"a", HUGE_VAL}}}),
+    test::CaseName());
+
+TEST_F(JsonFileUserDefaultsTest, AFileThatCannotBeSetAsideIsNeverWritten) {
+    test::writeFile(tempPath() / "plain", "not a folder");
+    const fs::path path = tempPath() / "plain" / "defaults.json"; // unreadable, and cannot be renamed either
+    std::vector<UserDefaultsError::Kind> reported;
+    JsonFileUserDefaults defaults(path, [&](const UserDefaultsError& problem) { reported.push_back(problem.kind()); });
+    defaults.setBool("kept", true);
+    EXPECT_EQ(defaults.getBool("kept"), true);
+    EXPECT_EQ(reported, std::vector<UserDefaultsError::Kind>{UserDefaultsError::Kind::notSetAside});
+    EXPECT_EQ(test::readFile(tempPath() / "plain"), "not a folder");
+}
+
+TEST_F(JsonFileUserDefaultsTest, AFailedSaveIsReportedAndTheChangeKeptInMemory) {
+    const fs::path path = tempPath() / "later" / "defaults.json";
+    std::vector<std::string> reported;
+    JsonFileUserDefaults defaults(path, [&](const UserDefaultsError& problem) {
+        EXPECT_EQ(problem.kind(), UserDefaultsError::Kind::notSaved);
+        reported.push_back(problem.what());
+    });
+    test::writeFile(tempPath() / "later", "a file where the folder should be");
+    defaults.setInteger("count", 3);
+    EXPECT_EQ(defaults.getInteger("count"), 3);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("The settings could not be saved. ", 0), 0u) << reported[0];
+    EXPECT_EQ(defaults.loadProblem(), std::nullopt);
+    EXPECT_EQ(test::fileNamesIn(tempPath()), std::vector<std::string>{"later"});
+}
+
+// Restores an environment variable when the test ends.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const char* name)
+        : name_(name) {
+        if (const char* value = std::getenv(name)) {
+            saved_ = value;
+        }
+    }
+    ~ScopedEnvironment() {
+        if (saved_) {
+            ::setenv(name_, saved_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(JsonFileUserDefaultsPathTest, FollowsXDGConfigHomeElseTheHomeFolder) {
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME");
+    const ScopedEnvironment home("HOME");
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_CONFIG_HOME", "/etc/xdg-user", 1);
+    EXPECT_EQ(JsonFileUserDefaults::defaultPath(), "/etc/xdg-user/Pallinor/defaults.json");
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(JsonFileUserDefaults::defaultPath(), "/home/someone/.config/Pallinor/defaults.json");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(JsonFileUserDefaults::defaultPath(), "/home/someone/.config/Pallinor/defaults.json");
+}
+
+} // namespace
+} // namespace pallinor

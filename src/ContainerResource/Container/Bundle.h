@@ -64,7 +64,6 @@ public:
     void write(std::string_view fileName, const Value& value) const {
         writeJSON(fileName, value.toJSON());
     }
-    void writeJSON(std::string_view fileName, const pallinor::Json& json) const;
 
     template<class Record>
     Record load(std::string_view fileName) const {
@@ -78,6 +77,7 @@ public:
     void deleteBundle() const;
 
 private:
+    void writeJSON(std::string_view fileName, const pallinor::Json& json) const;
     std::string readText(std::string_view fileName) const;
 
     std::filesystem::path path_;

@@ -11,8 +11,10 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 find_package(CURL 7.88 REQUIRED)
 find_package(LibArchive 3.6 REQUIRED)
 # Qt only in the state layer and above; the core libraries never link it.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Charts)
-find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
+if(NOT PALLINOR_FUZZ)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Charts)
+    find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
+endif()
 
 if(PALLINOR_BUILD_TESTS)
     find_package(GTest REQUIRED)

@@ -27,3 +27,6 @@ endif()
 
 # Standalone asio is header-only (Debian libasio-dev): the credential servers.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+
+# CLI11 (Debian libcli11-dev, header-only): the container command line's option groups.
+find_package(CLI11 2.1 REQUIRED CONFIG)

@@ -19,9 +19,9 @@
 #include "app/aws/AWSOperations.h"
 #include "app/docker/DockerCreateOptions.h"
 #include "app/docker/DockerSocket.h"
-#include "app/secrets/EncryptedCodableStore.h"
 #include "app/model/EnvVarItem.h"
 #include "app/model/ImageBuildLogs.h"
+#include "app/secrets/EncryptedCodableStore.h"
 #include "app/state/AppStateDependencies.h"
 #include "app/state/AppStateFields.h"
 #include "app/state/BackgroundTasks.h"
@@ -204,6 +204,13 @@ public:
     QCoro::Task<bool> pullDockerImage(std::string reference);
     QCoro::Task<bool> tagSelectedImage(std::string target);
     void selectImageIDs(IdentifierSet ids);
+
+    // Runs the selected image as a new container through the `container` command line (both backend modes):
+    // the saved environment's variables, the AWS credential arguments, the form's own arguments and "--detach"
+    // once when asked for. The new container is recorded, bound to its credential server and revealed. Never
+    // throws; a failure is only logged, and a missing environment skips the run with a log line.
+    QCoro::Task<> runSelectedImage(std::vector<std::string> extraArguments, std::optional<UUID> environmentID,
+                                   std::optional<AWSContainerLaunchOptions> awsOptions, bool detached);
 
     // Machine, network and volume actions. Container-runtime ones go to the backend of the current mode and
     // refresh the selected page after a success; Docker ones go through the bridge. All set isLoading while they

@@ -106,7 +106,8 @@ TEST_F(AppStateLogsTest, TheBootModeReachesTheFakeAndAFetchShowsTheLogUnchanged)
     state->setLogsMode(LogsMode::boot);
     drain(*state);
     EXPECT_EQ(state->logsOutput(), "  booted\n\n");
-    EXPECT_EQ(callsOf("logs").back(), (std::vector<std::string>{"logs", "--boot", "web"}));
+    // The first fetch (without a mode) and the boot fetch run at once, so the fake may record them in either order.
+    EXPECT_THAT(callsOf("logs"), Contains(std::vector<std::string>{"logs", "--boot", "web"}));
     EXPECT_TRUE(state->showLogsPanel());
     EXPECT_FALSE(state->isLoadingLogs());
 }

@@ -19,10 +19,20 @@ class AppStateLogsTest : public FakeContainerStateTest {
 protected:
     void SetUp() override {
         FakeContainerStateTest::SetUp();
-        state->setContainers({ContainerRow{.id = "web", .state = "running"},
-                              ContainerRow{.id = "job", .state = "stopped"}});
+        state->setContainers(
+            {ContainerRow{.id = "web", .state = "running"}, ContainerRow{.id = "job", .state = "stopped"}});
         QObject::connect(state.get(), &AppState::logsOutputAppended,
                          [this](std::string_view chunk) { appended += chunk; });
+    }
+
+    // A follow still running at the end is ended and its task allowed to finish, so no suspended task outlives
+    // the test (the state ends its followers, and the follow returns at its next turn of the event loop).
+    void TearDown() override {
+        if (state) {
+            state->closeLogs();
+            EXPECT_TRUE(BackgroundTasks::drain(state->followTaskCounter()));
+        }
+        FakeContainerStateTest::TearDown();
     }
 
     void appendToLog(const std::string& file, const std::string& text) const {

@@ -93,10 +93,13 @@ const FollowEndRow followEndRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, AppStateFollowEndTest, ::testing::ValuesIn(followEndRows), CaseName());
 
-TEST_F(AppStateLogsTest, DeletingTheStateMidFollowEndsTheProcess) {
+TEST_F(AppStateLogsTest, DeletingTheStateMidFollowEndsTheProcessAndTheFollow) {
     followWeb();
+    const auto follows = state->followTaskCounter();
     state.reset();
     EXPECT_TRUE(waitUntil([this] { return runningPids().empty(); }));
+    // The process may end inside the cancel itself, before the follow's queued resume has run.
+    EXPECT_TRUE(BackgroundTasks::drain(follows));
 }
 
 TEST_F(AppStateLogsTest, FollowOffEndsTheStreamAndReplacesTheTextWithOneFetch) {

@@ -168,6 +168,8 @@ ListEditor::RowWidgets ListEditor::makeRow(const ListEditorItem& item) {
     widgets.message = new InlineErrorLabel(widgets.row);
     rowLayout->addWidget(widgets.message);
     rowsLayout_->addWidget(widgets.row);
+    // At once, not on the layout's next turn: the row's message must be visible to whoever reads it now.
+    widgets.row->show();
     // The row's key, not its position: an edit or a press that arrives after an earlier row went still finds it.
     connect(widgets.field, &ListEditorField::edited, this,
             [this, id = item.id](const QString& text) { editRow(id, text.toStdString()); });

@@ -160,6 +160,7 @@ TEST_F(BuildSheetTest, BuildClosesTheSheetThenBuildsWithTheTidiedLists) {
     field(tags, 1)->selectAll();
     QTest::keyClick(field(tags, 1), Qt::Key_Backspace);
     ASSERT_TRUE(sheet->buildButton()->isEnabled());
+    QCoreApplication::processEvents(); // the layout of the rows just added
     saveScreenshot(*sheet, "container-build-sheet");
 
     QPointer<ContainerBuildNewView> open(sheet);

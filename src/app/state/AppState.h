@@ -284,6 +284,9 @@ public:
     void deleteEnvironment(UUID id); // a copy: the identifier may be read from the list it changes
     void updateCurrentEnvironment(const std::string& name, const std::vector<const EnvVarItem*>& variables);
 
+    // The one chooser of a file or folder, for the screens that ask the user for a path (the dependencies').
+    const PathChoicePrompt& pathChoicePrompt() const { return dependencies_.choosePath; }
+
     // The credential servers of launched containers; lives as long as the state object.
     AWSCredentialProxyHelperManager& awsProxyManager() { return awsProxyManager_; }
 

@@ -10,6 +10,7 @@
 #include "app/secrets/SymmetricKeyStore.h"
 #include "app/terminal/TerminalLauncher.h"
 #include "app/settings/UserDefaults.h"
+#include "app/state/PathChoicePrompt.h"
 #include "app/state/SaveFilePrompt.h"
 #include "app/state/Scheduler.h"
 #include "app/state/UITestFixture.h"
@@ -44,6 +45,8 @@ struct AppStateDependencies {
     std::optional<UITestFixture> uiTestFixture;
     // The save panel of the export action, filled by the screens; absent, every export counts as cancelled.
     SaveFilePrompt chooseSaveFile;
+    // The chooser of an existing file or folder, filled by the screens; absent, every choice counts as cancelled.
+    PathChoicePrompt choosePath;
     // The home folder whose .aws files hold the AWS profiles. Absent: the user's home.
     std::optional<std::filesystem::path> awsHomeDirectory;
 

@@ -1,17 +1,11 @@
 // SaveFilePrompt: the save panel an action asks the screens for (export of a container). The screens fill it
-// with a window-modal file dialog; tests script the answer. The prompt gets the request and an `answer` to call
-// once, on the main thread, with the chosen path or nothing when the user cancels; dropping every copy of
-// `answer` without calling it counts as cancelling. awaitSaveFile resumes its coroutine through the event loop,
-// also when the prompt answers before it returns.
+// with a window-modal file dialog; tests script the answer. The answer rules are PromptAwaiter's: once, on the
+// main thread, the chosen path or nothing when the user cancels; an absent prompt answers nothing at once.
 //   auto choose = awaitSaveFile(dependencies.chooseSaveFile, {"Export Container", "...", "web.tar"});
 //   const std::optional<std::string> path = co_await choose;
 #pragma once
 
-#include <coroutine>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
+#include "app/state/PromptAwaiter.h"
 
 namespace pallinor {
 
@@ -21,26 +15,11 @@ struct SaveFileRequest {
     std::string proposedFileName;
 };
 
-using SaveFileAnswer = std::function<void(std::optional<std::string> path)>;
-using SaveFilePrompt = std::function<void(const SaveFileRequest& request, SaveFileAnswer answer)>;
+using SaveFileAnswer = PromptAnswer;
+using SaveFilePrompt = PromptAwaiter<SaveFileRequest>::Prompt;
 
-class SaveFileAwaiter {
-public:
-    SaveFileAwaiter(SaveFilePrompt prompt, SaveFileRequest request);
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle);
-    std::optional<std::string> await_resume() const { return *chosen_; }
-
-private:
-    SaveFilePrompt prompt_;
-    SaveFileRequest request_;
-    std::shared_ptr<std::optional<std::string>> chosen_;
-};
-
-// An absent prompt answers nothing at once.
-inline SaveFileAwaiter awaitSaveFile(SaveFilePrompt prompt, SaveFileRequest request) {
-    return SaveFileAwaiter(std::move(prompt), std::move(request));
+inline PromptAwaiter<SaveFileRequest> awaitSaveFile(SaveFilePrompt prompt, SaveFileRequest request) {
+    return {std::move(prompt), std::move(request)};
 }
 
 } // namespace pallinor

@@ -6,6 +6,7 @@
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
 #include <QCheckBox>
@@ -66,9 +67,8 @@ ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     field_->setAccessibleName("Container command");
     auto* requiredSymbol = new QLabel(requiredLine_);
     auto* requiredText = new QLabel("Command required", requiredLine_);
-    QFont caption = requiredText->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    requiredText->setFont(caption);
+    applyTextStyle(requiredText, TextStyle::caption);
+    const QFont caption = requiredText->font();
     requiredText->setStyleSheet(QString("color: %1;").arg(errorRed(this).name()));
     setSymbol(requiredSymbol, "exclamationmark.circle", QFontMetrics(caption).height());
     auto* requiredLayout = new QHBoxLayout(requiredLine_);

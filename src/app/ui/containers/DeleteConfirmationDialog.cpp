@@ -4,9 +4,9 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -22,12 +22,6 @@ QCoro::Task<> deleteThenDismiss(QPointer<AppState> state) {
     }
 }
 
-QFont captionFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
-    return font;
-}
-
 } // namespace
 
 DeleteConfirmationDialog::DeleteConfirmationDialog(AppState& state, QWidget* parent)
@@ -39,7 +33,7 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(AppState& state, QWidget* par
     setMinimumSize(minimumDialogWidth, minimumDialogHeight);
 
     auto* heading = new QLabel("Containers:", this);
-    heading->setFont(captionFont(heading->font()));
+    applyTextStyle(heading, TextStyle::caption);
     QPalette secondary = heading->palette();
     secondary.setColor(QPalette::WindowText, secondaryTextColor(this));
     heading->setPalette(secondary);
@@ -75,7 +69,7 @@ void DeleteConfirmationDialog::sync() {
         delete item->widget();
         delete item;
     }
-    QFont monospaced = captionFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont monospaced = textStyleFont(TextStyle::caption, {.monospaced = true});
     // The set is ordered, so the ids come in ascending order of their text.
     for (const std::string& id : ids) {
         auto* line = new QLabel(toQString(id), list_);

@@ -1,6 +1,7 @@
 #include "app/ui/kit/InlineErrorLabel.h"
 
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
 namespace pallinor {
@@ -9,9 +10,7 @@ InlineErrorLabel::InlineErrorLabel(QWidget* parent)
     : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    QFont caption = font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    setFont(caption);
+    applyTextStyle(this, TextStyle::caption);
     QPalette colors = palette();
     colors.setColor(QPalette::WindowText, errorRed(this));
     setPalette(colors);

@@ -1,6 +1,6 @@
-// showSaveFileDialog: the save panel the state asks for (the export of a container), as a window-modal file
-// dialog over the active window, opened with open() so no nested event loop runs. The answer is given once:
-// the chosen path, or nothing when the user cancels. Main thread only.
+// showSaveFileDialog: the save panel the state asks for (the export of a container), shown as every file panel of
+// the kit is (FileDialogPresenter): window-modal, opened with open(), answered once with the chosen path or
+// nothing when the user cancels. Main thread only.
 //   dependencies.chooseSaveFile = showSaveFileDialog;
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
 #include <QHBoxLayout>
@@ -80,9 +81,7 @@ ContainerSystemStatusDotView::ContainerSystemStatusDotView(AppState& state, QWid
     , symbol_(new QLabel(this))
     , text_(new QLabel(this)) {
     setAccessibleName(QStringLiteral("Container runtime status"));
-    QFont caption = text_->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.8);
-    text_->setFont(caption);
+    applyTextStyle(text_, TextStyle::caption2);
     QPalette secondary = text_->palette();
     secondary.setColor(QPalette::WindowText, secondaryTextColor(text_));
     text_->setPalette(secondary);

@@ -2,6 +2,7 @@
 
 #include "app/model/ApplicationIdentifier.h"
 #include "app/secrets/KeychainSymmetricKeyStore.h"
+#include "app/ui/kit/PathChoiceDialog.h"
 #include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/shell/HelpWindow.h"
 #include "app/ui/shell/MainWindow.h"
@@ -43,6 +44,9 @@ PallinorApplication::PallinorApplication(AppLaunchConfiguration launch, Pallinor
     dependencies.uiTestFixture = fixture;
     if (!dependencies.chooseSaveFile) {
         dependencies.chooseSaveFile = showSaveFileDialog;
+    }
+    if (!dependencies.choosePath) {
+        dependencies.choosePath = showPathChoiceDialog;
     }
     appState_ = std::make_unique<AppState>(std::move(dependencies));
     logStartupSummary();

@@ -1,24 +1,32 @@
 // Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons.
 #include "app/ui/kit/AlertDialog.h"
 #include "app/ui/kit/ConfirmationDialog.h"
+#include "app/ui/kit/PathChoiceDialog.h"
 #include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "support/TemporaryDirectory.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace pallinor {
 namespace {
@@ -152,6 +160,91 @@ TEST(SaveFileDialogTest, AnswersOnceWithTheChosenPathOrNothingWhenCancelled) {
 
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0], (folder.path() / "web.tar").string());
+    EXPECT_EQ(answers[1], std::nullopt);
+}
+
+// Lists the dialog's folder and answers whether the name is among the entries shown.
+bool listsEntry(QFileDialog* dialog, const QString& name, int attempts = 200) {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    if (model->canFetchMore(folder)) {
+        model->fetchMore(folder);
+    }
+    const auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        QCoreApplication::processEvents();
+        const QAbstractItemModel* shown = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < shown->rowCount(root); ++row) {
+            if (shown->index(row, 0, root).data().toString() == name) {
+                return true;
+            }
+        }
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+TEST(PathChoiceDialogTest, ChoosesFoldersOnlyOrFilesListsHiddenOnesAndChangesNothingOnDisk) {
+    test::TemporaryDirectory folder;
+    const auto root = folder.path();
+    std::filesystem::create_directories(root / "app");
+    std::ofstream(root / "app" / "Dockerfile") << "FROM scratch\n";
+    std::ofstream(root / "app" / ".hidden") << "x";
+    std::ofstream(root / "notes.txt") << "x";
+    QMainWindow window;
+    window.show();
+    std::vector<std::optional<std::string>> answers;
+    const auto record = [&answers](std::optional<std::string> path) {
+        answers.push_back(std::move(path));
+    };
+
+    // No active window: the panel goes over the first main window.
+    showPathChoiceDialog({"Select Dockerfile", "Choose the Dockerfile to pass to container build --file.",
+                          PathChoiceRequest::Kind::file, (root / "app").string()},
+                         record);
+    QFileDialog* dialog = openSaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), &window);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), (root / "app").string());
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text() == "Choose the Dockerfile to pass to container build --file.";
+    }));
+    EXPECT_TRUE(listsEntry(dialog, ".hidden"));
+    EXPECT_TRUE(dialog->findChild<QToolButton*>("newFolderButton")->isHidden());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), "Dockerfile");
+    static_cast<QDialog*>(dialog)->accept();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(answers.size(), 1u);
+
+    showPathChoiceDialog({"Select Build Context Directory", "Choose the directory to pass as the build context.",
+                          PathChoiceRequest::Kind::folder, root.string(), true},
+                         record);
+    dialog = openSaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_FALSE(dialog->findChild<QToolButton*>("newFolderButton")->isHidden());
+    EXPECT_FALSE(dialog->findChild<QAction*>("qt_delete_action")->isVisible());
+    EXPECT_FALSE(dialog->findChild<QAction*>("qt_rename_action")->isVisible());
+    // The Delete key in the list deletes nothing.
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(listsEntry(dialog, "app"));
+    EXPECT_FALSE(listsEntry(dialog, "notes.txt", 1));
+    list->setCurrentIndex(list->model()->index(0, 0, list->rootIndex()));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(std::filesystem::exists(root / "app"));
+    dialog->reject();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], (root / "app" / "Dockerfile").string());
     EXPECT_EQ(answers[1], std::nullopt);
 }
 

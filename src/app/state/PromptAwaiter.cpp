@@ -1,4 +1,4 @@
-#include "app/state/SaveFilePrompt.h"
+#include "app/state/PromptAwaiter.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -9,7 +9,6 @@ namespace pallinor {
 
 namespace {
 
-// Resumes the waiting coroutine once: at the first answer, or with nothing when the last copy of the answer goes.
 class PendingAnswer {
 public:
     PendingAnswer(std::coroutine_handle<> handle, std::shared_ptr<std::optional<std::string>> chosen)
@@ -37,16 +36,11 @@ private:
 
 } // namespace
 
-SaveFileAwaiter::SaveFileAwaiter(SaveFilePrompt prompt, SaveFileRequest request)
-    : prompt_(std::move(prompt))
-    , request_(std::move(request))
-    , chosen_(std::make_shared<std::optional<std::string>>()) {}
-
-void SaveFileAwaiter::await_suspend(std::coroutine_handle<> handle) {
-    auto pending = std::make_shared<PendingAnswer>(handle, chosen_);
-    if (prompt_) {
-        prompt_(request_, [pending](std::optional<std::string> path) { pending->finish(std::move(path)); });
-    }
+PromptAnswer resumingAnswer(std::coroutine_handle<> handle, std::shared_ptr<std::optional<std::string>> chosen) {
+    auto pending = std::make_shared<PendingAnswer>(handle, std::move(chosen));
+    return [pending](std::optional<std::string> path) {
+        pending->finish(std::move(path));
+    };
 }
 
 } // namespace pallinor

@@ -1,0 +1,321 @@
+#include "app/ui/runforms/ContainerRunView.h"
+
+#include "app/state/AppState.h"
+#include "app/ui/aws/AWSCredentialsRule.h"
+#include "app/ui/aws/AWSLaunchOptionsView.h"
+#include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/ScreenTasks.h"
+#include "app/ui/kit/SectionBox.h"
+#include "app/ui/kit/StateObservation.h"
+#include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/TextStyles.h"
+#include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ValuePicker.h"
+#include "app/ui/runforms/OptionRows.h"
+#include "app/ui/runforms/model/ContainerRunValidation.h"
+#include "app/ui/runforms/model/VolumeEntry.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <array>
+#include <string_view>
+
+namespace pallinor {
+
+namespace {
+
+constexpr int stackSpacing = 16;
+constexpr int sectionsBottomInset = 8;
+constexpr double dimmedRunOpacity = 0.55;
+
+enum class Section { name, userProcess, resources, management };
+
+struct RowSpec {
+    const char* flag;
+    Section section;
+    const char* description;
+    const char* placeholder = "";
+    const char* identifier = "";
+};
+
+const char* const capabilities = "Repeatable Linux capabilities such as CAP_NET_RAW or ALL.";
+
+// The rows in the order the form shows them; each section lists its rows in this order.
+constexpr std::array<RowSpec, 39> rowSpecs{{
+    {"--name", Section::name, "Use the specified container name.", "web-dev", "containerRun.toggle.name"},
+    {"--env", Section::userProcess, "Repeatable environment values such as KEY=value or KEY.", "KEY=value"},
+    {"--user", Section::userProcess, "Set the user for the process. Format: name|uid[:gid]", "1000:1000",
+     "containerRun.toggle.user"},
+    {"--gid", Section::userProcess, "Set the group ID for the process.", "1000"},
+    {"--workdir", Section::userProcess, "Set the initial working directory inside the container.", "/workspace"},
+    {"--ulimit", Section::userProcess, "Resource limit in the format <type>=<soft>[:<hard>]", "nofile=1024:2048"},
+    {"--cpus", Section::resources, "Whole number of CPUs to allocate to the container.", "2",
+     "containerRun.toggle.cpus"},
+    {"--memory", Section::resources, "Memory with optional K, M, G, T, or P suffix.", "512M",
+     "containerRun.toggle.memory"},
+    {"--arch", Section::management, "Target image architecture. Default: arm64", "arm64"},
+    {"--cap-add", Section::management, capabilities, "CAP_NET_RAW"},
+    {"--cap-drop", Section::management, capabilities, "CAP_NET_RAW"},
+    {"--cidfile", Section::management, "Write the container ID to the given path.", "/tmp/container.cid"},
+    {"--detach", Section::management, "Run the container and detach from the process."},
+    {"--dns", Section::management, "Repeatable DNS nameserver IP addresses.", "8.8.8.8"},
+    {"--dns-domain", Section::management, "Repeatable default DNS domains.", "example.com"},
+    {"--dns-option", Section::management, "Repeatable DNS options.", "ndots:0"},
+    {"--dns-search", Section::management, "Repeatable DNS search domains.", "search.example.com"},
+    {"--entrypoint", Section::management, "Override the image entrypoint.", "/bin/sh"},
+    {"--init", Section::management, "Run an init process inside the container."},
+    {"--init-image", Section::management, "Use a custom init image instead of the default.",
+     "registry.example.com/init:latest"},
+    {"--kernel", Section::management, "Set a custom kernel path.", "/path/to/kernel"},
+    {"--kernel-arg", Section::management, "Append a raw boot argument", ""},
+    {"--label", Section::management, "Repeatable key=value labels.", "com.example.app=web"},
+    {"--mount", Section::management, "Repeatable mounts. Format: type=<>,source=<>,target=<>,readonly",
+     "type=bind,source=/tmp,target=/data,readonly"},
+    {"--network", Section::management, "Attach to a network with optional MAC address and MTU modifiers.",
+     "Select network", "containerRun.toggle.network"},
+    {"--no-dns", Section::management, "Do not configure DNS in the container."},
+    {"--os", Section::management, "Target image operating system. Default: linux", "linux"},
+    {"--platform", Section::management, "Multi-platform image selector. Takes precedence over --os and --arch.",
+     "linux/arm64"},
+    {"--publish", Section::management,
+     "Repeatable port publishes. Format: [host-ip:]host-port:container-port[/protocol]", "127.0.0.1:8080:80/tcp"},
+    {"--publish-socket", Section::management, "Repeatable socket publishes. Format: host_path:container_path",
+     "/tmp/host.sock:/tmp/container.sock"},
+    {"--read-only", Section::management, "Mount the root filesystem as read-only."},
+    {"--rm", Section::management, "Remove the container after it stops."},
+    {"--rosetta", Section::management, "Enable Rosetta in the container."},
+    {"--runtime", Section::management, "Set the runtime handler. Default: container-runtime-linux",
+     "container-runtime-linux"},
+    {"--ssh", Section::management, "Forward the SSH agent socket to the container."},
+    {"--shm-size", Section::management, "Set the size of /dev/shm.", "64M"},
+    {"--tmpfs", Section::management, "Repeatable tmpfs mount paths.", "/run"},
+    {"--virtualization", Section::management, "Expose virtualization capabilities to the container."},
+    {"--volume", Section::management, "Repeatable container volumes, optionally with :/container/path[:ro|rw].",
+     "Select volume"},
+}};
+
+constexpr std::array<const char*, 4> sectionTitles{"Name for running container", "User / Process Options",
+                                                   "Resource Options", "Management Options"};
+
+void makeSecondary(QLabel* label) {
+    applyTextStyle(label, TextStyle::caption);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, secondaryTextColor(label));
+    label->setPalette(colors);
+}
+
+// Run: a white label on a rounded green fill, which fades when Run is unavailable for a reason other than a run
+// in progress.
+class RunButton : public QPushButton {
+public:
+    explicit RunButton(QWidget* parent)
+        : QPushButton(parent) {
+        applyTextStyle(this, TextStyle::body, {.weight = QFont::DemiBold});
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void present(bool running, bool enabled) {
+        const QString symbol = QString::fromLatin1(running ? "hourglass" : "play.fill");
+        setText(running ? QStringLiteral("Running...") : QStringLiteral("Run Container"));
+        if (symbolName(this) != symbol) {
+            setProperty(symbolNameProperty, symbol);
+            update();
+        }
+        setEnabled(enabled);
+        dimmed_ = !enabled && !running;
+        update();
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        const int iconSize = metrics.height();
+        return {metrics.horizontalAdvance(text()) + iconSize + 6 + 2 * 12, metrics.height() + 2 * 6};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor green = statusColor(this, AccessibleStatus::running);
+        green.setAlphaF(dimmed_ ? dimmedRunOpacity : 1.0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(green);
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.setOpacity(dimmed_ ? dimmedRunOpacity : 1.0);
+        const int iconSize = fontMetrics().height();
+        const QRect content = rect().adjusted(12, 6, -12, -6);
+        const std::string symbol = symbolName(this).toStdString();
+        painter.drawPixmap(QRect(content.left(), content.top() + (content.height() - iconSize) / 2, iconSize, iconSize),
+                           tintedSymbolPixmap(symbol, iconSize, Qt::white));
+        painter.setPen(Qt::white);
+        painter.drawText(content.adjusted(iconSize + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    bool dimmed_ = false;
+};
+
+} // namespace
+
+ContainerRunView::ContainerRunView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , hint_(new QLabel(QStringLiteral("Select an image to enable Run Container."), this))
+    , run_(new RunButton(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(stackSpacing);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(makeSections());
+    layout->addWidget(scroll, 1);
+    auto* bar = new QHBoxLayout;
+    makeSecondary(hint_);
+    bar->addWidget(hint_, 0, Qt::AlignVCenter);
+    bar->addStretch(1);
+    bar->addWidget(run_, 0, Qt::AlignVCenter);
+    layout->addLayout(bar);
+    setAccessibilityIdentifier(run_, "containerRun.runButton");
+    connect(run_, &QPushButton::clicked, this, [this] { startScreenTask(runContainer()); });
+
+    observeState(state_, this,
+                 {AppStateField::selectedImageIDs, AppStateField::images, AppStateField::dockerImages,
+                  AppStateField::isImageRunActionRunning, AppStateField::environments, AppStateField::networks,
+                  AppStateField::volumes, AppStateField::awsCredentialProxyEnabled},
+                 [this] { sync(); });
+    sync();
+}
+
+QWidget* ContainerRunView::makeSections() {
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setSpacing(stackSpacing);
+    stack->setContentsMargins(0, 0, 0, sectionsBottomInset);
+    std::array<SectionBox*, 4> sections{};
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        sections[index] = new SectionBox(QString::fromUtf8(sectionTitles[index]), content);
+        stack->addWidget(sections[index]);
+    }
+    stack->addStretch(1);
+
+    SectionBox* userProcess = sections[static_cast<std::size_t>(Section::userProcess)];
+    aws_ = new AWSLaunchOptionsView(state_, userProcess);
+    userProcess->addRow(aws_);
+    connect(aws_, &AWSLaunchOptionsView::choiceEdited, this, &ContainerRunView::sync);
+    auto* environmentLine = new QWidget(userProcess);
+    auto* environmentLayout = new QHBoxLayout(environmentLine);
+    environmentLayout->setContentsMargins(0, 0, 0, 0);
+    environment_ = new ValuePicker(environmentLine);
+    environment_->setAccessibleName(QStringLiteral("Select Saved Environment"));
+    environmentLayout->addWidget(environment_, 0, Qt::AlignVCenter);
+    environmentLayout->addWidget(new QLabel(QStringLiteral("Select Saved Environment"), environmentLine), 0,
+                                 Qt::AlignVCenter);
+    environmentLayout->addStretch(1);
+    userProcess->addRow(environmentLine);
+    auto* note = new QLabel(QStringLiteral("This will be combined with any manual --env entries below."), userProcess);
+    makeSecondary(note);
+    userProcess->addRow(note);
+    connect(environment_, &ValuePicker::valueChosen, this, [this](const QString& id) {
+        environmentID_ = UUID::parse(id.toStdString());
+        sync();
+    });
+
+    const auto fields = containerRunOptionFields();
+    rows_.assign(fields.size(), nullptr);
+    for (const RowSpec& spec : rowSpecs) {
+        const std::size_t index = optionIndex(spec.flag);
+        const ContainerRunOptionField& field = fields[index];
+        SectionBox* section = sections[static_cast<std::size_t>(spec.section)];
+        const OptionRowText text{spec.flag, spec.description, spec.placeholder, spec.identifier};
+        OptionRow* row = nullptr;
+        if (field.kind == ContainerRunOptionField::Kind::network) {
+            row = network_ = new NetworkOptionRow(options_, text, section);
+        } else if (field.values == &ContainerRunOptions::volumeValues) {
+            row = volumes_ = new MultiValueVolumeOptionRow(options_, text, section);
+        } else if (field.kind == ContainerRunOptionField::Kind::repeatable) {
+            row = new MultiValueOptionRow(options_, field.enabled, field.values, text, section);
+        } else if (field.kind == ContainerRunOptionField::Kind::single) {
+            row = new SingleValueOptionRow(options_, field.enabled, field.value, text, section);
+        } else {
+            row = new FlagOptionRow(options_, field.enabled, text, section);
+        }
+        section->addRow(row);
+        rows_[index] = row;
+        connect(row, &OptionRow::edited, this, &ContainerRunView::sync);
+    }
+    return content;
+}
+
+const AWSContainerLaunchOptions& ContainerRunView::awsChoice() const {
+    return aws_->choice();
+}
+
+std::vector<std::string> ContainerRunView::availableContainerNetworkNames() const {
+    std::vector<std::string> names;
+    for (const NetworkRow& network : state_.networks()) {
+        names.push_back(network.name);
+    }
+    return ContainerRunValidation::availableOptions({options_.networkValue}, names);
+}
+
+std::vector<std::string> ContainerRunView::availableContainerVolumeNames() const {
+    std::vector<std::string> inUse;
+    for (const std::string& entry : options_.volumeValues) {
+        inUse.push_back(splitVolume(entry).name);
+    }
+    std::vector<std::string> names;
+    for (const VolumeRow& volume : state_.volumes()) {
+        names.push_back(volume.name);
+    }
+    return ContainerRunValidation::availableOptions(inUse, names);
+}
+
+OptionRow* ContainerRunView::row(std::string_view flag) const {
+    return rows_.at(optionIndex(flag));
+}
+
+bool ContainerRunView::runBlocked() const {
+    return !state_.selectedImage() || state_.isImageRunActionRunning() || check_.blocksRun;
+}
+
+void ContainerRunView::sync() {
+    check_ = checkContainerRun(options_, awsCredentialsError(aws_->choice(), state_.awsCredentialProxyEnabled()));
+    network_->setChoices(availableContainerNetworkNames());
+    volumes_->setChoices(availableContainerVolumeNames());
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        rows_[index]->sync(check_.messages[index]);
+    }
+    syncEnvironmentPicker();
+    hint_->setVisible(!state_.selectedImage());
+    static_cast<RunButton*>(run_)->present(state_.isImageRunActionRunning(), !runBlocked());
+}
+
+void ContainerRunView::syncEnvironmentPicker() {
+    std::vector<ValuePicker::Entry> entries{{QStringLiteral("None"), QString()}};
+    for (const Environment& environment : state_.environments()) {
+        entries.push_back({QString::fromStdString(environment.name), QString::fromStdString(environment.id.text())});
+    }
+    environment_->setEntries(std::move(entries), 1);
+    environment_->setValue(environmentID_ ? QString::fromStdString(environmentID_->text()) : QString());
+}
+
+QCoro::Task<> ContainerRunView::runContainer() {
+    if (runBlocked()) {
+        co_return;
+    }
+    // Everything is read before the run starts: the form may be gone when it ends.
+    AppState& state = state_;
+    std::vector<std::string> arguments = options_.makeArguments();
+    const std::optional<UUID> environment = environmentID_;
+    const AWSContainerLaunchOptions aws = aws_->choice();
+    const bool detached = options_.detachEnabled;
+    co_await state.runSelectedImage(std::move(arguments), environment, aws, detached);
+}
+
+} // namespace pallinor

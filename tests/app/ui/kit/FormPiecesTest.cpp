@@ -1,0 +1,171 @@
+// The text-style table, the section box and the list editor: keyed rows that survive the removal of others, the
+// two remove rules, messages in row order and edits for rows that are gone.
+#include "app/ui/kit/InlineErrorLabel.h"
+#include "app/ui/kit/ListEditor.h"
+#include "app/ui/kit/SectionBox.h"
+#include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/TextStyles.h"
+#include "support/CaseName.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace pallinor {
+namespace {
+
+TEST(TextStylesTest, SizesComeFromTheBodyFontAndVariantsChangeOnlyWhatTheyName) {
+    QFont body = QApplication::font();
+    body.setPointSizeF(20);
+    EXPECT_DOUBLE_EQ(textStyleFont(TextStyle::caption, {}, body).pointSizeF(), 17);
+    EXPECT_DOUBLE_EQ(textStyleFont(TextStyle::caption2, {}, body).pointSizeF(), 16);
+    EXPECT_GT(textStyleFont(TextStyle::title2, {}, body).pointSizeF(),
+              textStyleFont(TextStyle::title3, {}, body).pointSizeF());
+    EXPECT_EQ(textStyleFont(TextStyle::headline, {}, body).weight(), QFont::DemiBold);
+    EXPECT_EQ(textStyleFont(TextStyle::body, {}, body).weight(), QFont::Normal);
+    EXPECT_EQ(textStyleFont(TextStyle::title2, {.weight = QFont::Bold}, body).weight(), QFont::Bold);
+
+    const QFont code = textStyleFont(TextStyle::body, {.monospaced = true}, body);
+    EXPECT_TRUE(QFontInfo(code).fixedPitch());
+    EXPECT_DOUBLE_EQ(code.pointSizeF(), 20);
+
+    // A style applied twice does not shrink the text again.
+    QLabel label;
+    applyTextStyle(&label, TextStyle::caption);
+    const double once = label.font().pointSizeF();
+    applyTextStyle(&label, TextStyle::caption);
+    EXPECT_DOUBLE_EQ(label.font().pointSizeF(), once);
+    EXPECT_DOUBLE_EQ(once, QApplication::font(&label).pointSizeF() * 0.85);
+}
+
+TEST(SectionBoxTest, DrawsItsTitleInTheHeadlineAboveItsRows) {
+    SectionBox box("Resource Options");
+    auto* row = new QLabel("--cpus");
+    box.addRow(row);
+    box.resize(400, 120);
+    box.show();
+    EXPECT_EQ(box.titleLabel()->text(), "Resource Options");
+    EXPECT_EQ(box.titleLabel()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(row->parentWidget(), &box);
+    EXPECT_GT(row->y(), box.titleLabel()->y());
+    EXPECT_EQ(box.titleLabel()->x(), 14);
+}
+
+std::vector<bool> offeredRemovals(const ListEditor& editor) {
+    std::vector<bool> offered;
+    for (const QToolButton* button : editor.removeButtons()) {
+        offered.push_back(!button->isHidden());
+    }
+    return offered;
+}
+
+QLineEdit* lineEditOf(ListEditorField* field) {
+    return static_cast<LineEditListField*>(field)->lineEdit();
+}
+
+TEST(ListEditorTest, RemovingARowKeepsTheOthersWidgetsTextFocusAndCursor) {
+    QWidget window;
+    auto* editor =
+        new ListEditor({.placeholder = "app:latest", .addTitle = "Add Tag", .removeLabel = "Remove --tag"}, &window);
+    editor->setValues({"a"});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(offeredRemovals(*editor), std::vector<bool>{false});
+    EXPECT_EQ(editor->addButton()->text(), "Add Tag");
+    EXPECT_EQ(symbolName(editor->addButton()), "plus.circle");
+
+    QSignalSpy edited(editor, &ListEditor::edited);
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    EXPECT_EQ(offeredRemovals(*editor), (std::vector<bool>{true, true}));
+    EXPECT_EQ(editor->removeButtons()[1]->toolTip(), "Remove --tag");
+    EXPECT_EQ(editor->removeButtons()[1]->accessibleName(), "Remove --tag");
+    QLineEdit* second = lineEditOf(editor->fields()[1]);
+    EXPECT_EQ(second->placeholderText(), "app:latest");
+    second->setFocus();
+    QTest::keyClicks(second, "bcd");
+    second->setCursorPosition(1);
+    EXPECT_EQ(editor->values(), (std::vector<std::string>{"a", "bcd"}));
+
+    QTest::mouseClick(editor->removeButtons()[0], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(editor->fields().size(), 1u);
+    EXPECT_EQ(lineEditOf(editor->fields()[0]), second);
+    EXPECT_EQ(second->text(), "bcd");
+    EXPECT_EQ(second->cursorPosition(), 1);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(editor->values(), std::vector<std::string>{"bcd"});
+    EXPECT_EQ(offeredRemovals(*editor), std::vector<bool>{false});
+    EXPECT_EQ(edited.count(), 5); // the add, three keystrokes, the removal
+    EXPECT_EQ(editor->findChildren<QLineEdit*>().size(), 1);
+}
+
+TEST(ListEditorTest, MessagesFollowRowOrderAndEditsForAGoneRowAreIgnored) {
+    ListEditor editor({});
+    editor.setValues({"x", "y", "z"});
+    editor.setMessages({std::nullopt, std::string("Use key=value.")});
+    std::vector<std::string> shown;
+    for (std::size_t position = 0; position < editor.fields().size(); ++position) {
+        const auto* label = editor.fields()[position]->parentWidget()->findChild<InlineErrorLabel*>();
+        shown.push_back(label->text().toStdString());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"", "Use key=value.", ""}));
+
+    const UUID gone = editor.items()[1].id;
+    editor.removeRow(gone);
+    QSignalSpy edited(&editor, &ListEditor::edited);
+    editor.editRow(gone, "late");
+    editor.removeRow(gone);
+    EXPECT_EQ(edited.count(), 0);
+    EXPECT_EQ(editor.values(), (std::vector<std::string>{"x", "z"}));
+}
+
+struct BlankRuleCase {
+    const char* name;
+    std::vector<std::string> values;
+    std::vector<bool> offered;
+};
+
+class ListEditorBlankRuleTest : public ::testing::TestWithParam<BlankRuleCase> {};
+
+TEST_P(ListEditorBlankRuleTest, OffersRemovalOnlyOnBlankRows) {
+    ListEditor editor({.placeholder = "key=value",
+                       .addTitle = "Add Label",
+                       .removeLabel = "Remove label",
+                       .removeRule = ListEditor::RemoveRule::onlyWhileBlank});
+    editor.setValues(GetParam().values);
+    EXPECT_EQ(offeredRemovals(editor), GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListEditorBlankRuleTest,
+                         ::testing::Values(BlankRuleCase{"one empty row", {""}, {true}},
+                                           BlankRuleCase{"spaces and tabs are blank", {" \t ", "k=v"}, {true, false}},
+                                           BlankRuleCase{"a text is never removable", {"k=v", " a "}, {false, false}},
+                                           BlankRuleCase{"a line break is not a blank", {"\n"}, {false}},
+                                           BlankRuleCase{
+                                               "every blank row", {"", "x", "", "y"}, {true, false, true, false}}),
+                         test::CaseName());
+
+TEST(ListEditorTest, TheBlankRuleMayEmptyTheListAndTypingHidesTheRedButton) {
+    ListEditor editor({.removeLabel = "Remove label", .removeRule = ListEditor::RemoveRule::onlyWhileBlank});
+    editor.setValues({""});
+    EXPECT_EQ(symbolName(editor.removeButtons()[0]), "minus.circle");
+    QTest::keyClicks(lineEditOf(editor.fields()[0]), "k");
+    EXPECT_EQ(offeredRemovals(editor), std::vector<bool>{false});
+    QTest::keyClick(lineEditOf(editor.fields()[0]), Qt::Key_Backspace);
+    EXPECT_EQ(offeredRemovals(editor), std::vector<bool>{true});
+    editor.removeRow(editor.items()[0].id);
+    EXPECT_TRUE(editor.values().empty());
+    editor.addRow();
+    EXPECT_EQ(editor.values(), std::vector<std::string>{""});
+    EXPECT_EQ(offeredRemovals(editor), std::vector<bool>{true});
+}
+
+} // namespace
+} // namespace pallinor

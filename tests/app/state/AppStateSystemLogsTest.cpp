@@ -136,6 +136,12 @@ TEST_F(AppStateSystemLogsTest, TheFilterMatchesAnyCaseAndKeepsUpWithAppends) {
     EXPECT_EQ(state->filteredSystemLogsOutput(), "error one");
     state->setSystemLogsSearchQuery("");
     EXPECT_EQ(state->filteredSystemLogsOutput(), "error one\nnone\n");
+    // A line beyond ASCII is lowercased as a whole: "\u00C9" is "\u00E9", and the Kelvin sign is a "k".
+    state->setSystemLogsOutput("\u00C9CHEC total\nplain kit\n5 \u212A\nlast");
+    state->setSystemLogsSearchQuery("\u00E9chec");
+    EXPECT_EQ(state->filteredSystemLogsOutput(), "\u00C9CHEC total");
+    state->setSystemLogsSearchQuery("K");
+    EXPECT_EQ(state->filteredSystemLogsOutput(), "plain kit\n5 \u212A");
 }
 
 TEST_F(AppStateSystemLogsTest, AFailedStartAlertsAndReloadsNoStatus) {

@@ -272,8 +272,8 @@ public:
     // isBatchActionRunning set meanwhile; afterwards the page is refreshed, the output saved as the build log
     // of the image built and, after a success, that image and its history selected. No alerts: a failure ends
     // in the history. cancelBuildHistory stops the build writing into that history; nothing when none runs.
-    QCoro::Task<> buildImage(std::string dockerfilePath, std::string contextDirectoryPath, std::vector<std::string> tags,
-                             std::vector<std::string> buildArgs);
+    QCoro::Task<> buildImage(std::string dockerfilePath, std::string contextDirectoryPath,
+                             std::vector<std::string> tags, std::vector<std::string> buildArgs);
     QCoro::Task<> buildDockerImage(DockerBuildOptions options);
     void cancelBuildHistory(const std::string& historyID);
 
@@ -511,9 +511,10 @@ private:
         std::string query;
         std::string lowercasedQuery;
         std::uint64_t textVersion = 0;
-        std::size_t filteredUpTo = 0; // the complete lines before this are in `matched`
+        std::size_t filteredUpTo = 0; // the complete lines before this are filtered
+        // Their matching lines, then the unfinished last line when it matched at the last read.
         std::string matched;
-        std::string withUnfinishedLine;
+        std::size_t completeLinesSize = 0; // the length of `matched` without that unfinished line
     };
     mutable SystemLogsFilter systemLogsFilter_;
 

@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace pallinor {
 
 namespace {
@@ -29,13 +31,31 @@ std::string periodSuffix(const std::string& period) {
     return period == "days" ? "d" : "";
 }
 
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// True when the line, lowercased, holds `query` (lower case). An ASCII line lowercases to ASCII alone, so it is
+// searched as it stands with ASCII case ignored, which gives the same answer without lowercasing a copy; only a
+// line with other characters is lowercased first.
+bool lineHoldsQuery(std::string_view line, std::string_view query) {
+    if (!isASCII(line)) {
+        return lowercased(line).find(query) != std::string::npos;
+    }
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return std::search(line.begin(), line.end(), query.begin(), query.end(),
+                       [&lower](char fromLine, char fromQuery) { return lower(fromLine) == fromQuery; }) != line.end();
+}
+
 // Adds the lines of text[start, end) that hold `query` (lower case) to `matched`, joined by line feeds.
 void appendMatchingLines(std::string_view text, std::size_t start, std::size_t end, const std::string& query,
                          std::string& matched) {
     while (start < end) {
         const std::size_t lineEnd = std::min(text.find('\n', start), end);
         const std::string_view line = text.substr(start, lineEnd - start);
-        if (lowercased(line).find(query) != std::string::npos) {
+        if (lineHoldsQuery(line, query)) {
             if (!matched.empty()) {
                 matched += '\n';
             }
@@ -97,27 +117,28 @@ const std::string& AppState::filteredSystemLogsOutput() const {
         return text;
     }
     // The complete lines are filtered once per text and query: an append filters only its new complete lines; a
-    // replacement (a new version) or a new query starts over. The unfinished last line is filtered at each read.
+    // replacement (a new version) or a new query starts over. The unfinished last line is filtered at each read and
+    // stands at the end of the matched text until the next read takes it off, so a read costs only its new text.
     SystemLogsFilter& filter = systemLogsFilter_;
     if (filter.query != query || filter.textVersion != systemLogsTextVersion_ || filter.filteredUpTo > text.size()) {
-        filter = {query, lowercased(query), systemLogsTextVersion_, 0, {}, {}};
+        filter = {query, lowercased(query), systemLogsTextVersion_, 0, {}, 0};
     }
+    filter.matched.resize(filter.completeLinesSize);
     const std::size_t lastLineFeed = text.rfind('\n');
     const std::size_t complete = lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1;
     if (complete > filter.filteredUpTo) {
         appendMatchingLines(text, filter.filteredUpTo, complete, filter.lowercasedQuery, filter.matched);
         filter.filteredUpTo = complete;
     }
+    filter.completeLinesSize = filter.matched.size();
     const std::string_view rest = std::string_view(text).substr(complete);
-    if (rest.empty() || lowercased(rest).find(filter.lowercasedQuery) == std::string::npos) {
-        return filter.matched;
+    if (!rest.empty() && lineHoldsQuery(rest, filter.lowercasedQuery)) {
+        if (!filter.matched.empty()) {
+            filter.matched += '\n';
+        }
+        filter.matched.append(rest);
     }
-    filter.withUnfinishedLine = filter.matched;
-    if (!filter.withUnfinishedLine.empty()) {
-        filter.withUnfinishedLine += '\n';
-    }
-    filter.withUnfinishedLine.append(rest);
-    return filter.withUnfinishedLine;
+    return filter.matched;
 }
 
 QCoro::Task<> AppState::startSystem() {

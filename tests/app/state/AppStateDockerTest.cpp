@@ -6,6 +6,8 @@
 #include "support/CaseName.h"
 #include "support/TestPeers.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -163,6 +165,18 @@ TEST_F(AppStateDockerTest, DeletingTheStateDuringADockerCallIsSafe) {
     const std::shared_ptr<BackgroundTasks::Counter> counter = state->backgroundTaskCounter();
     state.reset();
     ASSERT_TRUE(BackgroundTasks::drain(counter));
+}
+
+TEST_F(AppStateDockerTest, TheEventsTellAnEmptyRangeAndAnUnreadableStart) {
+    loadPlugins(engine.socketPath());
+    engine.answer(UnixHttpServer::reply(200, ""));
+    QCoro::waitFor(state->refreshDockerSystemEvents());
+    EXPECT_EQ(state->dockerSystemEventsOutput(), "No events found for the selected time range.");
+    state->setDockerSystemEventsSince("abc");
+    QCoro::waitFor(state->refreshDockerSystemEvents());
+    EXPECT_EQ(state->dockerSystemEventsOutput(), "Error: Request failed: Could not parse since timestamp \"abc\"");
+    EXPECT_FALSE(state->isLoadingDockerSystemEvents());
+    EXPECT_FALSE(state->activeError());
 }
 
 class AppStateRealDockerTest : public DockerPeerTest, public AppStateHarness {};

@@ -2,18 +2,16 @@
 // network, the run's name prefix, removed in teardown), an image tag, networks and volumes. The container
 // runtime's side of a mixed deletion is the fake `container`.
 #include "FakeContainerStateTest.h"
+#include "RealDockerStateTest.h"
 
-#include "app/base/UnicodeText.h"
 #include "app/process/RealCLIProcessRunner.h"
 #include "app/state/DockerSocketAccessError.h"
-#include "support/TestPeers.h"
 
 #include <gmock/gmock.h>
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace pallinor::test {
 namespace {
@@ -21,76 +19,19 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class AppStateRealDockerActionsTest : public DockerPeerTest, public AppStateHarness {
+class AppStateRealDockerActionsTest : public RealDockerStateTest {
 protected:
-    void SetUp() override {
-        DockerPeerTest::SetUp();
-        if (IsSkipped() || HasFailure()) {
-            return;
-        }
-        // The docker command line of the actions inherits this process's environment.
-        setEnvironment("DOCKER_HOST", dockerEnvironment().at("DOCKER_HOST"));
-        setEnvironment("DOCKER_CONFIG", dockerEnvironment().at("DOCKER_CONFIG"));
-        setEnvironment("FAKE_CONTAINER_STATE", (folder.path() / "fake-container").string());
-        defaults->setString("dockerSocketLocation", "unix://" + dockerSocket());
-        defaults->setString("dockerRuntimeLocation", dockerCLIPath());
-        defaults->setString("containerRuntimeLocation", fakeContainerPath());
-        defaults->setBool("firstRunPreviewEnabled", false);
-    }
-
     void TearDown() override {
-        if (!dockerTestSocket()) {
-            return;
+        if (dockerTestSocket()) {
+            docker({"network", "rm", name("net")});
+            docker({"volume", "rm", "-f", name("vol")});
+            docker({"rmi", name("image:1")});
         }
-        const std::string ids = docker({"ps", "-aq", "--filter", "name=" + prefix}).stdout;
-        std::vector<std::string> arguments = {"rm", "-f"};
-        for (std::size_t start = 0; start < ids.size();) {
-            const std::size_t end = std::min(ids.find('\n', start), ids.size());
-            if (end > start) {
-                arguments.push_back(ids.substr(start, end - start));
-            }
-            start = end + 1;
-        }
-        if (arguments.size() > 2) {
-            docker(arguments);
-        }
-        docker({"network", "rm", name("net")});
-        docker({"volume", "rm", "-f", name("vol")});
-        docker({"rmi", name("image:1")});
-        for (const auto& [variable, value] : savedEnvironment_) {
-            if (value) {
-                ::setenv(variable.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(variable.c_str());
-            }
-        }
+        RealDockerStateTest::TearDown();
     }
-
-    void setEnvironment(const std::string& variable, const std::string& value) {
-        const char* saved = std::getenv(variable.c_str());
-        savedEnvironment_.emplace_back(variable, saved != nullptr ? std::optional<std::string>(saved) : std::nullopt);
-        ::setenv(variable.c_str(), value.c_str(), 1);
-    }
-
-    CLICommandResult docker(const std::vector<std::string>& arguments) const {
-        return RealCLIProcessRunner().run(dockerCLIPath(), arguments, dockerEnvironment(), std::nullopt, 120.0);
-    }
-
-    std::string name(const std::string& part) const { return prefix + part; }
 
     // A running container of the test, as the Docker list shows it.
-    ContainerRow startSleeper(const std::string& part) {
-        const CLICommandResult created = docker({"run", "-d", "--network", "none", "--stop-timeout", "1", "--name",
-                                                 name(part), "busybox:local", "sleep", "300"});
-        EXPECT_EQ(created.exitCode, 0) << created.stderr;
-        return ContainerRow{.id = trimmingWhitespaceAndNewlines(created.stdout),
-                            .state = "running",
-                            .creatorCommand = ObjectCreatorCommand::docker};
-    }
-
-    std::string inspect(const std::string& object, const std::string& format) const {
-        return trimmingWhitespaceAndNewlines(docker({"inspect", "-f", format, object}).stdout);
-    }
+    ContainerRow startSleeper(const std::string& part) { return startContainer(part, {"sleep", "300"}); }
 
     DockerNetworkCreateOptions networkOptions() const {
         DockerNetworkCreateOptions options;
@@ -102,11 +43,6 @@ protected:
         options.name = name("vol");
         return options;
     }
-
-    const std::string prefix = "pallinor-sa-" + randomNameSuffix() + "-";
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 
 TEST_F(AppStateRealDockerActionsTest, TheRowButtonStopsAndStartsADockerContainerInApiMode) {

@@ -22,11 +22,16 @@ void FakeContainerStateTest::SetUp() {
 
 void FakeContainerStateTest::TearDown() {
     state.reset();
+    for (const std::shared_ptr<BackgroundTasks::Counter>& counter : taskCounters_) {
+        EXPECT_TRUE(BackgroundTasks::drain(counter));
+    }
     FakeContainerTest::TearDown();
 }
 
 void FakeContainerStateTest::remakeState(const AppStateDependencies& dependencies) {
     state = std::make_unique<AppState>(dependencies);
+    taskCounters_.push_back(state->backgroundTaskCounter());
+    taskCounters_.push_back(state->followTaskCounter());
     changes.clear();
     QObject::connect(state.get(), &AppState::changed, [this](AppStateField field) { ++changes[field]; });
 }

@@ -1,6 +1,7 @@
 // FakeContainerStateTest: an AppState on the fake `container` command line (externalBinary mode, the
 // Containers page, Docker switched off), with the helpers the action tests share: the recorded calls of one
-// verb, fault rules, and the log lines printed while something ran.
+// verb, fault rules, and the log lines printed while something ran. Teardown deletes the state and waits for
+// the tasks of every state the test made.
 //   TEST_F(FakeContainerStateTest, X) { setFaults(Json::array({fault({"stop"}, 2)})); ... callsOf("stop"); }
 #pragma once
 
@@ -34,6 +35,11 @@ protected:
 
     std::unique_ptr<AppState> state;
     std::map<AppStateField, int> changes;
+
+private:
+    // The tasks of every state made here, drained at the end (also of a state the test deleted), so that no
+    // task is left suspended after the test.
+    std::vector<std::shared_ptr<BackgroundTasks::Counter>> taskCounters_;
 };
 
 } // namespace pallinor::test

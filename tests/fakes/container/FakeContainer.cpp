@@ -6,6 +6,7 @@
 
 #include "app/base/TextPattern.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +40,17 @@ using Words = std::vector<std::string>;
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+// `bytes` bytes of 64-byte lines ("........\n"), the last one shorter.
+void printFiller(std::size_t bytes) {
+    const std::string line = std::string(63, '.') + "\n";
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) {
+        text.append(line, 0, std::min(line.size(), bytes - text.size()));
+    }
+    print(text);
 }
 
 void printJson(const Json& value) {
@@ -879,9 +891,13 @@ private:
         registerLongRunning(state_.directory());
         const char* stepSetting = std::getenv("FAKE_CONTAINER_BUILD_STEPS");
         const int steps = stepSetting != nullptr ? std::atoi(stepSetting) : 5;
+        // A step's own output, lines of filler of this many bytes in all: a build with a large log.
+        const char* bytesSetting = std::getenv("FAKE_CONTAINER_BUILD_STEP_BYTES");
+        const std::size_t stepBytes = bytesSetting != nullptr ? std::strtoul(bytesSetting, nullptr, 10) : 0;
         const bool failing = readFileText(dockerfile).find("FAIL") != std::string::npos;
         for (int step = 1; step <= steps; ++step) {
             print("Step " + std::to_string(step) + "/" + std::to_string(steps) + "\n");
+            printFiller(stepBytes);
             std::fputs(("warning: step " + std::to_string(step) + " used the cache\n").c_str(), stderr);
             if (failing) {
                 fail(1, "Error: build failed");

@@ -1,0 +1,136 @@
+// The Containers page's wired controls pressed on a shown page over the fake `container`'s running container:
+// Logs and View Logs fill the logs panel, Inspect and Run Command the command panel, and Run Command with TTY
+// opens one terminal (a recording x-terminal-emulator script first on PATH).
+#include "app/ui/containers/ContainerActionRow.h"
+#include "app/ui/containers/ContainerCommandRow.h"
+#include "app/ui/containers/ContainerContextMenu.h"
+#include "app/ui/containers/ContainersView.h"
+
+#include "app/state/FakeContainerStateTest.h"
+#include "app/terminal/TerminalConfig.h"
+#include "app/ui/kit/ScreenTasks.h"
+#include "support/ui/FindById.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace pallinor::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ContainersViewControlsTest : public FakeContainerStateTest {
+protected:
+    void SetUp() override {
+        FakeContainerStateTest::SetUp();
+        savedPath_ = std::getenv("PATH");
+        const std::filesystem::path bin = tempPath() / "terminal-bin";
+        std::filesystem::create_directories(bin);
+        std::ofstream(bin / "x-terminal-emulator")
+            << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << (tempPath() / "terminal.txt").string() << "'\n";
+        std::filesystem::permissions(bin / "x-terminal-emulator", std::filesystem::perms::owner_all);
+        ::setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
+        std::filesystem::create_directories(stateDirectory() / "logs");
+        std::ofstream(stateDirectory() / "logs" / "web.out") << "web log\n";
+    }
+
+    void TearDown() override {
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        FakeContainerStateTest::TearDown();
+    }
+
+    // Lets what a control started run to its end.
+    void settle() const {
+        ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
+        drain(*state);
+    }
+
+    std::vector<std::string> terminalLines() const {
+        std::vector<std::string> lines;
+        std::ifstream record(tempPath() / "terminal.txt");
+        for (std::string line; std::getline(record, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    std::string savedPath_;
+};
+
+TEST_F(ContainersViewControlsTest, TheWiredControlsFillThePanelsAndOpenOneTerminal) {
+    state->setSelectedTerminalBundleID(std::string(terminalBundleID));
+    QCoro::waitFor(state->refreshCurrentMenu(true));
+    drain(*state);
+    const std::vector<ContainerRow>& rows = state->containers();
+    ASSERT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const ContainerRow& row) { return row.id == "web" && row.state == "running"; }));
+    state->setSelectedContainerIDs({"web"});
+    ContainersView page(*state);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ContainerCommandRow& command = *page.commandRow();
+
+    const std::string printed = printedDuring([&] {
+        auto* logs = findWidgetById<QPushButton>("containers.logs", &page);
+        ASSERT_NE(logs, nullptr);
+        QTest::mouseClick(logs, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(state->logsOutput(), "web log\n");
+        EXPECT_TRUE(state->showLogsPanel());
+
+        state->closeLogs();
+        const std::unique_ptr<QMenu> menu(makeContainerContextMenu(*state, state->containers(), {"web"}, &page));
+        const QList<QAction*> actions = menu->actions();
+        const auto viewLogs = std::find_if(actions.begin(), actions.end(),
+                                           [](const QAction* action) { return action->text() == "View Logs"; });
+        ASSERT_NE(viewLogs, actions.end());
+        (*viewLogs)->trigger();
+        settle();
+        EXPECT_EQ(state->logsContainerID(), "web");
+        EXPECT_EQ(state->logsOutput(), "web log\n");
+
+        auto* inspect = findWidgetById<QPushButton>("containers.inspect", &page);
+        ASSERT_NE(inspect, nullptr);
+        QTest::mouseClick(inspect, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(state->commandInvocation(), "container inspect web");
+        EXPECT_THAT(state->commandOutput(), HasSubstr("\"web\""));
+        EXPECT_TRUE(state->showCommandPanel());
+        EXPECT_FALSE(state->showLogsPanel());
+
+        command.commandField()->setText("echo hi");
+        command.ttyCheckBox()->setChecked(false);
+        QTest::mouseClick(command.runCommandButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(state->commandOutput(), "hi");
+        EXPECT_EQ(state->commandExitCode(), 0);
+
+        command.ttyCheckBox()->setChecked(true);
+        QTest::mouseClick(command.runCommandButton(), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(waitUntil([this] { return !terminalLines().empty(); }));
+    });
+    ASSERT_EQ(terminalLines().size(), 1U);
+    EXPECT_THAT(terminalLines().front(), HasSubstr("container exec --tty --interactive web echo hi"));
+    // The panel run's output stays: the terminal run does not use the panel.
+    EXPECT_EQ(state->commandOutput(), "hi");
+    EXPECT_THAT(printed, Not(HasSubstr("not available")));
+    EXPECT_FALSE(state->activeError());
+}
+
+} // namespace
+} // namespace pallinor::test

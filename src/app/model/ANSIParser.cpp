@@ -28,18 +28,18 @@ bool isIntermediate(char32_t c) {
 }
 
 // An empty piece counts as 0; one piece that is not a number voids the whole sequence.
-std::optional<std::vector<std::int64_t>> sgrNumbers(std::string_view parameters) {
-    std::vector<std::int64_t> numbers;
+bool readSGRNumbers(std::string_view parameters, std::vector<std::int64_t>& numbers) {
+    numbers.clear();
     while (true) {
         const std::size_t semicolon = parameters.find(';');
         const std::string_view piece = parameters.substr(0, semicolon);
         const auto number = piece.empty() ? std::optional<std::int64_t>(0) : parseDecimalInteger(piece);
         if (!number) {
-            return std::nullopt;
+            return false;
         }
         numbers.push_back(*number);
         if (semicolon == std::string_view::npos) {
-            return numbers;
+            return true;
         }
         parameters.remove_prefix(semicolon + 1);
     }
@@ -50,11 +50,11 @@ bool isByte(std::int64_t value) {
 }
 
 void applySGR(std::string_view parameters, ANSIText::Style& style) {
-    const auto numbers = sgrNumbers(parameters);
-    if (!numbers) {
+    // One buffer per thread: a log has a sequence on nearly every line.
+    thread_local std::vector<std::int64_t> n;
+    if (!readSGRNumbers(parameters, n)) {
         return;
     }
-    const std::vector<std::int64_t>& n = *numbers;
     std::size_t k = 0;
     while (k < n.size()) {
         const std::int64_t code = n[k];

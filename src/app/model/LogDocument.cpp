@@ -1,6 +1,8 @@
 #include "app/model/LogDocument.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "app/base/Utf8.h"
 #include "app/model/TerminalColumns.h"
@@ -34,13 +36,20 @@ public:
         : document_(document)
         , text_(text) {}
 
+    // Logs mostly switch between a colour and the plain style, so the last two styles are kept at hand.
     void printed(std::size_t begin, std::size_t end, const ANSIText::Style& style) override {
-        if (!hasStyle_ || !(style == lastStyle_)) {
-            lastStyle_ = style;
-            lastIndex_ = document_.styleIndex(style);
-            hasStyle_ = true;
+        std::uint32_t index = 0;
+        if (recent_[0].known && recent_[0].style == style) {
+            index = recent_[0].index;
+        } else if (recent_[1].known && recent_[1].style == style) {
+            index = recent_[1].index;
+            std::swap(recent_[0], recent_[1]);
+        } else {
+            index = document_.styleIndex(style);
+            recent_[1] = recent_[0];
+            recent_[0] = {true, style, index};
         }
-        document_.addPrinted(text_, begin, end, lastIndex_);
+        document_.addPrinted(text_, begin, end, index);
     }
 
     void lineBreak(std::size_t at) override { document_.startLine(at + 1); }
@@ -48,9 +57,12 @@ public:
 private:
     LogDocument& document_;
     std::string_view text_;
-    bool hasStyle_ = false;
-    ANSIText::Style lastStyle_;
-    std::uint32_t lastIndex_ = 0;
+    struct Recent {
+        bool known = false;
+        ANSIText::Style style;
+        std::uint32_t index = 0;
+    };
+    Recent recent_[2];
 };
 
 LogDocument::LogDocument(Mode mode)
@@ -68,7 +80,21 @@ void LogDocument::reset() {
     styleIndex({});
 }
 
+// Counting the line feeds first lets one allocation hold a long text's lines instead of a doubling series, whose
+// copies and fresh pages cost more than the count.
+void LogDocument::reserveFor(std::string_view newBytes) {
+    const auto feeds = static_cast<std::size_t>(std::count(newBytes.begin(), newBytes.end(), '\n'));
+    const auto grow = [](auto& vector, std::size_t needed) {
+        if (needed > vector.capacity()) {
+            vector.reserve(std::max(needed, vector.capacity() * 2));
+        }
+    };
+    grow(lines_, lines_.size() + feeds + 1);
+    grow(runs_, runs_.size() + 2 * feeds + 1);
+}
+
 void LogDocument::extend(std::string_view wholeText) {
+    reserveFor(wholeText.substr(std::min(position(), wholeText.size())));
     if (mode_ == Mode::plain) {
         extendPlain(wholeText);
         return;

@@ -64,6 +64,7 @@ private:
     };
     class Collector;
 
+    void reserveFor(std::string_view newBytes);
     void extendPlain(std::string_view wholeText);
     void addPrinted(std::string_view wholeText, std::size_t begin, std::size_t end, std::uint32_t style);
     void startLine(std::size_t begin);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pallinor {
 
@@ -257,6 +258,7 @@ std::vector<std::pair<std::size_t, std::size_t>> LogTextView::matchRanges(std::s
 std::vector<LogTextView::Glyph> LogTextView::layOut(std::size_t shown, QString& painted) const {
     std::vector<Glyph> glyphs;
     painted.clear();
+    glyphs.reserve(64);
     const std::string_view whole = text();
     const LogDocument::LineRange range = document_.line(documentLine(shown));
     std::size_t byte = 0;
@@ -270,10 +272,14 @@ std::vector<LogTextView::Glyph> LogTextView::layOut(std::size_t shown, QString& 
             const int from = static_cast<int>(painted.size());
             if (c.point == U'\t') {
                 painted.append(QString(static_cast<qsizetype>(next - column), QLatin1Char(' ')));
-            } else if (next > column) {
-                painted.append(QString::fromUcs4(&c.point, 1));
-            } else if (characterColumns(c.point) == 0 && c.point >= 0x300) {
-                painted.append(QString::fromUcs4(&c.point, 1)); // a mark joins the character before it
+            } else if (next > column || c.point >= 0x300) {
+                // A zero-width character past the controls is a mark joining the character before it.
+                if (c.point < 0x10000) {
+                    painted.append(QChar(static_cast<char16_t>(c.point)));
+                } else {
+                    painted.append(QChar::highSurrogate(c.point));
+                    painted.append(QChar::lowSurrogate(c.point));
+                }
             }
             glyphs.push_back({byte + at, range.begin + run.begin + at, column, next - column, from,
                               static_cast<int>(painted.size()) - from, run.style});
@@ -320,14 +326,25 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
     const std::optional<std::pair<Position, Position>> selection =
         anchor_ ? std::optional(std::minmax(*anchor_, cursor_)) : std::nullopt;
 
+    // One pass gives each glyph its format: the line's style, then the owner's runs, the marks, the selection.
+    const QColor highlightText = palette().color(QPalette::HighlightedText);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    std::vector<Format> formats;
+    formats.reserve(glyphs.size());
     auto extra = std::lower_bound(extraRuns_.begin(), extraRuns_.end(), glyphs.empty() ? 0 : glyphs.front().absolute,
                                   [](const ExtraRun& run, std::size_t at) { return run.end <= at; });
     auto mark = marks.begin();
-    auto formatOf = [&](const Glyph& glyph) {
-        const ANSIText::Style& style = document_.style(glyph.style);
-        Format format{style.foreground ? toQColor(style.foreground->srgb()) : text,
-                      style.background ? toQColor(style.background->srgb()) : QColor(), style.isBold, style.isItalic,
-                      style.isUnderlined};
+    std::uint32_t lastStyle = std::numeric_limits<std::uint32_t>::max();
+    Format styleFormat;
+    for (const Glyph& glyph : glyphs) {
+        if (glyph.style != lastStyle) {
+            const ANSIText::Style& style = document_.style(glyph.style);
+            styleFormat = {style.foreground ? toQColor(style.foreground->srgb()) : text,
+                           style.background ? toQColor(style.background->srgb()) : QColor(), style.isBold,
+                           style.isItalic, style.isUnderlined};
+            lastStyle = glyph.style;
+        }
+        Format format = styleFormat;
         while (extra != extraRuns_.end() && extra->end <= glyph.absolute) {
             ++extra;
         }
@@ -343,18 +360,18 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
         }
         if (selection && selection->first <= Position{shown, glyph.byte} &&
             Position{shown, glyph.byte} < selection->second) {
-            format.foreground = palette().color(QPalette::HighlightedText);
-            format.background = palette().color(QPalette::Highlight);
+            format.foreground = highlightText;
+            format.background = highlight;
         }
-        return format;
-    };
+        formats.push_back(format);
+    }
 
     std::size_t i = 0;
     while (i < glyphs.size()) {
-        const Format format = formatOf(glyphs[i]);
+        const Format& format = formats[i];
         const std::uint32_t row = glyphs[i].column / columnsPerRow_;
         std::size_t j = i + 1;
-        while (j < glyphs.size() && glyphs[j].column / columnsPerRow_ == row && formatOf(glyphs[j]) == format) {
+        while (j < glyphs.size() && glyphs[j].column / columnsPerRow_ == row && formats[j] == format) {
             ++j;
         }
         const double x = margin + (glyphs[i].column % columnsPerRow_) * cell;
@@ -363,11 +380,13 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
         if (format.background.isValid()) {
             painter.fillRect(QRectF(x, y, columns * cell, lineHeight()), format.background);
         }
-        QFont font = this->font();
-        font.setBold(format.isBold);
-        font.setItalic(format.isItalic);
-        font.setUnderline(format.isUnderlined);
-        painter.setFont(font);
+        if (format.isBold || format.isItalic || format.isUnderlined || painter.font() != font()) {
+            QFont styled = font();
+            styled.setBold(format.isBold);
+            styled.setItalic(format.isItalic);
+            styled.setUnderline(format.isUnderlined);
+            painter.setFont(styled);
+        }
         painter.setPen(format.foreground);
         painter.drawText(QPointF(x, y + ascent),
                          painted.mid(glyphs[i].from, glyphs[j - 1].from + glyphs[j - 1].length - glyphs[i].from));

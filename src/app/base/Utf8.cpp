@@ -69,6 +69,22 @@ std::size_t wellFormedSequenceLength(std::string_view bytes) {
     return validPrefixLength(bytes, lead) == lead.length ? lead.length : 0;
 }
 
+Utf8Character utf8CharacterAt(std::string_view bytes, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    const std::size_t length = wellFormedSequenceLength(bytes.substr(at));
+    if (length == 0) {
+        return {0xFFFD, 1};
+    }
+    char32_t point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        point = (point << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+    }
+    return {point, length};
+}
+
 std::size_t incompleteSequenceSuffixLength(std::string_view bytes) {
     const std::size_t start = bytes.size() > 3 ? bytes.size() - 3 : 0;
     for (std::size_t i = start; i < bytes.size(); ++i) {

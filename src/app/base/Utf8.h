@@ -23,6 +23,14 @@ bool isValidUtf8(std::string_view bytes);
 // also 0 when it is cut short by the end of the input.
 std::size_t wellFormedSequenceLength(std::string_view bytes);
 
+struct Utf8Character {
+    char32_t point;
+    std::size_t length;
+};
+
+// The character starting at bytes[at]; an ill-formed or cut-short sequence gives U+FFFD for its first byte.
+Utf8Character utf8CharacterAt(std::string_view bytes, std::size_t at);
+
 // The number of bytes at the end of the input that begin a well-formed sequence which the input cuts
 // short (0 to 3): a chunked reader keeps them for the next chunk instead of replacing them.
 std::size_t incompleteSequenceSuffixLength(std::string_view bytes);

@@ -49,8 +49,8 @@ std::vector<BuildHistoryTarget> BuildHistoryBook::makeTargets(ObjectCreatorComma
 
 std::string BuildHistoryBook::header(ObjectCreatorCommand runtime, std::string_view imageName,
                                      std::string_view invocation, Date startedAt) {
-    return "=== " + capitalizedRuntime(runtime) + " build: " + std::string(imageName) + " ===\nStarted: " +
-           stamp(startedAt) + "\nCommand: " + std::string(invocation) + "\n";
+    return "=== " + capitalizedRuntime(runtime) + " build: " + std::string(imageName) +
+           " ===\nStarted: " + stamp(startedAt) + "\nCommand: " + std::string(invocation) + "\n";
 }
 
 std::string BuildHistoryBook::footer(const BuildHistoryOutcome& outcome, Date completedAt) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/base/DecimalInteger.h"
 #include "app/base/TextPattern.h"
 #include "app/base/UnicodeText.h"
-#include "app/base/DecimalInteger.h"
 
 namespace pallinor {
 namespace {

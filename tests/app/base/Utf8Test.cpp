@@ -65,5 +65,16 @@ TEST(Utf8SequenceTest, IncompleteSuffixIsKeptOnlyWhenItCouldStillBecomeValid) {
     EXPECT_EQ(validUtf8PrefixLength("0123456789abcdef\xC3\xA9\xFF"), 18u);
 }
 
+TEST(Utf8SequenceTest, ACharacterIsReadWholeOrAsOneReplacedByte) {
+    const auto read = [](std::string_view bytes, std::size_t at) {
+        const Utf8Character c = utf8CharacterAt(bytes, at);
+        return std::pair{static_cast<std::uint32_t>(c.point), c.length};
+    };
+    EXPECT_EQ(read("a\xE2\x82\xAC", 1), std::pair(0x20ACu, std::size_t{3}));
+    EXPECT_EQ(read("\xF0\x9F\x98\x80", 0), std::pair(0x1F600u, std::size_t{4}));
+    EXPECT_EQ(read("\xE2\x82", 0), std::pair(0xFFFDu, std::size_t{1})); // cut short
+    EXPECT_EQ(read("\xFF", 0), std::pair(0xFFFDu, std::size_t{1}));
+}
+
 } // namespace
 } // namespace pallinor

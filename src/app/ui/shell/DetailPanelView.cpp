@@ -4,6 +4,8 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/panels/CommandView.h"
+#include "app/ui/panels/LogView.h"
 
 #include <QVBoxLayout>
 
@@ -11,15 +13,15 @@ namespace pallinor {
 
 namespace {
 
-// The hosted panels come with their own screens; until then each shows its name.
-QWidget* makePanel(DetailPanelContent content, QWidget* parent) {
+// The image details come with their own screen; until then the column shows its name.
+QWidget* makePanel(DetailPanelContent content, AppState& state, QWidget* parent) {
     switch (content) {
     case DetailPanelContent::imageDetails:
         return new EmptyStateView("Image Details", "photo.stack", "Image details are not available yet.", parent);
     case DetailPanelContent::logs:
-        return new EmptyStateView("Logs", "doc.text", "The logs panel is not available yet.", parent);
+        return new LogView(state, parent);
     case DetailPanelContent::commandOutput:
-        return new EmptyStateView("Command Output", "terminal", "The command panel is not available yet.", parent);
+        return new CommandView(state, parent);
     case DetailPanelContent::nothing:
         break;
     }
@@ -63,7 +65,7 @@ void DetailPanelView::sync() {
         return;
     }
     delete panel_;
-    panel_ = makePanel(wanted, this);
+    panel_ = makePanel(wanted, state_, this);
     shown_ = wanted;
     if (panel_) {
         layout()->addWidget(panel_);

@@ -2,6 +2,7 @@
 
 #include "app/ui/containers/ContainersView.h"
 #include "app/ui/kit/EmptyStateView.h"
+#include "app/ui/panels/StatsView.h"
 
 #include <string>
 
@@ -21,6 +22,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
     switch (page) {
     case SidebarItem::containers:
         return new ContainersView(state, parent);
+    case SidebarItem::stats:
+        return new StatsView(state, parent);
     default:
         return comingPage(page, parent);
     }

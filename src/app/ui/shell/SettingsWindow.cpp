@@ -2,9 +2,9 @@
 
 #include "app/state/AppState.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/StateObservation.h"
-#include "app/ui/shell/AppearancePalette.h"
 
 #include <QVBoxLayout>
 

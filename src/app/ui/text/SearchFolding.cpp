@@ -15,11 +15,6 @@ namespace pallinor {
 
 namespace {
 
-bool usesTurkicCasing(const std::string& locale) {
-    const std::string language = locale.substr(0, locale.find_first_of("-_"));
-    return language == "tr" || language == "az";
-}
-
 std::u16string folded(const std::u16string& text, uint32_t foldOptions) {
     return icutext::transformed(
         text, [foldOptions](UChar* out, int32_t capacity, const UChar* in, int32_t length, UErrorCode* status) {
@@ -55,6 +50,11 @@ std::u16string withoutMarks(const std::u16string& text) {
 }
 
 } // namespace
+
+bool usesTurkicCasing(std::string_view locale) {
+    const std::string_view language = locale.substr(0, locale.find_first_of("-_"));
+    return language == "tr" || language == "az";
+}
 
 std::pair<std::size_t, std::size_t> FoldedText::shownRange(std::size_t begin, std::size_t end) const {
     if (begin >= end || begin >= folded.size()) {

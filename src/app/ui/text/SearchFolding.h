@@ -33,4 +33,7 @@ struct FoldedText {
 
 FoldedText foldForSearch(std::string_view shown, const SearchFoldingOptions& options);
 
+// Whether the locale ("tr", "az-Latn") folds the dotted and dotless i by the Turkic rules.
+bool usesTurkicCasing(std::string_view locale);
+
 } // namespace pallinor

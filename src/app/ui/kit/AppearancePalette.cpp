@@ -1,4 +1,4 @@
-#include "app/ui/shell/AppearancePalette.h"
+#include "app/ui/kit/AppearancePalette.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -53,16 +53,20 @@ QPalette lightPalette() {
 
 } // namespace
 
+QPalette appearancePalette(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? darkPalette() : lightPalette();
+}
+
 void applyAppearance(QWidget* window, AppAppearance appearance) {
     switch (appearance) {
     case AppAppearance::system:
         window->setPalette(QApplication::palette());
         return;
     case AppAppearance::light:
-        window->setPalette(lightPalette());
+        window->setPalette(appearancePalette(ColorScheme::light));
         return;
     case AppAppearance::dark:
-        window->setPalette(darkPalette());
+        window->setPalette(appearancePalette(ColorScheme::dark));
         return;
     }
 }

@@ -1,0 +1,270 @@
+#include "app/ui/panels/StatsChartCard.h"
+
+#include "app/ui/kit/ThemeColors.h"
+#include "app/ui/panels/StatsFormatting.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScatterSeries>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pallinor {
+
+namespace {
+
+constexpr int symbolSize = 18;
+
+// The point symbol of the n-th label: circle, square, triangle, diamond, pentagon, cross, then again.
+QImage symbolImage(int shape, const QColor& color) {
+    QImage image(symbolSize, symbolSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const QRectF box(3, 3, symbolSize - 6, symbolSize - 6);
+    const QPointF centre = box.center();
+    const auto polygon = [&](int corners, double turn) {
+        QPolygonF points;
+        for (int i = 0; i < corners; ++i) {
+            const double angle = turn + 2 * M_PI * i / corners;
+            points << centre + QPointF(std::cos(angle), std::sin(angle)) * box.width() / 2;
+        }
+        return points;
+    };
+    switch (shape % 6) {
+    case 0:
+        painter.drawEllipse(box);
+        break;
+    case 1:
+        painter.drawRect(box);
+        break;
+    case 2:
+        painter.drawPolygon(polygon(3, -M_PI / 2));
+        break;
+    case 3:
+        painter.drawPolygon(polygon(4, 0));
+        break;
+    case 4:
+        painter.drawPolygon(polygon(5, -M_PI / 2));
+        break;
+    default:
+        painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.topRight(), box.bottomLeft());
+        break;
+    }
+    return image;
+}
+
+int labelNumber(const std::string& label) {
+    return label.size() > 1 ? std::max(0, std::atoi(label.c_str() + 1) - 1) : 0;
+}
+
+// Qt counts dash lengths in pen widths.
+QPen linePen(const QColor& color, const std::vector<double>& dash, double width) {
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    if (!dash.empty()) {
+        QList<qreal> pattern;
+        for (const double length : dash) {
+            pattern << length / width;
+        }
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+QString timeOfDayFormat() {
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1Char('s'))) {
+        format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    }
+    return format;
+}
+
+QWidget* metricLegendEntry(const StatsMetricLegend& entry, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* sample = new QLabel(widget);
+    QPixmap pixmap(18, 8);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(linePen(secondaryTextColor(parent), entry.dash, 2));
+    painter.drawLine(QPointF(0, 4), QPointF(18, 4));
+    painter.end();
+    sample->setPixmap(pixmap);
+    layout->addWidget(sample);
+    auto* title = new QLabel(QString::fromStdString(entry.title), widget);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    layout->addWidget(title);
+    return widget;
+}
+
+} // namespace
+
+StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLegend> metricLegend,
+                               std::vector<StatsSeriesDefinition> definitions, std::string (*formatter)(double),
+                               QWidget* parent)
+    : QFrame(parent)
+    , definitions_(std::move(definitions))
+    , formatter_(formatter)
+    , chart_(new QChart)
+    , timeAxis_(new QDateTimeAxis)
+    , valueAxis_(new QCategoryAxis) {
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* heading = new QLabel(title, this);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    header->addWidget(heading);
+    header->addStretch(1);
+    for (const StatsMetricLegend& entry : metricLegend) {
+        header->addWidget(metricLegendEntry(entry, this));
+    }
+    layout->addLayout(header);
+
+    chart_->setAnimationOptions(QChart::NoAnimation);
+    chart_->legend()->hide();
+    chart_->setBackgroundVisible(false);
+    timeAxis_->setTickCount(6);
+    timeAxis_->setFormat(timeOfDayFormat());
+    valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    chart_->addAxis(valueAxis_, Qt::AlignLeft);
+    view_ = new QChartView(chart_, this);
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setMinimumHeight(240);
+    layout->addWidget(view_, 1);
+}
+
+void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
+                          const std::vector<ContainerStatsSnapshot>& history, bool increaseContrast) {
+    std::map<std::string, std::vector<const ContainerStatsSnapshot*>> samplesByContainer;
+    for (const ContainerStatsSnapshot& sample : history) {
+        samplesByContainer[sample.containerID].push_back(&sample);
+    }
+    const double width = increaseContrast ? 3 : 2;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    double earliest = low;
+    double latest = high;
+    std::map<std::string, Series> kept;
+    for (const StatsLegendEntry& container : containers) {
+        const QColor color = toQColor(container.color);
+        const auto& samples = samplesByContainer[container.containerID];
+        for (const StatsSeriesDefinition& definition : definitions_) {
+            const std::string key = container.containerID + "-" + definition.id;
+            auto found = series_.find(key);
+            if (found == series_.end()) {
+                auto* line = new QLineSeries;
+                auto* points = new QScatterSeries;
+                for (QXYSeries* created : {static_cast<QXYSeries*>(line), static_cast<QXYSeries*>(points)}) {
+                    chart_->addSeries(created);
+                    created->attachAxis(timeAxis_);
+                    created->attachAxis(valueAxis_);
+                }
+                points->setMarkerSize(symbolSize);
+                found = series_.emplace(key, Series{line, points}).first;
+            }
+            const Series& series = found->second;
+            series.line->setPen(linePen(color, definition.dash, width));
+            series.points->setLightMarker(symbolImage(labelNumber(container.label), color));
+            QList<QPointF> values;
+            values.reserve(static_cast<qsizetype>(samples.size()));
+            for (const ContainerStatsSnapshot* sample : samples) {
+                const double x = sample->timestamp.unixSeconds() * 1000;
+                const double y = definition.value(*sample);
+                values << QPointF(x, y);
+                low = std::min(low, y);
+                high = std::max(high, y);
+                earliest = std::min(earliest, x);
+                latest = std::max(latest, x);
+            }
+            series.line->replace(values);
+            series.points->replace(values);
+            kept.emplace(key, series);
+            series_.erase(found);
+        }
+    }
+    for (const auto& [key, gone] : series_) {
+        chart_->removeSeries(gone.line);
+        chart_->removeSeries(gone.points);
+        delete gone.line;
+        delete gone.points;
+    }
+    series_ = std::move(kept);
+    if (earliest <= latest) {
+        const double margin = earliest == latest ? 1000 : 0;
+        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(earliest - margin)),
+                            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(latest + margin)));
+        updateValueAxis(low, high);
+    }
+}
+
+// Labels at rounded positions: steps of 1, 2 or 5 times a power of ten, about five of them.
+void StatsChartCard::updateValueAxis(double low, double high) {
+    for (const QString& label : valueAxis_->categoriesLabels()) {
+        valueAxis_->remove(label);
+    }
+    if (low == high) {
+        low -= 1;
+        high += 1;
+    }
+    const double rough = (high - low) / 5;
+    const double power = std::pow(10, std::floor(std::log10(rough)));
+    const double step = power * (rough / power < 1.5 ? 1 : rough / power < 3.5 ? 2 : rough / power < 7.5 ? 5 : 10);
+    const double first = std::floor(low / step) * step;
+    const double last = std::ceil(high / step) * step;
+    valueAxis_->setStartValue(first);
+    valueAxis_->setRange(first, last);
+    int unnamed = 0;
+    for (double at = first; at <= last + step / 2; at += step) {
+        const auto text = statsValueText(at, formatter_);
+        // Category labels must differ; a value without text keeps its grid line under an invisible name.
+        valueAxis_->append(text ? QString::fromStdString(*text) : QString(++unnamed, QChar(0x200B)), at);
+    }
+}
+
+std::vector<std::string> StatsChartCard::seriesKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, series] : series_) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+QLineSeries* StatsChartCard::lineSeries(const std::string& key) const {
+    const auto found = series_.find(key);
+    return found == series_.end() ? nullptr : found->second.line;
+}
+
+QScatterSeries* StatsChartCard::pointSeries(const std::string& key) const {
+    const auto found = series_.find(key);
+    return found == series_.end() ? nullptr : found->second.points;
+}
+
+} // namespace pallinor

@@ -1,0 +1,76 @@
+// StatsChartCard: one card of the Stats page: a titled line chart of one metric for every container, with a
+// legend of its line styles. Each container and series pair keeps one line and one point series for as long as
+// the container is shown; a tick replaces their points, and a container gone from the history loses its series.
+// Lines are 2 points wide (3 under increased contrast) with butt caps, a second series dashed 6,4 points; each
+// sample is a point symbol of size 18 whose shape follows the container's label. Y labels come through the
+// card's formatter, x labels are times of day. Main thread only.
+//   auto* disk = new StatsChartCard("Disk", {{"Read", {}}, {"Write", {6, 4}}}, definitions, formatBytes, this);
+//   disk->show(legend, state.statsHistory(), theme.increaseContrast);
+#pragma once
+
+#include "app/model/ContainerStatsSnapshot.h"
+#include "app/ui/panels/StatsLegend.h"
+
+#include <QFrame>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QCategoryAxis;
+class QDateTimeAxis;
+class QLineSeries;
+class QScatterSeries;
+
+namespace pallinor {
+
+struct StatsSeriesDefinition {
+    std::string id;
+    std::string title;
+    std::vector<double> dash; // points: dash, gap, ...; empty is solid
+    std::function<double(const ContainerStatsSnapshot&)> value;
+};
+
+struct StatsMetricLegend {
+    std::string title;
+    std::vector<double> dash;
+};
+
+class StatsChartCard : public QFrame {
+    Q_OBJECT
+
+public:
+    StatsChartCard(const QString& title, std::vector<StatsMetricLegend> metricLegend,
+                   std::vector<StatsSeriesDefinition> definitions, std::string (*formatter)(double),
+                   QWidget* parent = nullptr);
+
+    void show(const std::vector<StatsLegendEntry>& containers, const std::vector<ContainerStatsSnapshot>& history,
+              bool increaseContrast);
+
+    QChartView* chartView() const { return view_; }
+    // The series keys drawn ("<id>-disk-read", ...), in no particular order.
+    std::vector<std::string> seriesKeys() const;
+    QLineSeries* lineSeries(const std::string& key) const;
+    QScatterSeries* pointSeries(const std::string& key) const;
+
+private:
+    struct Series {
+        QLineSeries* line;
+        QScatterSeries* points;
+    };
+
+    void updateValueAxis(double low, double high);
+
+    std::vector<StatsSeriesDefinition> definitions_;
+    std::string (*formatter_)(double);
+    QChart* chart_;
+    QChartView* view_;
+    QDateTimeAxis* timeAxis_;
+    QCategoryAxis* valueAxis_;
+    std::map<std::string, Series> series_;
+};
+
+} // namespace pallinor

@@ -1,0 +1,122 @@
+// The one view of long texts: filtering a growing text, wrapping, slices, selection and the placeholder.
+#include "app/ui/kit/LogTextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pallinor {
+namespace {
+
+std::vector<QString> shownLines(const LogTextView& view) {
+    std::vector<QString> lines;
+    for (std::size_t i = 0; i < view.shownLineCount(); ++i) {
+        lines.push_back(view.shownLineText(i));
+    }
+    return lines;
+}
+
+TEST(LogTextViewTest, AFilteredLineCutByAnAppendIsTestedAgainWhenItGrows) {
+    std::string text = "\x1b[31mfirst error\x1b[0m\nsecond line\nthird er";
+    LogTextView view;
+    view.setText(&text, LogDocument::Mode::ansi);
+    view.setQuery("ERROR", "en-US", LogTextView::QueryUse::filterAndMark);
+    EXPECT_EQ(shownLines(view), std::vector<QString>{"first error"});
+    text += "ror\nfourth";
+    view.textAppended();
+    EXPECT_EQ(shownLines(view), (std::vector<QString>{"first error", "third error"}));
+    EXPECT_EQ(view.matchRanges(1), (std::vector<std::pair<std::size_t, std::size_t>>{{6, 11}}));
+    view.setQuery("", "en-US", LogTextView::QueryUse::filterAndMark);
+    EXPECT_EQ(view.shownLineCount(), 4u);
+}
+
+TEST(LogTextViewTest, MarkingOnlyKeepsEveryLine) {
+    std::string text = "a\nb a\nc";
+    LogTextView view;
+    view.setText(&text, LogDocument::Mode::plain);
+    view.setQuery("a", "en-US", LogTextView::QueryUse::markOnly);
+    EXPECT_EQ(view.shownLineCount(), 3u);
+    EXPECT_EQ(view.matchRanges(1), (std::vector<std::pair<std::size_t, std::size_t>>{{2, 3}}));
+}
+
+TEST(LogTextViewTest, TheEmptyResultShowsThePlaceholder) {
+    std::string text;
+    LogTextView view;
+    view.setPlaceholderText("Nothing");
+    view.setText(&text, LogDocument::Mode::ansi);
+    EXPECT_TRUE(view.showsPlaceholder());
+    text = "\x1b[32m";
+    view.textReplaced();
+    EXPECT_TRUE(view.showsPlaceholder()) << "a line of colour codes alone shows nothing";
+    text = "x\n";
+    view.textReplaced();
+    EXPECT_FALSE(view.showsPlaceholder());
+    view.setQuery("y", "en-US", LogTextView::QueryUse::filterAndMark);
+    EXPECT_TRUE(view.showsPlaceholder());
+}
+
+// A text far longer than one slice is read over several event-loop turns and ends complete.
+TEST(LogTextViewTest, ALongReplacedTextIsReadInSlicesToTheEnd) {
+    std::string text;
+    for (int i = 0; i < 300000; ++i) {
+        text += "\x1b[36mline " + std::to_string(i) + "\x1b[0m with some padding text to make it long\n";
+    }
+    LogTextView view;
+    view.resize(400, 300);
+    view.show();
+    view.setText(&text, LogDocument::Mode::ansi);
+    view.scrollToBottom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isBusy(); }, 20000));
+    EXPECT_EQ(view.shownLineCount(), 300001u);
+    EXPECT_EQ(view.shownLineText(299999), "line 299999 with some padding text to make it long");
+    EXPECT_TRUE(view.isAtBottom()) << "the bottom asked for while reading is kept to the end";
+}
+
+TEST(LogTextViewTest, LongLinesWrapAtTheColumnEdge) {
+    std::string text(300, 'x');
+    text.append("\nshort");
+    LogTextView view;
+    view.resize(300, 200);
+    view.show();
+    view.setText(&text, LogDocument::Mode::plain);
+    const int rowsShown = view.verticalScrollBar()->maximum() + view.verticalScrollBar()->pageStep();
+    const int width = 300 - 2 * 4 - view.verticalScrollBar()->sizeHint().width();
+    const int perRow = static_cast<int>(width / QFontMetricsF(view.font()).horizontalAdvance('M'));
+    EXPECT_GE(rowsShown, (300 + perRow - 1) / perRow + 1);
+}
+
+TEST(LogTextViewTest, ASelectionIsCopiedAsPlainTextByCharacter) {
+    std::string text = "\x1b[1mab\xE4\xB8\xAD\x1b[0m\ncd";
+    LogTextView view;
+    view.setText(&text, LogDocument::Mode::ansi);
+    view.selectAll();
+    EXPECT_EQ(view.selectedText(), QString::fromUtf8("ab\xE4\xB8\xAD\ncd"));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("ab\xE4\xB8\xAD\ncd"));
+}
+
+TEST(LogTextViewTest, DraggingSelectsWholeCharactersAcrossAWideOne) {
+    std::string text = "ab\xE4\xB8\xAD"
+                       "cd";
+    LogTextView view;
+    view.resize(400, 200);
+    view.show();
+    view.setText(&text, LogDocument::Mode::ansi);
+    const double cell = QFontMetricsF(view.font()).horizontalAdvance('M');
+    const int y = 4 + QFontMetrics(view.font()).height() / 2;
+    const auto at = [&](double column) {
+        return QPoint(static_cast<int>(4 + column * cell), y);
+    };
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(1.1));
+    QTest::mouseMove(view.viewport(), at(4.2));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(4.2));
+    EXPECT_EQ(view.selectedText(), QString::fromUtf8("b\xE4\xB8\xAD"));
+}
+
+} // namespace
+} // namespace pallinor

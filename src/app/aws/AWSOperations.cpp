@@ -172,10 +172,10 @@ void AWSOperations::updateAWSCLIVersion() {
     std::erase_if(versionRuns_, [](const VersionRun& run) { return run.finished->load(); });
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::jthread thread([resolver = resolverFor(path), path, finished, alive = std::weak_ptr<int>(alive_),
-                         mainThread = environment_.mainThread, this] {
+                         mainThread = environment_.mainThread, generation = versionQueryGeneration_, this] {
         std::optional<std::string> version = resolver.version();
-        mainThread([alive, path, version = std::move(version), this] {
-            if (!alive.lock()) {
+        mainThread([alive, path, version = std::move(version), generation, this] {
+            if (!alive.lock() || generation != versionQueryGeneration_) {
                 return;
             }
             versionRunsInFlight_.erase(path);
@@ -187,6 +187,15 @@ void AWSOperations::updateAWSCLIVersion() {
         finished->store(true);
     });
     versionRuns_.push_back(VersionRun{std::move(finished), std::move(thread)});
+}
+
+void AWSOperations::fillUITestFixture(std::string version, std::vector<AWSProfile> profiles) {
+    ++versionQueryGeneration_;
+    versionRunsInFlight_.clear();
+    awsCLIVersion_ = std::move(version);
+    changed(Member::awsCLIVersion);
+    awsProfiles_ = std::move(profiles);
+    changed(Member::awsProfiles);
 }
 
 void AWSOperations::refreshAWSProfiles() {

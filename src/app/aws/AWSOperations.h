@@ -21,6 +21,7 @@
 #include "app/settings/UserDefaults.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -103,6 +104,9 @@ public:
     // Returns at once; the version is published on the main thread while its path is still the configured one.
     void updateAWSCLIVersion();
     void refreshAWSProfiles();
+    // The UI-test fixture's canned version and profiles, which have no setters. Saves nothing, and drops the
+    // result of any version query already running, so nothing replaces the canned version; later queries run.
+    void fillUITestFixture(std::string version, std::vector<AWSProfile> profiles);
     std::optional<AWSAccountLabel> accountLabel(const std::optional<std::string>& accountId) const;
     void addAWSAccountLabel();
 
@@ -145,6 +149,8 @@ private:
     std::optional<Date> lastAWSCredentialsModifiedAt_;
 
     std::set<std::string> versionRunsInFlight_; // main thread only
+    // Main thread only; a query publishes only while it is still the one its generation began.
+    std::uint64_t versionQueryGeneration_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::mutex versionThreadsMutex_;
     struct VersionRun {

@@ -57,7 +57,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content) {
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content, std::filesystem::perms mode) {
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty()) {
         createPrivateFolders(folder);
@@ -73,6 +73,11 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
     // Linux releases a descriptor even when close fails, so it is closed exactly once.
     bool open = true;
     try {
+        // mkostemp makes the file 0600; any other mode is set before the content arrives.
+        if (mode != (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write) &&
+            ::fchmod(descriptor, static_cast<mode_t>(mode & std::filesystem::perms::mask)) != 0) {
+            failWithErrno(errno, "cannot set the mode of", temporary);
+        }
         writeAll(descriptor, content, temporary);
         if (::fsync(descriptor) != 0) {
             failWithErrno(errno, "cannot flush", temporary);

@@ -47,6 +47,9 @@ AppState::AppState(AppStateDependencies dependencies, QObject* parent)
     if (firstRunPreviewEnabled()) {
         setSelectedMenu(SidebarItem::firstRunPreview);
     }
+    if (uiTestFixture_) {
+        applyUITestFixture(*uiTestFixture_);
+    }
     // Last, so that the first delivery follows whatever the steps above did.
     bindAWSActiveHelpers();
 }

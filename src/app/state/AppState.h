@@ -27,6 +27,7 @@
 #include "app/state/AppStateFields.h"
 #include "app/state/BackgroundTasks.h"
 #include "app/state/ChunkStreamFollower.h"
+#include "app/state/FirstRunPreview.h"
 #include "app/state/LoopHandle.h"
 #include "app/state/UITestFixture.h"
 
@@ -152,6 +153,30 @@ public:
     // "Failed to load Docker volumes".
     QCoro::Task<> fetchDockerNetworks();
     QCoro::Task<> fetchDockerVolumes();
+    // Registries: Docker's from the engine's system information and ~/.docker/config.json (read off the main
+    // thread), each failure logged; never fails.
+    QCoro::Task<> refreshDockerRegistries();
+    std::vector<RegistryRow> allRegistries() const;
+    // The two logins run the runtime's own login with the password on standard input only, 5 seconds at most,
+    // and refresh the selected page after a success. Alone of AppState's members they throw to their caller
+    // (the login sheets): the command line's error, or RegistryLoginError for a blank container server, before
+    // anything runs.
+    QCoro::Task<> loginToDockerRegistry(std::optional<std::string> server, std::string username, std::string password);
+    QCoro::Task<> loginToContainerRegistry(std::string server, std::string username, std::string password,
+                                           std::optional<std::string> scheme);
+    // Get Started. The state is derived on every read (nothing unless the page is offered and selected); the
+    // buttons of a state, in order; a press acts on the button's kind alone and returns at once.
+    std::optional<FirstRunPreviewState> firstRunPreviewState() const;
+    std::vector<FirstRunPreviewActionDescriptor> firstRunPreviewPrimaryActions(FirstRunPreviewState state) const;
+    void performFirstRunPreviewAction(const FirstRunPreviewActionDescriptor& descriptor);
+    // Hides the plain setter: it also saves the flag and, turned off on Get Started, leaves for Containers.
+    void setFirstRunPreviewEnabled(bool enabled);
+    // "Dockerfile" in the folder the last complete download filled.
+    std::optional<std::string> firstRunSampleDockerfilePath() const;
+    // Asks for a folder, then fetches the sample's files into its "workload-sample" folder; the outcome lands in
+    // firstRunSampleDownloadDirectory or firstRunSampleDownloadError. A cancelled choice changes nothing, and a
+    // press while a download runs is dropped. Never fails.
+    QCoro::Task<> downloadFirstRunSampleContainerFiles();
     // The saved build logs of the images the state builds.
     const ImageBuildLogs& imageBuildLogs() const { return imageBuildLogs_; }
 
@@ -385,6 +410,14 @@ private:
     // The Env Manager page: the saved sets, and the variables of a shell's `export`.
     QCoro::Task<> loadEnvironmentManager();
 
+    // UI-test fixtures: the fill of the fixture, the values every fill sets first (opening `page`), and one
+    // fill per fixture; the page is stamped last.
+    void applyUITestFixture(UITestFixture fixture);
+    void applyFixtureCommonValues(SidebarItem page);
+    void applyPhase5bResourcesFixture();
+    void applyPhase5cDiagnosticsFixture();
+    void applyPhase5dBuildAWSFilesFixture();
+
     // AWS.
     AWSOperations::Environment awsEnvironment();
     void bindAWSOperations();
@@ -530,6 +563,12 @@ private:
     QCoro::Task<RefreshDateChange> refreshContainersPage();
     QCoro::Task<RefreshDateChange> refreshStatsPage();
     QCoro::Task<RefreshDateChange> refreshImagesPage();
+    QCoro::Task<> refreshContainerRegistries();
+    // Get Started: the page's own refresh of both runtimes and the status loaders, stamping the page itself.
+    QCoro::Task<> refreshFirstRunPreviewData();
+    // The one place the sample's folder is asked for.
+    QCoro::Task<std::optional<std::string>> chooseSampleFolder();
+    QCoro::Task<> downloadFirstRunSampleContainerFiles(std::filesystem::path destination);
     // Machines, volumes and networks: one backend list each, an alert on failure, and for volumes and networks
     // a single selected identifier kept only while listed.
     template<class Row>
@@ -547,6 +586,15 @@ private:
     QCoro::Task<> fetchDockerResourceList(std::vector<Row> (DockerSocket::*fetch)(),
                                           void (AppStateFields::*publish)(std::vector<Row>), std::string kind,
                                           std::string alertTitle);
+    // One container-runtime list fetched, stamped and published, the runtime then marked available; a failure
+    // is noted after `failureLogPrefix` and empties the list. True when the list was fetched.
+    template<class Row>
+    QCoro::Task<bool> publishFetchedContainerList(QCoro::Task<std::vector<Row>> (AppState::*fetch)(),
+                                                  std::vector<Row> (AppState::*stamp)(std::vector<Row>),
+                                                  void (AppStateFields::*publish)(std::vector<Row>),
+                                                  std::string failureLogPrefix);
+    QCoro::Task<bool> publishFetchedContainers();
+    QCoro::Task<bool> publishFetchedContainerImages();
     QCoro::Task<std::vector<ContainerRow>> fetchContainerRows();
     QCoro::Task<std::vector<ImageRow>> fetchContainerImageRows();
     // Marks the container runtime as the error says and logs it after `logPrefix`.

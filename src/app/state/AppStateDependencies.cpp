@@ -2,6 +2,7 @@
 
 #include "app/model/ImageBuildLogs.h"
 #include "app/process/RealCLIProcessRunner.h"
+#include "app/state/FirstRunSampleAddresses.h"
 #include "app/state/QtScheduler.h"
 
 #include <utility>
@@ -34,6 +35,7 @@ AppStateDependencies AppStateDependencies::makeDefault(std::shared_ptr<UserDefau
     dependencies.processRunner = std::make_shared<RealCLIProcessRunner>();
     // The folder every other build-log store uses too, so the screens read what the state saved.
     dependencies.buildLogFolder = ImageBuildLogs::defaultBaseDirectory().value_or(std::filesystem::path());
+    dependencies.firstRunSampleRawBaseURL = pallinor::firstRunSampleRawBaseURL;
     return dependencies;
 }
 

@@ -8,23 +8,34 @@
 #include "app/container/ContainerBackend.h"
 #include "app/process/CLIProcessRunner.h"
 #include "app/secrets/SymmetricKeyStore.h"
-#include "app/terminal/TerminalLauncher.h"
 #include "app/settings/UserDefaults.h"
 #include "app/state/PathChoicePrompt.h"
 #include "app/state/SaveFilePrompt.h"
 #include "app/state/Scheduler.h"
 #include "app/state/UITestFixture.h"
 #include "app/state/WorkerPool.h"
+#include "app/terminal/TerminalLauncher.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pallinor {
 
+// What the folder chooser of the sample download shows: a folder panel with this title and message, on which
+// the user may create folders.
+struct FolderChoiceRequest {
+    std::string title;
+    std::string message;
+};
+
 struct AppStateDependencies {
+    using FolderChooser = std::function<QCoro::Task<std::optional<std::string>>(FolderChoiceRequest request)>;
     using BackendFactory = std::function<std::unique_ptr<ContainerBackend>(ContainerBackendMode mode)>;
     using TerminalLauncherFactory = std::function<std::unique_ptr<TerminalLauncher>(std::string_view bundleID)>;
 
@@ -49,9 +60,15 @@ struct AppStateDependencies {
     PathChoicePrompt choosePath;
     // The home folder whose .aws files hold the AWS profiles. Absent: the user's home.
     std::optional<std::filesystem::path> awsHomeDirectory;
+    // The folder chooser of the Get Started sample download, filled by the screens: the chosen folder's path, or
+    // nothing when the user cancels. Absent, every choice counts as cancelled.
+    FolderChooser chooseSampleFolder;
+    // The address the sample's files are fetched under ("main/workload-demo/<file>" is appended).
+    std::string firstRunSampleRawBaseURL;
 
     // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
-    // runner, the credential-server manager's default token root and the default build-log folder.
+    // runner, the credential-server manager's default token root, the default build-log folder and the sample's
+    // configured raw-file address.
     static AppStateDependencies makeDefault(std::shared_ptr<UserDefaults> userDefaults,
                                             std::shared_ptr<SymmetricKeyStore> environmentKeyStore);
 };

@@ -52,9 +52,12 @@ QCoro::Task<> AppState::refreshCurrentMenu(bool force) {
 QCoro::Task<AppState::RefreshDateChange> AppState::refreshPage(SidebarItem page) {
     QPointer<AppState> self(this);
     switch (page) {
-    case SidebarItem::firstRunPreview:
+    case SidebarItem::firstRunPreview: {
         // The Get Started data has a loader of its own, which also stamps the page.
+        QCoro::Task<> load = refreshFirstRunPreviewData();
+        co_await load;
         co_return RefreshDateChange::keep;
+    }
     case SidebarItem::containers: {
         QCoro::Task<RefreshDateChange> refresh = refreshContainersPage();
         const RefreshDateChange change = co_await refresh;
@@ -70,15 +73,25 @@ QCoro::Task<AppState::RefreshDateChange> AppState::refreshPage(SidebarItem page)
         const RefreshDateChange change = co_await refresh;
         co_return change;
     }
-    case SidebarItem::registry:
-        // The registry lists have loaders of their own; a restricted runtime shows none.
+    case SidebarItem::registry: {
+        // A restricted runtime shows none, and Docker's configuration file is then not read either.
         if (containerNavigationRestricted()) {
             setContainerRegistries({});
+        } else {
+            QCoro::Task<> containerSide = refreshContainerRegistries();
+            co_await containerSide;
+            if (!self) {
+                co_return RefreshDateChange::keep;
+            }
         }
         if (dockerNavigationRestricted()) {
             setDockerRegistries({});
+        } else {
+            QCoro::Task<> dockerSide = refreshDockerRegistries();
+            co_await dockerSide;
         }
         co_return RefreshDateChange::now;
+    }
     case SidebarItem::machine: {
         QCoro::Task<RefreshDateChange> refresh = refreshContainerResourcePage(
             ResourceList<MachineRow>{&ContainerBackend::fetchMachines, &AppState::applyMachineCreatorCommands,
@@ -140,23 +153,10 @@ QCoro::Task<AppState::RefreshDateChange> AppState::refreshContainersPage() {
     if (containerNavigationRestricted()) {
         setContainers({});
     } else {
-        std::optional<std::vector<ContainerRow>> rows;
-        std::exception_ptr failure;
-        QCoro::Task<std::vector<ContainerRow>> fetch = fetchContainerRows();
-        try {
-            rows = co_await fetch;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<bool> load = publishFetchedContainers();
+        co_await load;
         if (!self) {
             co_return RefreshDateChange::keep;
-        }
-        if (rows) {
-            setContainers(applyContainerCreatorCommands(std::move(*rows)));
-            markContainerAvailable();
-        } else {
-            noteContainerFetchFailure(failure, "[AppState] Error fetching Container containers: ");
-            setContainers({});
         }
     }
     QCoro::Task<> docker = refreshDockerContainers();
@@ -218,28 +218,17 @@ QCoro::Task<AppState::RefreshDateChange> AppState::refreshImagesPage() {
     if (containerNavigationRestricted()) {
         setImages({});
     } else {
-        std::optional<std::vector<ImageRow>> rows;
-        std::exception_ptr failure;
-        QCoro::Task<std::vector<ImageRow>> fetch = fetchContainerImageRows();
-        try {
-            rows = co_await fetch;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<bool> load = publishFetchedContainerImages();
+        const bool listed = co_await load;
         if (!self) {
             co_return RefreshDateChange::keep;
         }
-        if (rows) {
-            setImages(applyImageCreatorCommands(std::move(*rows)));
-            markContainerAvailable();
+        if (listed) {
             QCoro::Task<> cleanUp = cleanUpOrphanedBuildLogs(ObjectCreatorCommand::container, images());
             co_await cleanUp;
             if (!self) {
                 co_return RefreshDateChange::keep;
             }
-        } else {
-            noteContainerFetchFailure(failure, "[AppState] Error fetching Container images: ");
-            setImages({});
         }
     }
     QCoro::Task<bool> docker = refreshDockerImages();
@@ -412,6 +401,49 @@ QCoro::Task<> AppState::fetchDockerResourceList(std::vector<Row> (DockerSocket::
         setActiveError(ErrorPresentation(alertTitle, description));
     }
     setIsLoading(false);
+}
+
+template<class Row>
+QCoro::Task<bool> AppState::publishFetchedContainerList(QCoro::Task<std::vector<Row>> (AppState::*fetch)(),
+                                                        std::vector<Row> (AppState::*stamp)(std::vector<Row>),
+                                                        void (AppStateFields::*publish)(std::vector<Row>),
+                                                        std::string failureLogPrefix) {
+    QPointer<AppState> self(this);
+    std::optional<std::vector<Row>> rows;
+    std::exception_ptr failure;
+    QCoro::Task<std::vector<Row>> load = (this->*fetch)();
+    try {
+        rows = co_await load;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return false;
+    }
+    if (rows) {
+        (this->*publish)((this->*stamp)(std::move(*rows)));
+        markContainerAvailable();
+        co_return true;
+    }
+    noteContainerFetchFailure(failure, failureLogPrefix);
+    (this->*publish)({});
+    co_return false;
+}
+
+QCoro::Task<bool> AppState::publishFetchedContainers() {
+    QCoro::Task<bool> load = publishFetchedContainerList<ContainerRow>(
+        &AppState::fetchContainerRows, &AppState::applyContainerCreatorCommands, &AppStateFields::setContainers,
+        "[AppState] Error fetching Container containers: ");
+    const bool listed = co_await load;
+    co_return listed;
+}
+
+QCoro::Task<bool> AppState::publishFetchedContainerImages() {
+    QCoro::Task<bool> load = publishFetchedContainerList<ImageRow>(
+        &AppState::fetchContainerImageRows, &AppState::applyImageCreatorCommands, &AppStateFields::setImages,
+        "[AppState] Error fetching Container images: ");
+    const bool listed = co_await load;
+    co_return listed;
 }
 
 QCoro::Task<std::vector<ContainerRow>> AppState::fetchContainerRows() {

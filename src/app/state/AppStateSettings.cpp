@@ -48,7 +48,17 @@ void AppState::loadAppAppearance() {
 }
 
 void AppState::loadFirstRunPreviewEnabled() {
-    setFirstRunPreviewEnabled(storedBool(*dependencies_.userDefaults, firstRunPreviewEnabledKey).value_or(true));
+    AppStateFields::setFirstRunPreviewEnabled(
+        storedBool(*dependencies_.userDefaults, firstRunPreviewEnabledKey).value_or(true));
+}
+
+void AppState::setFirstRunPreviewEnabled(bool enabled) {
+    AppStateFields::setFirstRunPreviewEnabled(enabled);
+    dependencies_.userDefaults->setBool(firstRunPreviewEnabledKey, firstRunPreviewEnabled());
+    if (!enabled && selectedMenu() == SidebarItem::firstRunPreview) {
+        setSelectedMenu(SidebarItem::containers);
+        normalizeSelectedMenuForNavigationRestrictions();
+    }
 }
 
 void AppState::loadTerminalPreference() {

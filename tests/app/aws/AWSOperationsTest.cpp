@@ -244,7 +244,7 @@ TEST_F(AWSOperationsTest, SettingsLoadStrictlyAndSaveCompletely) {
     EXPECT_TRUE(again.awsAccountLabels().empty());
 }
 
-TEST_F(AWSOperationsTest, VersionIsPublishedOnlyForTheStillConfiguredPathAndRunsOncePerPath) {
+TEST_F(AWSOperationsTest, VersionIsPublishedOnlyForTheStillConfiguredPathOncePerPathAndNeverOverAFixture) {
     std::mutex mutex;
     std::vector<std::function<void()>> queue;
     AWSOperations queued(environment([&](std::function<void()> work) {
@@ -283,6 +283,20 @@ TEST_F(AWSOperationsTest, VersionIsPublishedOnlyForTheStillConfiguredPathAndRuns
     EXPECT_EQ(drain(2), 2u);
     EXPECT_EQ(queued.awsCLIVersion(), "aws-cli/2.9.19 fast");
     EXPECT_EQ(slow.calls().size(), 1u);
+
+    // A fixture's canned version outlasts a query for the same path that ends after the fill; a later one runs.
+    queued.setAWSCLIBinaryPath(slow.path());
+    queued.updateAWSCLIVersion();
+    queued.fillUITestFixture("aws-cli/2.15.0 (fixture)",
+                             {AWSProfile{"fixture-sso", AWSProfileType::sso, std::nullopt, "config", true}});
+    EXPECT_EQ(drain(1), 1u);
+    EXPECT_EQ(queued.awsCLIVersion(), "aws-cli/2.15.0 (fixture)");
+    ASSERT_EQ(queued.awsProfiles().size(), 1u);
+    EXPECT_EQ(queued.awsProfiles()[0].name, "fixture-sso");
+    queued.updateAWSCLIVersion();
+    EXPECT_EQ(drain(1), 1u);
+    EXPECT_EQ(queued.awsCLIVersion(), "aws-cli/2.9.19 slow");
+    EXPECT_EQ(slow.calls().size(), 3u);
 
     queued.setAWSCLIBinaryPath("  ");
     queued.updateAWSCLIVersion();

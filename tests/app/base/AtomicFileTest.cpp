@@ -30,6 +30,12 @@ TEST_F(AtomicFileTest, ReplacesTheFileInPrivateFoldersLeavingNothingElse) {
     EXPECT_EQ(modeOf(tempPath() / "a" / "b"), 0700u);
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+    // A file of the user's own, readable by others, keeps the asked mode whatever the umask.
+    writeFileAtomically(path, "shared",
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_EQ(test::readFile(path), "shared");
 }
 
 TEST_F(AtomicFileTest, FailsNamingThePathAndLeavesTheTargetAlone) {

@@ -1,6 +1,7 @@
 #include "app/settings/JsonFileUserDefaults.h"
 
 #include "support/CaseName.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
 #include <cmath>
@@ -186,29 +187,7 @@ TEST_F(JsonFileUserDefaultsTest, AFailedSaveIsReportedAndTheChangeKeptInMemory) 
     EXPECT_EQ(test::fileNamesIn(tempPath()), std::vector<std::string>{"later"});
 }
 
-// Restores an environment variable when the test ends.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(const char* name)
-        : name_(name) {
-        if (const char* value = std::getenv(name)) {
-            saved_ = value;
-        }
-    }
-    ~ScopedEnvironment() {
-        if (saved_) {
-            ::setenv(name_, saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using test::ScopedEnvironment;
 
 TEST(JsonFileUserDefaultsPathTest, FollowsXDGConfigHomeElseTheHomeFolder) {
     const ScopedEnvironment configHome("XDG_CONFIG_HOME");

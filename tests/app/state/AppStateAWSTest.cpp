@@ -47,7 +47,8 @@ TEST_F(AppStateAWSTest, TheAWSSettingsAndProfilesAreLoadedWhenTheStateIsMade) {
 TEST_F(AppStateAWSTest, UnderAFixtureTheAWSFilesAreNotRead) {
     writeAWSConfig("[profile dev]\n");
     AppStateDependencies dependencies = makeDependencies();
-    dependencies.uiTestFixture = UITestFixture::phase5dBuildAWSFiles;
+    // A fixture without canned profiles, so any profile would come from the file.
+    dependencies.uiTestFixture = UITestFixture::phase5cDiagnostics;
     const AppState state(std::move(dependencies));
     EXPECT_TRUE(state.awsProfiles().empty());
 }

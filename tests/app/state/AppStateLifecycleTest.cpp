@@ -211,13 +211,15 @@ TEST_F(AppStateLifecycleTest, OnGetStartedThePageComesFirstAndAPageLeftIsNotForc
     // start() is done while the checks still run.
     EXPECT_FALSE(state->containerVersion());
     EXPECT_EQ(scheduler->pendingTimerCount(), 1u);
+    // The Get Started page's own first refresh lists the containers once.
+    const std::size_t listed = callsOf({"ls", "--all", "--format", "json"});
 
     state->selectMenu(SidebarItem::containers, false);
     state->setLastRefreshDate(std::nullopt);
     drain(*state);
     EXPECT_EQ(state->containerVersion(), "container CLI version 9");
     EXPECT_FALSE(state->lastRefreshDate());
-    EXPECT_EQ(callsOf({"ls", "--all", "--format", "json"}), 0u);
+    EXPECT_EQ(callsOf({"ls", "--all", "--format", "json"}), listed);
 }
 
 TEST_F(AppStateLifecycleTest, BlanksAsTheSocketLocationStillLoadThePlugins) {

@@ -77,7 +77,7 @@ TEST_F(AppStateRefreshTest, UnderAFixtureEvenAForcedRefreshTouchesNothing) {
     refresh(true);
     QCoro::waitFor(state->fetchDockerNetworks());
     EXPECT_EQ(changes[AppStateField::isLoading], 0);
-    EXPECT_FALSE(state->lastRefreshDate());
+    EXPECT_EQ(changes[AppStateField::lastRefreshDate], 0) << "the fixture's stamp stays";
     EXPECT_EQ(callCount(), 0u);
 }
 

@@ -50,6 +50,24 @@ void AppStateHarness::drain(const AppState& state) {
     ASSERT_TRUE(BackgroundTasks::drain(state.backgroundTaskCounter()));
 }
 
+namespace {
+
+QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr* failure) {
+    try {
+        co_await task;
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+}
+
+} // namespace
+
+std::exception_ptr failureOf(QCoro::Task<> task) {
+    std::exception_ptr failure;
+    QCoro::waitFor(catching(std::move(task), &failure));
+    return failure;
+}
+
 bool AppStateHarness::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
     QTimer wake;

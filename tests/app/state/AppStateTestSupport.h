@@ -13,9 +13,12 @@
 #include "app/state/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -49,5 +52,8 @@ private:
 };
 
 class AppStateTest : public ::testing::Test, public AppStateHarness {};
+
+// Runs the task to its end on the event loop; the error it threw, if any.
+std::exception_ptr failureOf(QCoro::Task<> task);
 
 } // namespace pallinor::test

@@ -243,7 +243,7 @@ TEST_P(SidebarListTest, ListsThePagesTheRuntimesAllow) {
     const SidebarRow& row = GetParam();
     state->setContainerNavigationRestricted(row.containerRestricted);
     state->setDockerNavigationRestricted(row.dockerRestricted);
-    state->setFirstRunPreviewEnabled(row.firstRun);
+    static_cast<AppStateFields&>(*state).setFirstRunPreviewEnabled(row.firstRun);
     state->setContainerEnabled(row.containerEnabled);
     state->setDockerEnabled(row.dockerEnabled);
     awsEnabled = row.aws;

@@ -1,0 +1,192 @@
+#include "AppStateTestSupport.h"
+
+#include "support/CaseName.h"
+
+#include <httplib.h>
+#include <qcoro/qcorotask.h>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace pallinor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The sample's files on a loopback server; each path answers with the status the test set for it.
+class SampleServer {
+public:
+    SampleServer() {
+        for (const std::string name : {"Dockerfile", "workload.py"}) {
+            server_.Get("/main/workload-demo/" + name, [this, name](const httplib::Request&, httplib::Response& reply) {
+                ++requests;
+                reply.status = name == "Dockerfile" ? dockerfileStatus.load() : scriptStatus.load();
+                reply.set_content("new " + name, "text/plain");
+            });
+        }
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop before the loop runs would be lost, and the join would wait for ever.
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~SampleServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+    std::atomic<int> dockerfileStatus{200};
+    std::atomic<int> scriptStatus{200};
+    std::atomic<int> requests{0};
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+QCoro::Task<std::optional<std::string>> answered(std::optional<std::string> folder) {
+    co_return folder;
+}
+
+// The chooser answers with `answer`, and records what it was asked.
+class AppStateSampleDownloadTest : public AppStateTest {
+protected:
+    void SetUp() override {
+        AppStateDependencies dependencies = makeDependencies();
+        dependencies.firstRunSampleRawBaseURL = server.base();
+        dependencies.chooseSampleFolder = chooser();
+        state = std::make_unique<AppState>(std::move(dependencies));
+        state->setFirstRunSampleDownloadDirectory("/earlier");
+        QObject::connect(state.get(), &AppState::changed, [this](AppStateField field) {
+            if (field == AppStateField::isDownloadingFirstRunSample) {
+                downloadingChanges.push_back(state->isDownloadingFirstRunSample());
+            }
+        });
+    }
+    void TearDown() override { state.reset(); }
+
+    AppStateDependencies::FolderChooser chooser() {
+        return [this](FolderChoiceRequest request) {
+            asked.push_back(std::move(request));
+            return answered(answer);
+        };
+    }
+
+    void download() {
+        QCoro::waitFor(state->downloadFirstRunSampleContainerFiles());
+        drain(*state);
+        EXPECT_FALSE(state->isDownloadingFirstRunSample());
+    }
+    fs::path target() const { return folder.path() / "chosen" / "workload-sample"; }
+
+    SampleServer server;
+    std::optional<std::string> answer = (folder.path() / "chosen").string();
+    std::vector<FolderChoiceRequest> asked;
+    std::vector<bool> downloadingChanges;
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(AppStateSampleDownloadTest, BothFilesReplaceOlderOnesAndTheDirectoryIsSet) {
+    fs::create_directories(target());
+    std::ofstream(target() / "Dockerfile") << "old Dockerfile";
+    std::ofstream(target() / "workload.py") << "old workload.py";
+    state->setFirstRunSampleDownloadError("an earlier failure");
+    download();
+    EXPECT_EQ(contentOf(target() / "Dockerfile"), "new Dockerfile");
+    EXPECT_EQ(contentOf(target() / "workload.py"), "new workload.py");
+    struct stat status {};
+    ASSERT_EQ(::stat((target() / "Dockerfile").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u) << "the user's own files, not secrets";
+    EXPECT_EQ(state->firstRunSampleDownloadDirectory(), target().string());
+    EXPECT_EQ(state->firstRunSampleDockerfilePath(), (target() / "Dockerfile").string());
+    EXPECT_EQ(state->firstRunSampleDownloadError(), std::nullopt);
+    EXPECT_EQ(downloadingChanges, (std::vector<bool>{true, false}));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Choose Sample Container Destination");
+    EXPECT_EQ(asked[0].message, "Choose a folder where Pallinor should download the sample container files. A "
+                                "workload-sample folder will be created inside it.");
+}
+
+struct FailureCase {
+    std::string name;
+    int dockerfileStatus;
+    int scriptStatus;
+    bool plainFileAsFolder;
+    std::string error; // the start of the error text
+    bool dockerfileWritten;
+    int requests;
+};
+
+class AppStateSampleDownloadFailureTest : public AppStateSampleDownloadTest,
+                                          public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AppStateSampleDownloadFailureTest, TheErrorIsSetTheDirectoryKeptAndWrittenFilesStay) {
+    const FailureCase& row = GetParam();
+    server.dockerfileStatus = row.dockerfileStatus;
+    server.scriptStatus = row.scriptStatus;
+    if (row.plainFileAsFolder) {
+        fs::create_directories(target().parent_path());
+        std::ofstream(target()) << "a file";
+    }
+    download();
+    ASSERT_TRUE(state->firstRunSampleDownloadError());
+    EXPECT_THAT(*state->firstRunSampleDownloadError(), ::testing::StartsWith(row.error));
+    EXPECT_EQ(state->firstRunSampleDownloadDirectory(), "/earlier");
+    EXPECT_EQ(fs::exists(target() / "Dockerfile"), row.dockerfileWritten);
+    EXPECT_FALSE(fs::exists(target() / "workload.py"));
+    EXPECT_EQ(server.requests, row.requests);
+    EXPECT_EQ(downloadingChanges, (std::vector<bool>{true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppStateSampleDownloadFailureTest,
+                         ::testing::Values(FailureCase{"first_file_404", 404, 200, false,
+                                                       "Could not download Dockerfile from GitHub.", false, 1},
+                                           FailureCase{"second_file_fails", 200, 500, false,
+                                                       "Could not download workload.py from GitHub.", true, 2},
+                                           FailureCase{"plain_file_where_the_folder_belongs", 200, 200, true,
+                                                       "filesystem error", false, 0}),
+                         CaseName());
+
+TEST_F(AppStateSampleDownloadTest, ACancelledChoiceOrANetworkFailureChangesWhatItShould) {
+    answer = std::nullopt;
+    download();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(state->firstRunSampleDownloadDirectory(), "/earlier");
+    EXPECT_EQ(state->firstRunSampleDownloadError(), std::nullopt);
+    EXPECT_TRUE(downloadingChanges.empty()) << "a cancelled choice changes nothing";
+    EXPECT_EQ(server.requests, 0);
+}
+
+TEST_F(AppStateSampleDownloadTest, AnUnreachableServerGivesTheRequestsErrorAndASecondPressWhileOneRunsIsDropped) {
+    AppStateDependencies dependencies = makeDependencies();
+    dependencies.firstRunSampleRawBaseURL = "http://127.0.0.1:1/";
+    dependencies.chooseSampleFolder = chooser();
+    state = std::make_unique<AppState>(std::move(dependencies));
+    state->setIsDownloadingFirstRunSample(true);
+    QCoro::waitFor(state->downloadFirstRunSampleContainerFiles());
+    EXPECT_TRUE(asked.empty()) << "a press while a download runs returns at once";
+    state->setIsDownloadingFirstRunSample(false);
+    download();
+    ASSERT_TRUE(state->firstRunSampleDownloadError());
+    EXPECT_THAT(*state->firstRunSampleDownloadError(), ::testing::HasSubstr("Could not fetch http://127.0.0.1:1/"));
+    EXPECT_EQ(state->firstRunSampleDownloadDirectory(), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(target())) << "the folder is made before the first fetch";
+}
+
+} // namespace
+} // namespace pallinor::test

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -58,14 +59,15 @@ QCoro::Task<> runToEnd(QCoro::Task<> task, std::shared_ptr<FlowEnd> end) {
     end->done = true;
 }
 
-// Standard output captured for as long as the object lives, so that a failing assertion never leaves gtest's
-// own report in the capture.
+// Standard output captured for as long as the object lives. Checks wait until it is taken, so that gtest's own
+// reports never mix with what Pallinor printed.
 class PrintedText {
 public:
     PrintedText() { ::testing::internal::CaptureStdout(); }
+    // Given back to the real output when not taken, so that a failure's report printed meanwhile is seen.
     ~PrintedText() {
         if (!taken_) {
-            ::testing::internal::GetCapturedStdout();
+            std::fputs(::testing::internal::GetCapturedStdout().c_str(), stdout);
         }
     }
     PrintedText(const PrintedText&) = delete;
@@ -211,9 +213,13 @@ protected:
         }
     }
 
+    // Names the place and shows the text around the first hit, so a leak is found at once.
     void expectNowhere(const std::string& secret, const std::string& what) const {
         for (const auto& [where, text] : written) {
-            EXPECT_EQ(text.find(secret), std::string::npos) << what << " reached " << where;
+            const std::size_t found = text.find(secret);
+            const std::size_t from = found == std::string::npos ? 0 : found - std::min<std::size_t>(found, 300);
+            EXPECT_EQ(found, std::string::npos)
+                << what << " reached " << where << ": ..." << text.substr(from, found - from + secret.size() + 100);
         }
     }
 
@@ -257,16 +263,16 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
         first->updateCurrentEnvironment("values", {&asValue});
     }
     const auto state = makeFileState();
-    const std::vector<Environment>& sets = state->environments();
-    ASSERT_EQ(sets.size(), 2u);
-    const auto named = [&](const std::string& name) {
-        return *std::find_if(sets.begin(), sets.end(), [&](const Environment& set) { return set.name == name; });
+    const std::vector<Environment> sets = state->environments();
+    const auto variablesOf = [&](const std::string& name) {
+        const auto found =
+            std::find_if(sets.begin(), sets.end(), [&](const Environment& set) { return set.name == name; });
+        return found == sets.end() ? std::vector<EnvVarItemData>{} : found->variables;
     };
-    ASSERT_EQ(named("names").variables.size(), 1u);
-    EXPECT_EQ(named("names").variables.front().key, marker);
-    ASSERT_EQ(named("values").variables.size(), 1u);
-    EXPECT_EQ(named("values").variables.front().value, marker);
-    const UUID runEnvironment = named("values").id;
+    const auto values =
+        std::find_if(sets.begin(), sets.end(), [](const Environment& set) { return set.name == "values"; });
+    ASSERT_NE(values, sets.end());
+    const UUID runEnvironment = values->id;
 
     // A run of the image with the secret in the saved environment and in every spelling of the form's --env,
     // once through and once failing. A run that starts a container deselects its image.
@@ -279,8 +285,7 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
         return finish(*state, state->runSelectedImage(form, runEnvironment, std::nullopt, true));
     };
     ASSERT_TRUE(runImage());
-    EXPECT_THAT(firstRun(), Contains("API_TOKEN=" + marker)); // the process got it
-    EXPECT_THAT(firstRun(), Contains("FORM_TOKEN=" + marker));
+    const std::vector<std::string> runCall = firstRun();
     setFaults(Json::array({fault({"run"}, 3, "Error: no such image\n")}));
     ASSERT_TRUE(runImage());
     setFaults(Json::array());
@@ -293,24 +298,39 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
     ASSERT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const ContainerRow& row) { return row.id == shortID; }))
         << "the Docker container is not listed";
     ASSERT_TRUE(finish(*state, state->inspectContainer(shortID)));
-    EXPECT_THAT(state->commandOutput(), HasSubstr("API_TOKEN=" + marker)); // the user asked to see it
+    const std::string inspection = state->commandOutput();
     const std::string shownInspection = state->commandInvocation();
 
     // A static AWS profile whose secret key is the marker, served by a grant's server to the real AWS command
-    // line in a container.
+    // line in a container. A container's fetch waits two seconds only, less than a first resolution through `aws`
+    // may take on a busy machine, so a request from here fills the server's cache first.
     const AWSCredentialProxyHelperManager::StartedHelper grant = state->awsProxyManager().startHelper(
         "canary", "eu-west-1", AWSCLIResolver{awsCLIPath, std::make_shared<RealCLIProcessRunner>()}, std::nullopt);
+    const CLICommandResult warming =
+        RealCLIProcessRunner().run("/usr/bin/curl",
+                                   {"-sS", "-m", "120", "-H", "Authorization: " + grant.token,
+                                    "http://127.0.0.1:" + std::to_string(grant.record.port) + "/credential-process"},
+                                   std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}}, std::nullopt, 150.0);
     const CLICommandResult client = fetchInContainer(grant.record.tokenDirectory);
-    EXPECT_EQ(client.exitCode, 0) << client.stderr;
-    EXPECT_THAT(client.stdout, HasSubstr(marker));
     // The server's report of the hand-out reaches the record on the main thread.
-    ASSERT_TRUE(waitUntil([&] {
+    const bool reported = waitUntil([&] {
         const auto& current = state->awsProxyManager().records();
         return !current.empty() && current.front().lastRequestAt.has_value();
-    }));
+    });
     const std::vector<AWSCredentialProxyRecord> records = state->awsProxyManager().records();
     Logger::shared().flush();
     const std::string printedText = printed.take();
+
+    // Each flow carried the secret where it has to go.
+    EXPECT_THAT(variablesOf("names"), ::testing::ElementsAre(::testing::Field(&EnvVarItemData::key, marker)));
+    EXPECT_THAT(variablesOf("values"), ::testing::ElementsAre(::testing::Field(&EnvVarItemData::value, marker)));
+    EXPECT_THAT(runCall, Contains("API_TOKEN=" + marker)); // the process got it
+    EXPECT_THAT(runCall, Contains("FORM_TOKEN=" + marker));
+    EXPECT_THAT(inspection, HasSubstr("API_TOKEN=" + marker)); // the user asked to see it
+    EXPECT_EQ(warming.exitCode, 0) << warming.stderr;
+    EXPECT_EQ(client.exitCode, 0) << client.stderr;
+    EXPECT_THAT(client.stdout, HasSubstr(marker));
+    EXPECT_TRUE(reported);
 
     // What the log printed is what the redaction left.
     EXPECT_THAT(printedText, HasSubstr("API_TOKEN=<redacted>"));

@@ -8,6 +8,7 @@
 
 #include "app/base/Json.h"
 #include "app/base/JsonReader.h"
+#include "app/base/JsonWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -44,6 +46,20 @@ public:
         return bytes_.empty() ? 0 : static_cast<unsigned char>(bytes_.front()) % count;
     }
     std::string_view rest() const { return bytes_.empty() ? bytes_ : bytes_.substr(1); }
+    // The bytes after the first cut at every `separator`, empty pieces kept ("" gives one empty piece).
+    std::vector<std::string_view> pieces(char separator) const { return split(rest(), separator); }
+
+    static std::vector<std::string_view> split(std::string_view text, char separator) {
+        std::vector<std::string_view> found;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find(separator, start);
+            found.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+            if (end == std::string_view::npos) {
+                return found;
+            }
+            start = end + 1;
+        }
+    }
 
 private:
     std::string_view bytes_;
@@ -64,13 +80,14 @@ inline const std::filesystem::path& processFolder() {
     return folder.path;
 }
 
-// Reads `document` as R, writes it again and reads that back: the second writing must equal the first.
+// Reads `document` as R (a record or a list of them), writes it again and reads that back: the second writing
+// must equal the first.
 template<class R>
 void checkJsonRoundTrip(const Json& document) {
     const R first = ValueReader(document).read<R>();
-    const Json written = first.toJSON();
+    const Json written = writeJson(first);
     const R second = ValueReader(written).read<R>();
-    check(second.toJSON() == written, "a record read back from its own JSON differs");
+    check(writeJson(second) == written, "a record read back from its own JSON differs");
 }
 
 } // namespace pallinor::fuzz

@@ -1,5 +1,6 @@
 // The strict records that Pallinor both reads and writes: the container system's network, volume and machine
-// records, saved environments and the AWS records. Whatever reads must write back to JSON that reads equal.
+// records, saved environments with the index that names them, and the AWS records. Whatever reads must write back to
+// JSON that reads equal.
 #include "FuzzInput.h"
 
 #include "app/aws/AWSRecords.h"
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::Input input(data, size);
     try {
         const Json document = parseJson(input.rest());
-        switch (input.choice(9)) {
+        switch (input.choice(10)) {
         case 0:
             fuzz::checkJsonRoundTrip<Network>(document);
             break;
@@ -39,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 7:
             fuzz::checkJsonRoundTrip<AWSAccountLabel>(document);
             break;
-        default:
+        case 8:
             fuzz::checkJsonRoundTrip<AWSTokenMetadata>(document);
+            break;
+        default:
+            fuzz::checkJsonRoundTrip<std::vector<StoredEnvironmentIndexEntry>>(document);
         }
     } catch (const DecodingError&) {
     }

@@ -6,6 +6,19 @@
 
 namespace pallinor {
 
+namespace {
+
+UUID readIdentifier(const ObjectReader& reader) {
+    const ValueReader idValue = reader.required<ValueReader>("id");
+    const std::optional<UUID> id = UUID::parse(idValue.read<std::string>());
+    if (!id) {
+        idValue.fail(DecodingError::Kind::dataCorrupted, "expected the text of a UUID");
+    }
+    return *id;
+}
+
+} // namespace
+
 EnvVarItemData EnvVarItemData::normalized() const {
     if (isKeyOnly()) {
         return {key, std::string(keyOnlyPlaceholder), true};
@@ -27,12 +40,7 @@ Json EnvVarItemData::toJSON() const {
 
 Environment Environment::fromJSON(const ObjectReader& reader) {
     Environment environment;
-    const ValueReader idValue = reader.required<ValueReader>("id");
-    const std::optional<UUID> id = UUID::parse(idValue.read<std::string>());
-    if (!id) {
-        idValue.fail(DecodingError::Kind::dataCorrupted, "expected the text of a UUID");
-    }
-    environment.id = *id;
+    environment.id = readIdentifier(reader);
     environment.name = reader.required<std::string>("name");
     environment.variables = reader.required<std::vector<EnvVarItemData>>("variables");
     return environment;
@@ -40,6 +48,15 @@ Environment Environment::fromJSON(const ObjectReader& reader) {
 
 Json Environment::toJSON() const {
     return ObjectWriter().set("id", id.text()).set("name", name).set("variables", variables).take();
+}
+
+StoredEnvironmentIndexEntry StoredEnvironmentIndexEntry::fromJSON(const ObjectReader& reader) {
+    UUID id = readIdentifier(reader);
+    return {id, reader.required<std::string>("name")};
+}
+
+Json StoredEnvironmentIndexEntry::toJSON() const {
+    return ObjectWriter().set("id", id.text()).set("name", name).take();
 }
 
 std::string encodeEnvironmentVariables(const std::vector<EnvVarItemData>& variables) {

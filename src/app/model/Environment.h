@@ -2,8 +2,8 @@
 // saved variable, with the key-only convention they share: a variable is key-only when its flag is set or
 // its value is exactly "<KeyOnly>", and a key-only variable is always saved and loaded as the flag with that
 // placeholder value, so no value is kept for it. The variables persist as one JSON array (sealed by the
-// encrypted store), the identifier and name apart from them. Plain values without equality; reading is
-// strict and throws DecodingError naming the key at fault.
+// encrypted store), the identifier and name apart from them in an index of entries. Plain values without
+// equality; reading is strict and throws DecodingError naming the key at fault.
 //   const std::string sealedText = encodeEnvironmentVariables(environment.variables);
 //   environment.variables = decodeEnvironmentVariables(openedText);   // key-only variables normalised
 #pragma once
@@ -42,6 +42,15 @@ struct Environment {
     // {"id": the identifier's text, "name", "variables"}, all required; an identifier that is not a UUID's
     // text fails as dataCorrupted.
     static Environment fromJSON(const ObjectReader& reader);
+    Json toJSON() const;
+};
+
+// One entry of the saved environments' index: {"id": the identifier's text, "name"}, read as an environment's.
+struct StoredEnvironmentIndexEntry {
+    UUID id{};
+    std::string name{};
+
+    static StoredEnvironmentIndexEntry fromJSON(const ObjectReader& reader);
     Json toJSON() const;
 };
 

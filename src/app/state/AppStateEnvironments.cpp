@@ -20,21 +20,6 @@ namespace {
 
 const std::string environmentIndexKey = "savedEnvironmentIndex";
 
-struct StoredEnvironmentIndexEntry {
-    UUID id{};
-    std::string name{};
-
-    static StoredEnvironmentIndexEntry fromJSON(const ObjectReader& reader) {
-        const ValueReader idValue = reader.required<ValueReader>("id");
-        const std::optional<UUID> id = UUID::parse(idValue.read<std::string>());
-        if (!id) {
-            idValue.fail(DecodingError::Kind::dataCorrupted, "expected the text of a UUID");
-        }
-        return {*id, reader.required<std::string>("name")};
-    }
-    Json toJSON() const { return ObjectWriter().set("id", id.text()).set("name", name).take(); }
-};
-
 std::string environmentKey(const std::string& name, const UUID& id) {
     return "savedEnvironment." + name + "::" + id.text();
 }

@@ -7,12 +7,16 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+# ICU only for the screens' text rules (pallinor_ui_text).
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 find_package(CURL 7.88 REQUIRED)
 find_package(LibArchive 3.6 REQUIRED)
 # Qt only in the state layer and above; the core libraries never link it.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Charts)
-find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
+if(NOT PALLINOR_FUZZ)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Charts)
+    find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
+endif()
 
 if(PALLINOR_BUILD_TESTS)
     find_package(GTest REQUIRED)
@@ -25,3 +29,6 @@ endif()
 
 # Standalone asio is header-only (Debian libasio-dev): the credential servers.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+
+# CLI11 (Debian libcli11-dev, header-only): the container command line's option groups.
+find_package(CLI11 2.1 REQUIRED CONFIG)

@@ -1,21 +1,12 @@
 #include "Cofferly/FileURL.h"
 
+#include "app/base/HexDigit.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace Cofferly {
 namespace {
-
-int hexValue(char c) {
-    const auto lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower >= '0' && lower <= '9') {
-        return lower - '0';
-    }
-    if (lower >= 'a' && lower <= 'f') {
-        return lower - 'a' + 10;
-    }
-    return -1;
-}
 
 // Characters a URL never holds unescaped.
 bool isForbidden(char c) {
@@ -38,10 +29,11 @@ std::string percentDecoded(std::string_view text) {
             result += text[at];
             continue;
         }
-        if (at + 2 >= text.size() + 0 || hexValue(text[at + 1]) < 0 || hexValue(text[at + 2]) < 0) {
+        if (at + 2 >= text.size() + 0 || pallinor::hexDigitValue(text[at + 1]) < 0 ||
+            pallinor::hexDigitValue(text[at + 2]) < 0) {
             throw FileURLError(FileURLError::Case::malformed);
         }
-        result += static_cast<char>(hexValue(text[at + 1]) * 16 + hexValue(text[at + 2]));
+        result += static_cast<char>(pallinor::hexDigitValue(text[at + 1]) * 16 + pallinor::hexDigitValue(text[at + 2]));
         at += 2;
     }
     return result;

@@ -1,24 +1,9 @@
 #include "Cofferly/MACAddr.h"
 
 #include "Cofferly/IPAddress.h"
+#include "app/base/HexDigit.h"
 
 namespace Cofferly {
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-} // namespace
 
 std::optional<MACAddr> MACAddr::parse(std::string_view text) {
     if (text.size() != 17 || (text[2] != ':' && text[2] != '-')) {
@@ -28,8 +13,8 @@ std::optional<MACAddr> MACAddr::parse(std::string_view text) {
     Bytes bytes{};
     for (std::size_t pair = 0; pair < bytes.size(); ++pair) {
         const std::size_t at = pair * 3;
-        const int high = hexDigit(text[at]);
-        const int low = hexDigit(text[at + 1]);
+        const int high = pallinor::hexDigitValue(text[at]);
+        const int low = pallinor::hexDigitValue(text[at + 1]);
         if (high < 0 || low < 0 || (pair + 1 < bytes.size() && text[at + 2] != separator)) {
             return std::nullopt;
         }

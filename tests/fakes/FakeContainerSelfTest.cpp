@@ -36,6 +36,29 @@ TEST_F(FakeContainerSelfTest, StateRoundTrip) {
               "Error: invalid network name: Bad_Name\n");
 }
 
+// Every `container run` option is known: bare flags take no word, so the image after them is the image.
+TEST_F(FakeContainerSelfTest, RunTakesEveryOptionOfItsTable) {
+    const CLICommandResult run = fake({"run",          "--ssh",
+                                       "--shm-size",   "64M",
+                                       "--rosetta",    "--virtualization",
+                                       "--init",       "--no-dns",
+                                       "--read-only",  "--rm",
+                                       "--ulimit",     "nofile=1",
+                                       "--cap-add",    "X",
+                                       "--cap-drop",   "Y",
+                                       "--init-image", "i",
+                                       "--kernel-arg", "a",
+                                       "--runtime",    "r",
+                                       "--detach",     "--env",
+                                       "K=v",          "--name",
+                                       "all-options",  "docker.io/library/alpine:3.20"});
+    ASSERT_EQ(run.exitCode, 0) << run.stderr;
+    EXPECT_THAT(run.stdout, ::testing::EndsWith("all-options\n"));
+    const Json containers = parseJson(fake({"ls", "--all", "--format", "json"}).stdout);
+    EXPECT_EQ(containers.back()["configuration"]["id"], "all-options");
+    EXPECT_EQ(containers.back()["configuration"]["image"]["reference"], "docker.io/library/alpine:3.20");
+}
+
 TEST_F(FakeContainerSelfTest, FaultRules) {
     setFaults(Json::array({
         {{"argvPrefix", {"system", "status"}}, {"exit", 1}, {"stderr", "{\"status\":\"stopped\"}"}, {"once", true}},

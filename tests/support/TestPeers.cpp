@@ -97,8 +97,12 @@ void DockerPeerTest::SetUp() {
 }
 
 std::map<std::string, std::string> DockerPeerTest::dockerEnvironment() const {
-    const std::filesystem::path folder = std::filesystem::path(socket_).parent_path();
-    return {{"DOCKER_HOST", "unix://" + socket_},
+    return dockerPeerEnvironment(socket_);
+}
+
+std::map<std::string, std::string> dockerPeerEnvironment(const std::string& socket) {
+    const std::filesystem::path folder = std::filesystem::path(socket).parent_path();
+    return {{"DOCKER_HOST", "unix://" + socket},
             {"DOCKER_CONFIG", (folder / "client-config").string()},
             {"HOME", folder.string()},
             {"PATH", "/usr/local/bin:/usr/bin:/bin"}};

@@ -16,6 +16,8 @@ namespace pallinor::test {
 
 // The socket path, or nothing when the variable is unset.
 std::optional<std::string> dockerTestSocket();
+// An environment in which the docker command line talks to the engine at `socket` only.
+std::map<std::string, std::string> dockerPeerEnvironment(const std::string& socket);
 // True when GET /_ping on the socket answers "OK" within a few seconds.
 bool dockerAnswers(const std::string& socketPath);
 // The docker command line the tests drive the engine with (client 28 when present).

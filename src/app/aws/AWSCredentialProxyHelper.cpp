@@ -240,7 +240,7 @@ void AWSCredentialProxyHelper::setOnRequest(RequestCallback callback) {
 }
 
 std::string AWSCredentialProxyHelper::response(std::string_view request) {
-    const std::string text = decodeUtf8Lossy(request) == request ? std::string(request) : std::string();
+    const std::string text = isValidUtf8(request) ? std::string(request) : std::string();
     const std::vector<std::string> lines = splitAtCRLF(text);
     const std::string path = pathOf(lines.front());
     const bool credentialRoute = path == "/credentials" || path == "/credential-process";

@@ -56,7 +56,7 @@ std::optional<std::string> readUtf8File(const fs::path& file, std::string& failu
         return std::nullopt;
     }
     std::string text = std::move(bytes).str();
-    if (decodeUtf8Lossy(text) != text) {
+    if (!isValidUtf8(text)) {
         failure = "the file is not valid UTF-8 text";
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "app/base/UUID.h"
 
+#include "app/base/HexDigit.h"
 #include "app/base/SecureRandom.h"
 
 #include <algorithm>
@@ -11,19 +12,6 @@ namespace {
 // Where the hyphens of the text form stand.
 bool isHyphenPosition(std::size_t index) {
     return index == 8 || index == 13 || index == 18 || index == 23;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace
@@ -50,7 +38,7 @@ std::optional<UUID> UUID::parse(std::string_view text) {
             }
             continue;
         }
-        const int value = hexValue(text[index]);
+        const int value = hexDigitValue(text[index]);
         if (value < 0) {
             return std::nullopt;
         }

@@ -4,6 +4,7 @@
 
 #include <utf8proc.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace pallinor {
@@ -110,6 +111,21 @@ std::string lowercased(std::string_view text) {
         point = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(point)));
     }
     return encode(points, 0, points.size());
+}
+
+std::string canonicalForm(std::string_view text) {
+    const std::string valid = decodeUtf8Lossy(text);
+    utf8proc_uint8_t* composed = nullptr;
+    const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
+                                                 static_cast<utf8proc_ssize_t>(valid.size()), &composed,
+                                                 static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    // Repaired text always maps; should the library refuse anyway, the text is its own best form.
+    if (length < 0) {
+        return valid;
+    }
+    std::string result(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(length));
+    std::free(composed);
+    return result;
 }
 
 } // namespace pallinor

@@ -4,6 +4,7 @@
 //   graphemeClusterCount("e\u0301");                 // 1
 //   trimmingBlanks("\t name \u00A0");                // "name"
 //   lowercased("\u00C9T\u00C9");                     // "\u00E9t\u00E9"
+//   canonicalForm("e\u0301");                        // "\u00E9"
 #pragma once
 
 #include <cstddef>
@@ -33,5 +34,9 @@ void appendUtf8(std::string& text, char32_t point);
 
 // Maps every code point to its simple lower-case mapping, so the text keeps its number of code points.
 std::string lowercased(std::string_view text);
+
+// The canonical composition (NFC): canonically equivalent texts, such as "e" with a combining acute and the
+// precomposed "\u00E9", come out as the same bytes, so they compare and sort as one.
+std::string canonicalForm(std::string_view text);
 
 } // namespace pallinor

@@ -1,6 +1,8 @@
 #include "app/base/Utf8.h"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace pallinor {
 namespace {
@@ -79,26 +81,81 @@ std::size_t incompleteSequenceSuffixLength(std::string_view bytes) {
     return 0;
 }
 
-std::string decodeUtf8Lossy(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
+std::size_t validUtf8PrefixLength(std::string_view bytes) {
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::string_view rest = bytes.substr(i);
-        const LeadByte lead = classify(static_cast<std::uint8_t>(rest[0]));
-        if (lead.length == 0) {
-            text += replacementCharacter;
+        // Command output is mostly ASCII: eight bytes at a time until a byte with its high bit set.
+        while (i + sizeof(std::uint64_t) <= bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & highBits) != 0) {
+                break;
+            }
+            i += sizeof word;
+        }
+        if (i == bytes.size()) {
+            break;
+        }
+        if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
-        const std::size_t prefix = validPrefixLength(rest, lead);
-        if (prefix == lead.length) {
-            text.append(rest.substr(0, prefix));
-        } else {
-            text += replacementCharacter;
+        const std::size_t length = wellFormedSequenceLength(bytes.substr(i));
+        if (length == 0) {
+            return i;
         }
-        i += prefix;
+        i += length;
     }
+    return bytes.size();
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    return validUtf8PrefixLength(bytes) == bytes.size();
+}
+
+namespace {
+
+// Appends bytes[from...] to text, each maximal ill-formed subpart as one U+FFFD.
+void appendRepaired(std::string& text, std::string_view bytes, std::size_t from) {
+    std::size_t i = from;
+    while (i < bytes.size()) {
+        const std::size_t valid = validUtf8PrefixLength(bytes.substr(i));
+        text.append(bytes.substr(i, valid));
+        i += valid;
+        if (i == bytes.size()) {
+            break;
+        }
+        const std::string_view rest = bytes.substr(i);
+        const LeadByte lead = classify(static_cast<std::uint8_t>(rest[0]));
+        text += replacementCharacter;
+        i += lead.length == 0 ? 1 : validPrefixLength(rest, lead);
+    }
+}
+
+} // namespace
+
+std::string decodeUtf8Lossy(std::string_view bytes) {
+    const std::size_t valid = validUtf8PrefixLength(bytes);
+    if (valid == bytes.size()) {
+        return std::string(bytes);
+    }
+    std::string text;
+    text.reserve(bytes.size() + 2);
+    text.append(bytes.substr(0, valid));
+    appendRepaired(text, bytes, valid);
+    return text;
+}
+
+std::string repairUtf8(std::string bytes) {
+    const std::size_t valid = validUtf8PrefixLength(bytes);
+    if (valid == bytes.size()) {
+        return bytes;
+    }
+    std::string text;
+    text.reserve(bytes.size() + 2);
+    text.append(bytes, 0, valid);
+    appendRepaired(text, bytes, valid);
     return text;
 }
 

@@ -12,6 +12,12 @@ namespace pallinor {
 inline constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
 std::string decodeUtf8Lossy(std::string_view bytes);
+// The same for a buffer the caller gives up: handed back itself when it is already valid (the common case).
+std::string repairUtf8(std::string bytes);
+
+// The length of the longest prefix that is valid UTF-8 (the whole size when all of it is).
+std::size_t validUtf8PrefixLength(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
 
 // The length of the well-formed sequence that starts at bytes[0]; 0 when it is ill-formed, and
 // also 0 when it is cut short by the end of the input.

@@ -1,7 +1,7 @@
 #include "app/container/ContainerCLI.h"
 
-#include "app/process/CommandLineExecution.h"
 #include "app/log/Logger.h"
+#include "app/process/CommandLineExecution.h"
 #include "app/process/ShellWords.h"
 #include "app/process/StreamingProcess.h"
 #include "app/process/Utf8ChunkDecoder.h"
@@ -107,8 +107,10 @@ ChunkStream stream(const std::vector<std::string>& arguments,
     try {
         process = StreamingProcess::start(
             {path, arguments},
-            [sink, output](Output from, std::string_view bytes) { yieldText(sink, output->decode(from, bytes)); },
-            [sink, output, displayCommand](std::int32_t exitCode) {
+            [sink = sink, output](Output from, std::string_view bytes) {
+                yieldText(sink, output->decode(from, bytes));
+            },
+            [sink = sink, output, displayCommand](std::int32_t exitCode) {
                 yieldText(sink, output->finish(Output::standardOutput));
                 yieldText(sink, output->finish(Output::standardError));
                 if (exitCode != 0) {
@@ -140,13 +142,13 @@ ChunkStream streamLogs(const std::vector<std::string>& arguments) {
     try {
         auto process = StreamingProcess::start(
             std::move(command),
-            [sink, output](Output from, std::string_view bytes) {
+            [sink = sink, output](Output from, std::string_view bytes) {
                 std::string text = output->decode(from, bytes);
                 if (from == Output::standardOutput) {
                     yieldText(sink, std::move(text));
                 }
             },
-            [sink, output](std::int32_t) {
+            [sink = sink, output](std::int32_t) {
                 yieldText(sink, output->finish(Output::standardOutput));
                 output->finish(Output::standardError);
                 if (std::string errors = output->standardError(); !errors.empty()) {

@@ -2,8 +2,8 @@
 
 #include "app/base/Json.h"
 #include "app/base/UnicodeText.h"
-#include "app/process/CommandLineExecution.h"
 #include "app/log/Logger.h"
+#include "app/process/CommandLineExecution.h"
 #include "app/process/RealCLIProcessRunner.h"
 #include "app/process/ShellWords.h"
 #include "app/process/StreamingProcess.h"
@@ -297,14 +297,14 @@ ChunkStream DockerCLI::streamContainerLogs(const std::string& id, bool, bool fol
         Utf8ChunkDecoder standardError;
     };
     auto decoders = std::make_shared<Decoders>();
-    const auto onOutput = [sink, decoders](StreamingProcess::Output output, std::string_view bytes) {
+    const auto onOutput = [sink = sink, decoders](StreamingProcess::Output output, std::string_view bytes) {
         Utf8ChunkDecoder& decoder =
             output == StreamingProcess::Output::standardOutput ? decoders->standardOutput : decoders->standardError;
         if (std::string text = decoder.decode(bytes); !text.empty()) {
             sink.yield(std::move(text));
         }
     };
-    const auto onExit = [sink, decoders](std::int32_t) {
+    const auto onExit = [sink = sink, decoders](std::int32_t) {
         for (Utf8ChunkDecoder* decoder : {&decoders->standardOutput, &decoders->standardError}) {
             if (std::string rest = decoder->finish(); !rest.empty()) {
                 sink.yield(std::move(rest));

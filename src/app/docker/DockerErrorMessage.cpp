@@ -17,7 +17,7 @@ std::string dockerErrorMessage(std::string_view body, int statusCode) {
     } catch (const std::exception&) {
         // Not JSON: the body's text is the message.
     }
-    const bool isText = decodeUtf8Lossy(body) == body;
+    const bool isText = isValidUtf8(body);
     if (!isText || body.empty()) {
         return "HTTP " + std::to_string(statusCode);
     }

@@ -301,7 +301,7 @@ DockerTransportReply RealDockerTransport::execute(const std::string& method, con
     reply.status = transfer.status;
 
     logger_.log(requestLogLine(method, path) + " -> HTTP " + std::to_string(reply.status));
-    if (!reply.data.empty() && decodeUtf8Lossy(reply.data) == reply.data) {
+    if (!reply.data.empty() && isValidUtf8(reply.data)) {
         logger_.log("[DockerSocket] response: " + reply.data);
     }
     return reply;

@@ -64,7 +64,7 @@ std::optional<std::string> readUtf8File(const fs::path& path, std::error_code& e
         error = std::error_code(reason != 0 ? reason : EIO, std::generic_category());
         return std::nullopt;
     }
-    if (decodeUtf8Lossy(text) != text) {
+    if (!isValidUtf8(text)) {
         error = std::make_error_code(std::errc::illegal_byte_sequence);
         return std::nullopt;
     }

@@ -90,6 +90,11 @@ Pipe makePipe(const std::string& path) {
     return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
+void widenPipe(const Pipe& pipe) {
+    // The kernel may refuse (a user over the pipe quota); the default capacity still works.
+    ::fcntl(pipe.readEnd.get(), F_SETPIPE_SZ, childPipeCapacity);
+}
+
 void setNonBlocking(const FileDescriptor& fd) {
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
 }

@@ -25,6 +25,9 @@ inline constexpr std::chrono::seconds childTerminateGracePeriod{5};
 // How long output is still read after the exit: a grandchild that inherited the pipes may hold them for ever.
 inline constexpr std::chrono::seconds childOutputDrainAfterExit{5};
 inline constexpr std::size_t childOutputChunkSize = 64 * 1024;
+// A command run to its end gets pipes of this capacity: fewer wake-ups per megabyte of output. Long-lived streams
+// keep the default, since every wide pipe counts against the user's pipe quota while it is open.
+inline constexpr int childPipeCapacity = 1024 * 1024;
 
 // The poll(2) time-out that wakes a loop at the earliest of the given due points: -1 when none is given, 0 when
 // one has passed, otherwise the milliseconds rounded up, or the loop would spin through the last fraction.
@@ -63,6 +66,8 @@ struct Pipe {
 // Close-on-exec, so that a command started by another thread at the same moment never inherits our ends; the
 // child's own ends become its descriptors 0-2, where the flag does not apply.
 Pipe makePipe(const std::string& path);
+// Raises the pipe's capacity to childPipeCapacity where the kernel allows it.
+void widenPipe(const Pipe& pipe);
 
 // Only our end: the flag belongs to that end's open file, so the child's end stays blocking.
 void setNonBlocking(const FileDescriptor& fd);

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 class CLIOutputBuffer {
 public:
     void append(std::string_view chunk) { data_.append(chunk); }
-    std::string string() const { return decodeUtf8Lossy(data_); }
+    std::string take() { return repairUtf8(std::move(data_)); }
 
 private:
     std::string data_;
@@ -106,7 +106,8 @@ public:
     }
 
     bool timedOut() const { return timedOut_; }
-    CLICommandResult result() const { return {output_.buffer.string(), error_.buffer.string(), process_.exitCode()}; }
+    // Hands over the collected output; called once, at the end.
+    CLICommandResult takeResult() { return {output_.buffer.take(), error_.buffer.take(), process_.exitCode()}; }
 
 private:
     void applyTimeout(Clock::time_point now) {
@@ -184,9 +185,11 @@ CLICommandResult RealCLIProcessRunner::run(const std::string& executablePath, co
     ChildStrings strings(executablePath, arguments, environment);
     Pipe output = makePipe(executablePath);
     Pipe error = makePipe(executablePath);
+    widenPipe(output);
     Pipe input; // without a given standard input the child shares ours
     if (standardInput) {
         input = makePipe(executablePath);
+        widenPipe(input);
     }
     ChildProcessController process(spawnChild(executablePath, strings, output, error, input), executablePath);
     // Only the child may hold its own ends: the end of its output, or its closing of its input, shows only then.
@@ -199,7 +202,7 @@ CLICommandResult RealCLIProcessRunner::run(const std::string& executablePath, co
     if (run.timedOut()) {
         throw CLIProcessTimeoutError(commandText(executablePath, arguments), *timeoutSeconds);
     }
-    return run.result();
+    return run.takeResult();
 }
 
 CLICommandResult RealCLIProcessRunner::runShell(const std::string& commandLine) {

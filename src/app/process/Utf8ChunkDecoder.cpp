@@ -12,11 +12,11 @@ std::string Utf8ChunkDecoder::decode(std::string_view bytes) {
     const std::size_t held = incompleteSequenceSuffixLength(joined);
     pending_.assign(joined, joined.size() - held, held);
     joined.resize(joined.size() - held);
-    return decodeUtf8Lossy(joined);
+    return repairUtf8(std::move(joined));
 }
 
 std::string Utf8ChunkDecoder::finish() {
-    return decodeUtf8Lossy(std::exchange(pending_, std::string()));
+    return repairUtf8(std::exchange(pending_, std::string()));
 }
 
 } // namespace pallinor

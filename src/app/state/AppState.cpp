@@ -54,7 +54,18 @@ AppState::AppState(AppStateDependencies dependencies, QObject* parent)
 AppState::~AppState() = default;
 
 void AppState::fieldChanged(AppStateField field) {
+    if (field == AppStateField::systemLogsOutput) {
+        ++systemLogsTextVersion_;
+    }
     emit changed(field);
+}
+
+void AppState::textAppended(AppStateField field, std::string_view chunk) {
+    if (field == AppStateField::logsOutput) {
+        emit logsOutputAppended(chunk);
+    } else {
+        emit systemLogsOutputAppended(chunk);
+    }
 }
 
 std::vector<ContainerRow> AppState::allContainers() const {

@@ -19,12 +19,14 @@
 #include "app/aws/AWSOperations.h"
 #include "app/docker/DockerCreateOptions.h"
 #include "app/docker/DockerSocket.h"
-#include "app/secrets/EncryptedCodableStore.h"
+#include "app/model/BuildHistoryBook.h"
 #include "app/model/EnvVarItem.h"
 #include "app/model/ImageBuildLogs.h"
+#include "app/secrets/EncryptedCodableStore.h"
 #include "app/state/AppStateDependencies.h"
 #include "app/state/AppStateFields.h"
 #include "app/state/BackgroundTasks.h"
+#include "app/state/ChunkStreamFollower.h"
 #include "app/state/LoopHandle.h"
 #include "app/state/UITestFixture.h"
 
@@ -36,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -106,6 +109,21 @@ public:
 
     // The engine's plug-in names; one load at a time, a second request during a load is dropped. Never fails.
     QCoro::Task<> refreshDockerPlugins();
+
+    // The container system's log: a window of systemLogsLastValue and systemLogsLastPeriod fetched with
+    // `--last`, or followed (ending any follow of the logs panel, and ended by one). A failure shows
+    // "Error: <description>" as the text. The filter keeps the lines holding the search text in any letter case;
+    // the reference stays valid until the next change of the text or the query.
+    QCoro::Task<> refreshSystemLogs();
+    void toggleFollowSystemLogs();
+    const std::string& filteredSystemLogsOutput() const;
+    // `system start` / `system stop`, then the status reloaded; a failure raises "Failed to Start System" /
+    // "Failed to Stop System".
+    QCoro::Task<> startSystem();
+    QCoro::Task<> stopSystem();
+    // The engine's events from dockerSystemEventsSince to now, also while Docker is restricted; a failure shows
+    // "Error: <description>" as the text.
+    QCoro::Task<> refreshDockerSystemEvents();
 
     // Container system status, loaded off the main thread; never fail.
     QCoro::Task<> loadSystemStatus();
@@ -205,6 +223,13 @@ public:
     QCoro::Task<bool> tagSelectedImage(std::string target);
     void selectImageIDs(IdentifierSet ids);
 
+    // Runs the selected image as a new container through the `container` command line (both backend modes):
+    // the saved environment's variables, the AWS credential arguments, the form's own arguments and "--detach"
+    // once when asked for. The new container is recorded, bound to its credential server and revealed. Never
+    // throws; a failure is only logged, and a missing environment skips the run with a log line.
+    QCoro::Task<> runSelectedImage(std::vector<std::string> extraArguments, std::optional<UUID> environmentID,
+                                   std::optional<AWSContainerLaunchOptions> awsOptions, bool detached);
+
     // Machine, network and volume actions. Container-runtime ones go to the backend of the current mode and
     // refresh the selected page after a success; Docker ones go through the bridge. All set isLoading while they
     // run (except fetchMachineSettings) and raise an alert on failure; none throws.
@@ -222,8 +247,35 @@ public:
     QCoro::Task<> createDockerVolume(DockerVolumeCreateOptions options);
     QCoro::Task<> deleteDockerVolume(std::string id);
 
-    // Logs panel.
+    // Logs panel: one container's (of either runtime) or machine's log, fetched once or followed, in the mode
+    // logsMode. Opening it closes the command panel and clears the text; with followLogs on it streams at once.
+    // A fetch that fails shows "Error: <description>" as the text, with no alert.
+    void showLogs(const std::string& id);
+    void showMachineLogs(const std::string& id);
+    QCoro::Task<> refreshLogs();
+    void toggleFollowLogs();
+    // Hides the plain setter: a new mode also fetches or streams anew.
+    void setLogsMode(LogsMode mode);
+    // Ends any follow (the system log's too) and empties the panel; followLogs and logsMode stay.
     void closeLogs();
+
+    // Command panel: a command run inside a container or a machine, or an inspection, captured with its command
+    // line and exit status; a command with tty opens in the chosen terminal application instead. Failures become
+    // alerts; a non-zero exit status is none.
+    QCoro::Task<> runContainerCommand(std::string id, std::string command, bool tty, bool interactive);
+    QCoro::Task<> inspectContainer(std::string id);
+    QCoro::Task<> inspectMachine(std::string id);
+    QCoro::Task<> runMachineCommand(std::string id, std::string command, bool tty, bool interactive);
+    std::string commandStatusText() const;
+
+    // Image builds: each runs as a session of the build history (one record per image name it builds), with
+    // isBatchActionRunning set meanwhile; afterwards the page is refreshed, the output saved as the build log
+    // of the image built and, after a success, that image and its history selected. No alerts: a failure ends
+    // in the history. cancelBuildHistory stops the build writing into that history; nothing when none runs.
+    QCoro::Task<> buildImage(std::string dockerfilePath, std::string contextDirectoryPath, std::vector<std::string> tags,
+                             std::vector<std::string> buildArgs);
+    QCoro::Task<> buildDockerImage(DockerBuildOptions options);
+    void cancelBuildHistory(const std::string& historyID);
 
     // Saved environments.
     std::optional<Environment> currentEnvironment() const;
@@ -259,15 +311,20 @@ public:
 
     // The running fire-and-forget tasks, for tests that wait for them to end.
     const std::shared_ptr<BackgroundTasks::Counter>& backgroundTaskCounter() const { return tasks_.counter(); }
+    // The running follows (logs, builds), counted apart: a follow runs until its stream ends or it is cancelled.
+    const std::shared_ptr<BackgroundTasks::Counter>& followTaskCounter() const { return followTasks_.counter(); }
 
 signals:
     void changed(pallinor::AppStateField field);
-    // A followed log grew by this text; logsOutput already holds it.
-    void logsOutputAppended(const std::string& chunk);
-    void systemLogsOutputAppended(const std::string& chunk);
+    // A followed log grew by this text, which logsOutput (systemLogsOutput) already holds; valid UTF-8 on its
+    // own. A replacement or a clear of the text arrives as changed(field) instead, so a log view listens to
+    // both. The chunk lives only for the call (connect directly).
+    void logsOutputAppended(std::string_view chunk);
+    void systemLogsOutputAppended(std::string_view chunk);
 
 private:
     void fieldChanged(AppStateField field) override;
+    void textAppended(AppStateField field, std::string_view chunk) override;
     static std::optional<TerminalConfig> selectedTerminalConfigFor(const std::string& bundleID);
 
     void loadAppAppearance();
@@ -370,6 +427,60 @@ private:
     QCoro::Task<> runDockerResourceAction(std::function<void(DockerSocket&)> call, std::string failureTitle,
                                           std::string successLogLine, QCoro::Task<> (AppState::*reload)());
 
+    // Logs panel.
+    enum class LogResource { container, machine };
+    void openLogsPanel(std::string id, LogResource resource);
+    void startFollowingLogs(const std::string& id);
+    // Reads the stream that `open` makes off the main thread through `follower`, appending each delivery with
+    // `append` until the stream ends or the follower is cancelled.
+    QCoro::Task<> followStream(std::shared_ptr<ChunkStreamFollower> follower, std::function<ChunkStream()> open,
+                               void (AppStateFields::*append)(std::string_view));
+
+    // System pages.
+    QCoro::Task<> runSystemCommand(std::string verb, std::string failureTitle);
+
+    // Command panel.
+    struct PanelCommand {
+        std::string id;
+        std::string text;
+        std::string invocation;
+        bool interactive = false;
+    };
+    QCoro::Task<> runInCommandPanel(PanelCommand command, std::function<QCoro::Task<ExecResult>()> run,
+                                    std::string failureTitle);
+    QCoro::Task<ExecResult> execOffMain(std::function<ExecResult()> work);
+    // Alerts under `failureTitle` when the launch throws.
+    QCoro::Task<> launchInTerminal(std::string commandLine, std::string failureTitle);
+    QCoro::Task<> runInTerminal(std::string commandLine);
+
+    // Builds.
+    struct OpenedBuild {
+        ChunkStream stream;
+        std::function<void()> cancel;
+    };
+    struct BuildPlan {
+        ObjectCreatorCommand runtime;
+        std::string dockerfilePath;
+        std::string contextDirectoryPath;
+        std::vector<std::string> tags;
+        std::string invocation;
+        // Makes the stream on the worker, with its cancel action.
+        std::function<OpenedBuild()> open;
+        // Docker without a socket location: marked unavailable once the session began.
+        bool markUnavailableOnRefusal = false;
+    };
+    QCoro::Task<> runBuild(BuildPlan plan);
+    QCoro::Task<> runBuildHistoryFlush(std::shared_ptr<LoopCancellation> cancellation, std::string sessionID,
+                                       std::vector<std::string> historyIDs);
+    void publishBuildHistories();
+    QCoro::Task<> saveBuildLogsAfterBuild(std::string dockerfilePath, ObjectCreatorCommand runtime,
+                                          std::vector<std::string> preferredImageNames, IdentifierSet previousImageIDs,
+                                          std::vector<std::string> historyIDs);
+    void updateBuildHistorySelectionAfterBuild(ObjectCreatorCommand runtime,
+                                               const std::vector<std::string>& preferredImageNames,
+                                               const IdentifierSet& previousImageIDs,
+                                               const std::optional<std::string>& fallbackHistoryID);
+
     AppStateDependencies dependencies_;
     // Set once from the dependencies, before any setting is loaded; never changed.
     const std::optional<UITestFixture> uiTestFixture_;
@@ -377,6 +488,37 @@ private:
     AWSOperations aws_; // after the manager it uses
     EncryptedCodableStore environmentStore_;
     BackgroundTasks tasks_;
+    BackgroundTasks followTasks_;
+
+    // Logs and command panels. logsTask_ holds the one running follow of either log panel; each panel numbers
+    // its requests so that only the latest one writes its result.
+    FollowerHandle logsTask_;
+    LogResource logResource_ = LogResource::container;
+    std::uint64_t logsRequest_ = 0;
+    int logsFetchesRunning_ = 0;
+    std::uint64_t commandRequest_ = 0;
+    int commandRunsRunning_ = 0;
+    std::uint64_t systemLogsRequest_ = 0;
+    int systemLogsFetchesRunning_ = 0;
+    std::uint64_t dockerEventsRequest_ = 0;
+    int dockerEventsFetchesRunning_ = 0;
+    // Moves on with every replacement of systemLogsOutput (never with an append), so the filter knows its text.
+    std::uint64_t systemLogsTextVersion_ = 0;
+    struct SystemLogsFilter {
+        std::string query;
+        std::string lowercasedQuery;
+        std::uint64_t textVersion = 0;
+        std::size_t filteredUpTo = 0; // the complete lines before this are in `matched`
+        std::string matched;
+        std::string withUnfinishedLine;
+    };
+    mutable SystemLogsFilter systemLogsFilter_;
+
+    // Builds, by session: the flush loops, the cancel actions their streams handed back, and the followers.
+    BuildHistoryBook buildHistoryBook_;
+    std::unordered_map<std::string, LoopHandle> buildHistoryFlushTasks_;
+    std::unordered_map<std::string, std::function<void()>> buildCancellationActions_;
+    std::unordered_map<std::string, FollowerHandle> buildFollowers_;
 
     // Page refresh.
     enum class RefreshDateChange { now, keep, clear };

@@ -89,12 +89,6 @@ void AppState::clearPanels(const IdentifierSet& containerIDs) {
     }
 }
 
-void AppState::closeLogs() {
-    setShowLogsPanel(false);
-    setLogsContainerID(std::nullopt);
-    setLogsOutput({});
-}
-
 void AppState::normalizeSelectedMenuForNavigationRestrictions() {
     if (!selectedMenu()) {
         return;

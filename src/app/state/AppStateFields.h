@@ -3,8 +3,12 @@
 // republished AWS rows to AWSOperations). A setter stores the value and calls fieldChanged only when the value
 // really changed (publishedValuesEqual). AppState derives from it and turns fieldChanged into its
 // changed(AppStateField) signal; a method of AppState with a setter's name (one that also saves the setting)
-// hides that setter. Main thread only.
+// hides that setter. An appendable text row (a followed log) also has append...(chunk), which grows the text in
+// place and calls textAppended with the chunk alone, never fieldChanged: a log of many megabytes is neither
+// compared nor copied per chunk. Its setter (a replacement or a clear) compares and copies as any other.
+// Main thread only.
 //   state.setIsLoading(true);   // changed(AppStateField::isLoading), once
+//   state.appendLogsOutput("line\n");   // textAppended(AppStateField::logsOutput, "line\n")
 #pragma once
 
 #include "app/state/AppStateFieldTypes.h"
@@ -18,7 +22,9 @@ namespace pallinor {
 enum class AppStateField {
 #define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) name,
 #define PALLINOR_APP_STATE_REPUBLISHED_FIELD(name) name,
+#define PALLINOR_APP_STATE_APPENDABLE_TEXT_FIELD(name, Name) name,
 #include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_APPENDABLE_TEXT_FIELD
 #undef PALLINOR_APP_STATE_REPUBLISHED_FIELD
 #undef PALLINOR_APP_STATE_FIELD
 };
@@ -26,7 +32,9 @@ enum class AppStateField {
 inline constexpr std::array appStateFieldNames{
 #define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) std::string_view(#name),
 #define PALLINOR_APP_STATE_REPUBLISHED_FIELD(name) std::string_view(#name),
+#define PALLINOR_APP_STATE_APPENDABLE_TEXT_FIELD(name, Name) std::string_view(#name),
 #include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_APPENDABLE_TEXT_FIELD
 #undef PALLINOR_APP_STATE_REPUBLISHED_FIELD
 #undef PALLINOR_APP_STATE_FIELD
 };
@@ -51,7 +59,16 @@ public:
         }                                                                                                              \
     }
 #define PALLINOR_APP_STATE_REPUBLISHED_FIELD(name)
+#define PALLINOR_APP_STATE_APPENDABLE_TEXT_FIELD(name, Name)                                                           \
+    PALLINOR_APP_STATE_FIELD(std::string, name, Name, {})                                                              \
+    void append##Name(std::string_view chunk) {                                                                        \
+        if (!chunk.empty()) {                                                                                          \
+            name##_.append(chunk);                                                                                     \
+            textAppended(AppStateField::name, chunk);                                                                  \
+        }                                                                                                              \
+    }
 #include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_APPENDABLE_TEXT_FIELD
 #undef PALLINOR_APP_STATE_REPUBLISHED_FIELD
 #undef PALLINOR_APP_STATE_FIELD
 
@@ -60,11 +77,15 @@ protected:
     virtual ~AppStateFields() = default;
 
     virtual void fieldChanged(AppStateField field) = 0;
+    // An appendable text row grew by `chunk` (never empty), already stored.
+    virtual void textAppended(AppStateField field, std::string_view chunk) = 0;
 
 private:
 #define PALLINOR_APP_STATE_FIELD(Type, name, Name, initial) Type name##_ = initial;
 #define PALLINOR_APP_STATE_REPUBLISHED_FIELD(name)
+#define PALLINOR_APP_STATE_APPENDABLE_TEXT_FIELD(name, Name) std::string name##_;
 #include "app/state/AppStateFields.def"
+#undef PALLINOR_APP_STATE_APPENDABLE_TEXT_FIELD
 #undef PALLINOR_APP_STATE_REPUBLISHED_FIELD
 #undef PALLINOR_APP_STATE_FIELD
 };

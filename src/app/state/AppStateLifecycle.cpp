@@ -131,6 +131,8 @@ void AppState::stop() {
     refreshLoop_.reset();
     ++startGeneration_;
     startRunning_ = false;
+    // A followed log ends with the window; builds go on.
+    logsTask_.reset();
     stopStatsAutoRefresh();
     stopPageAutoRefreshTimers();
     awsProxyManager_.stopAll();

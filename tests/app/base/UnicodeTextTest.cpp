@@ -84,5 +84,21 @@ INSTANTIATE_TEST_SUITE_P(Table, LowercasedTest,
                                            LowerCase{"invalid bytes are repaired", "A\xFF", "a" + R}),
                          test::CaseName());
 
+class CanonicalFormTest : public ::testing::TestWithParam<LowerCase> {};
+
+TEST_P(CanonicalFormTest, ComposesCanonicallyEquivalentTexts) {
+    EXPECT_EQ(canonicalForm(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CanonicalFormTest,
+                         ::testing::Values(LowerCase{"ascii unchanged", "web-01", "web-01"},
+                                           LowerCase{"combining acute composes", "e\u0301", "\u00E9"},
+                                           LowerCase{"precomposed stays", "\u00E9", "\u00E9"},
+                                           LowerCase{"marks reorder canonically", "a\u0323\u0302x", "\u1EADx"},
+                                           LowerCase{"compatibility forms are kept", "\uFF11\uFB01", "\uFF11\uFB01"},
+                                           LowerCase{"hangul jamo compose", "\u1100\u1161", "\uAC00"},
+                                           LowerCase{"invalid bytes are repaired", "e\xFF", "e" + R}),
+                         test::CaseName());
+
 } // namespace
 } // namespace pallinor

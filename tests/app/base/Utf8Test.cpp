@@ -17,8 +17,23 @@ const std::string R = "\xEF\xBF\xBD";
 
 class DecodeUtf8LossyTest : public ::testing::TestWithParam<LossyCase> {};
 
+// Both entry points and the validity check must agree on every row: the fast path hands valid input back as it
+// is and repairs only from the first bad byte on.
 TEST_P(DecodeUtf8LossyTest, ReplacesEachMaximalSubpart) {
     EXPECT_EQ(decodeUtf8Lossy(GetParam().input), GetParam().expected);
+    EXPECT_EQ(repairUtf8(GetParam().input), GetParam().expected);
+    EXPECT_EQ(isValidUtf8(GetParam().input), GetParam().input == GetParam().expected);
+}
+
+// The same rows behind and between long ASCII runs, where the validator skips eight bytes at a time.
+TEST_P(DecodeUtf8LossyTest, ReplacesTheSameWithinLongAsciiRuns) {
+    const std::string before(13, 'a');
+    const std::string after(21, 'b');
+    const std::string input = before + GetParam().input + after + GetParam().input + before;
+    const std::string expected = before + GetParam().expected + after + GetParam().expected + before;
+    EXPECT_EQ(decodeUtf8Lossy(input), expected);
+    EXPECT_EQ(repairUtf8(input), expected);
+    EXPECT_EQ(validUtf8PrefixLength(input) == input.size(), input == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,6 +62,7 @@ TEST(Utf8SequenceTest, IncompleteSuffixIsKeptOnlyWhenItCouldStillBecomeValid) {
     EXPECT_EQ(incompleteSequenceSuffixLength("ab\xED\xA0"), 0u);     // can never become valid
     EXPECT_EQ(wellFormedSequenceLength("\xE2\x82\xAC!"), 3u);
     EXPECT_EQ(wellFormedSequenceLength("\xE2\x82"), 0u);
+    EXPECT_EQ(validUtf8PrefixLength("0123456789abcdef\xC3\xA9\xFF"), 18u);
 }
 
 } // namespace

@@ -34,10 +34,12 @@ public:
 class BareFields final : public AppStateFields {
 public:
     std::vector<AppStateField> changes;
+    std::vector<std::pair<AppStateField, std::string>> appended;
     BareAWSOperations aws;
 
 private:
     void fieldChanged(AppStateField field) override { changes.push_back(field); }
+    void textAppended(AppStateField field, std::string_view chunk) override { appended.emplace_back(field, chunk); }
 };
 
 struct InitialValueRow {
@@ -465,6 +467,22 @@ TEST(AppStateFieldsTest, ASetterAnnouncesOnlyARealChange) {
               (std::vector<AppStateField>{AppStateField::isLoading, AppStateField::systemStatus,
                                           AppStateField::containerAPIServiceHealth, AppStateField::environments,
                                           AppStateField::activeError, AppStateField::activeError}));
+}
+
+TEST(AppStateFieldsTest, AnAppendGrowsTheTextInPlaceAndAnnouncesOnlyTheChunk) {
+    BareFields fields;
+    fields.setLogsOutput("a");
+    fields.appendLogsOutput("bc");
+    fields.appendLogsOutput("");
+    fields.appendSystemLogsOutput("x\n");
+    EXPECT_EQ(fields.logsOutput(), "abc");
+    EXPECT_EQ(fields.systemLogsOutput(), "x\n");
+    EXPECT_EQ(fields.changes, (std::vector<AppStateField>{AppStateField::logsOutput}));
+    EXPECT_EQ(fields.appended, (std::vector<std::pair<AppStateField, std::string>>{
+                                   {AppStateField::logsOutput, "bc"}, {AppStateField::systemLogsOutput, "x\n"}}));
+    // A replacement is a change again, and a clear too.
+    fields.setLogsOutput({});
+    EXPECT_EQ(fields.changes.size(), 2U);
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 #include "app/docker/DockerCLI.h"
 #include "app/process/RealCLIProcessRunner.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 namespace pallinor::test {
 
 AppStateHarness::AppStateHarness()
@@ -43,6 +48,16 @@ std::unique_ptr<AppState> AppStateHarness::makeState() const {
 
 void AppStateHarness::drain(const AppState& state) {
     ASSERT_TRUE(BackgroundTasks::drain(state.backgroundTaskCounter()));
+}
+
+bool AppStateHarness::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    QTimer wake;
+    wake.start(10);
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return condition();
 }
 
 } // namespace pallinor::test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace pallinor::test {
@@ -37,6 +39,9 @@ public:
 
     // Runs the event loop until the state's background tasks have ended.
     static void drain(const AppState& state);
+    // Runs the event loop until `condition` holds or the limit has passed; true when it holds.
+    static bool waitUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 private:
     std::string savedContainerPath_;

@@ -824,18 +824,22 @@ private:
             {"-d", "--detach"}, {"-i", "--interactive"}, {"-t", "--tty"},     {"-a", "--arch"},
         };
         const Parsed parsed =
-            parse(argv_, 1, {"--name",       "--env",        "--volume",
-                             "--mount",      "--publish",    "--label",
-                             "--network",    "--cpus",       "--memory",
-                             "--workdir",    "--user",       "--entrypoint",
-                             "--platform",   "--arch",       "--os",
-                             "--dns",        "--dns-search", "--dns-option",
-                             "--dns-domain", "--kernel",     "--tmpfs",
-                             "--env-file",   "--scheme",     "--uid",
-                             "--gid",        "--cidfile",    "--publish-socket",
-                             "--label-file", "--ssh",        "--rosetta"},
-                  {"--detach", "--rm", "--remove", "--interactive", "--tty", "--read-only", "--no-dns", "--init"}, true,
-                  aliases);
+            // The 31 value options and 8 bare flags of `container run`, plus the short forms and the file options.
+            parse(argv_, 1, {"--env",        "--user",       "--gid",
+                             "--workdir",    "--ulimit",     "--cpus",
+                             "--memory",     "--arch",       "--cap-add",
+                             "--cap-drop",   "--cidfile",    "--dns",
+                             "--dns-domain", "--dns-option", "--dns-search",
+                             "--entrypoint", "--init-image", "--kernel",
+                             "--kernel-arg", "--label",      "--mount",
+                             "--name",       "--network",    "--os",
+                             "--platform",   "--publish",    "--publish-socket",
+                             "--runtime",    "--shm-size",   "--tmpfs",
+                             "--volume",     "--env-file",   "--label-file",
+                             "--scheme",     "--uid"},
+                  {"--detach", "--init", "--no-dns", "--read-only", "--rm", "--rosetta", "--ssh", "--virtualization",
+                   "--remove", "--interactive", "--tty"},
+                  true, aliases);
         if (parsed.positional.empty()) {
             fail(1, "Error: image required");
         }

@@ -1,7 +1,6 @@
 #include "app/ui/containers/ContainerActionRow.h"
 
 #include "app/state/AppState.h"
-#include "app/ui/containers/ContainerPanelRequests.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/DestructiveButton.h"
 #include "app/ui/kit/ScreenTasks.h"
@@ -45,7 +44,7 @@ ContainerActionRow::ContainerActionRow(AppState& state, QWidget* parent)
     connect(stop_, &QPushButton::clicked, this, [this] { pressPrimary(); });
     connect(inspect_, &QPushButton::clicked, this, [this] {
         if (const auto id = selectedContainerID()) {
-            requestContainerInspect(state_, *id);
+            startScreenTask(state_.inspectContainer(*id));
         }
     });
     connect(browseFiles_, &QPushButton::clicked, this, [this] {

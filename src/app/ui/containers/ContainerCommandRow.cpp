@@ -2,8 +2,8 @@
 
 #include "app/base/UnicodeText.h"
 #include "app/state/AppState.h"
-#include "app/ui/containers/ContainerPanelRequests.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
@@ -82,7 +82,7 @@ ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
 
     connect(logs_, &QPushButton::clicked, this, [this] {
         if (const auto id = selectedContainerID()) {
-            requestContainerLogs(state_, *id);
+            state_.showLogs(*id);
         }
     });
     connect(run_, &QPushButton::clicked, this, [this] { runCommand(); });
@@ -128,7 +128,7 @@ void ContainerCommandRow::runCommand() {
         showCommandFieldError();
         return;
     }
-    requestContainerCommand(state_, *id, command, tty_->isChecked(), interactive_->isChecked());
+    startScreenTask(state_.runContainerCommand(*id, command, tty_->isChecked(), interactive_->isChecked()));
 }
 
 void ContainerCommandRow::showCommandFieldError() {

@@ -1,7 +1,6 @@
 #include "app/ui/containers/ContainerContextMenu.h"
 
 #include "app/state/AppState.h"
-#include "app/ui/containers/ContainerPanelRequests.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SymbolRegistry.h"
 
@@ -45,7 +44,7 @@ QMenu* makeContainerContextMenu(AppState& state, const std::vector<ContainerRow>
         addItem(*menu, state, ids, "Run", "play.fill", row.isStopped() && !busy, primary);
         addItem(*menu, state, ids, "Stop", "pause.fill", row.isRunning() && !busy, primary);
         addItem(*menu, state, ids, "View Logs", "doc.text", true,
-                [&state, id = row.id] { requestContainerLogs(state, id); });
+                [&state, id = row.id] { state.showLogs(id); });
     } else {
         const bool batchRunning = state.isBatchActionRunning();
         const bool anyStopped = std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.isStopped(); });

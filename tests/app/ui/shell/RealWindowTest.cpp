@@ -106,5 +106,20 @@ TEST(RealWindowTest, TheBinaryOpensItsWindowOnAnXServerAndLogsItsLaunch) {
     EXPECT_GE(image.height(), 760);
 }
 
+// Refused before a display is needed, so the demo script fails fast with the names to choose from.
+TEST(RealWindowTest, AnUnknownPageIsRefusedWithTheListOfPages) {
+    QProcess process;
+    QProcessEnvironment environment;
+    environment.insert("PATH", qEnvironmentVariable("PATH"));
+    process.setProcessEnvironment(environment);
+    process.start(PALLINOR_BINARY, {"--page", "nosuch"});
+    ASSERT_TRUE(process.waitForFinished(30'000));
+    const std::string error = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 2) << error;
+    EXPECT_THAT(error, HasSubstr("there is no page \"nosuch\""));
+    EXPECT_THAT(error, HasSubstr("containers, stats, images,"));
+    EXPECT_THAT(error, HasSubstr("dockerSystem"));
+}
+
 } // namespace
 } // namespace pallinor

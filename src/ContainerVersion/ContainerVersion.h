@@ -1,0 +1,12 @@
+// ContainerVersion: the version texts compiled into this build, as C functions with unmangled names so any
+// language can link them. Each returns a constant text that lives as long as the program; never fails.
+//   std::string image = std::string("builder:") + get_container_builder_shim_version();   // "builder:0.13.0"
+#pragma once
+
+extern "C" {
+
+// The image builder's shim.
+const char* get_container_builder_shim_version(void);
+// The container-runtime package.
+const char* get_cofferly_version(void);
+}

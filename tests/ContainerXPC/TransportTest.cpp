@@ -1,6 +1,7 @@
 #include "ContainerXPC/Transport/Connection.h"
 #include "ContainerXPC/Transport/Frame.h"
 #include "ContainerXPC/Transport/Listener.h"
+#include "ContainerXPC/TransportPeers.h"
 #include "support/CaseName.h"
 #include "support/TemporaryDirectory.h"
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,76 +20,9 @@ namespace ContainerXPC::Transport {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Collects the objects a handler receives, for the test thread to wait on.
-class Inbox {
-public:
-    Connection::Handler handler() {
-        return [this](const Object& object) {
-            std::lock_guard lock(mutex_);
-            objects_.push_back(object);
-            changed_.notify_all();
-        };
-    }
-    Object next() {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, 120s, [&] { return taken_ < objects_.size(); })) {
-            ADD_FAILURE() << "nothing arrived";
-            return {};
-        }
-        return objects_[taken_++];
-    }
-    std::size_t count() const {
-        std::lock_guard lock(mutex_);
-        return objects_.size();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Object> objects_;
-    std::size_t taken_ = 0;
-};
-
-// A listener at a socket path whose peers answer every request with `answer(request)`.
-class EchoServer {
-public:
-    explicit EchoServer(
-        const fs::path& path, std::function<Object(const Object&)> answer =
-                                  [](const Object& request) {
-                                      Object reply = Object::dictionary();
-                                      reply.setReplyTarget(request.receivedContext());
-                                      for (const auto& [key, value] : request.entries()) {
-                                          reply.set(key, value);
-                                      }
-                                      return reply;
-                                  })
-        : listener_(Listener::atSocketPath(path))
-        , answer_(std::move(answer)) {
-        listener_->setEventHandler([this](const Object& event) {
-            auto peer = event.connectionValue();
-            if (!peer) {
-                return;
-            }
-            Connection* raw = peer.get();
-            peer->setEventHandler([this, raw](const Object& message) {
-                if (message.type() == ObjectType::dictionary && message.receivedContext()->requestId) {
-                    raw->send(answer_(message));
-                }
-            });
-            peer->activate();
-            std::lock_guard lock(mutex_);
-            peers_.push_back(std::move(peer));
-        });
-        listener_->activate();
-    }
-
-private:
-    std::unique_ptr<Listener> listener_;
-    std::function<Object(const Object&)> answer_;
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<Connection>> peers_;
-};
+using test::EchoServer;
+using test::Inbox;
+using test::KeptPeers;
 
 Object roundTrip(Connection& connection, const Object& request) {
     Inbox replies;
@@ -294,24 +227,20 @@ TEST_F(TransportTest, NestingOfSixtyFourTravels) {
 
 TEST_P(MalformedFrameTest, ClosesTheConnection) {
     Inbox peerEvents;
+    Inbox accepted;
+    KeptPeers peers;
     auto listener = Listener::atSocketPath(socketPath());
-    std::shared_ptr<Connection> peer;
-    std::promise<void> accepted;
-    listener->setEventHandler([&](const Object& event) {
-        if (auto connection = event.connectionValue()) {
-            peer = connection;
-            peer->setEventHandler(peerEvents.handler());
-            peer->activate();
-            accepted.set_value();
-        }
-    });
+    listener->setEventHandler(peers.accepting([peerEvents, accepted](const std::weak_ptr<Connection>&) {
+        accepted.put(Object::boolean(true));
+        return peerEvents.handler();
+    }));
     listener->activate();
     const int raw = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, socketPath().c_str());
     ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(accepted.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(accepted.next());
 
     const auto bytes = GetParam().bytes();
     // Some rows carry a descriptor with the bytes, as a sender would.
@@ -393,25 +322,19 @@ TEST_F(TransportTest, ArrayOfTwoDescriptorsArrivesInOrder) {
 
 TEST_F(TransportTest, EndpointPassedToThePeerIsConnectedBack) {
     Inbox progress;
+    KeptPeers progressPeers;
     auto anonymous = Listener::anonymous();
-    std::vector<std::shared_ptr<Connection>> peers;
-    std::mutex peersMutex;
-    anonymous->setEventHandler([&](const Object& event) {
-        if (auto peer = event.connectionValue()) {
-            peer->setEventHandler(progress.handler());
-            peer->activate();
-            std::lock_guard lock(peersMutex);
-            peers.push_back(peer);
-        }
-    });
+    anonymous->setEventHandler(progressPeers.accepting([progress](auto&&) { return progress.handler(); }));
     anonymous->activate();
-    std::shared_ptr<Connection> back;
-    EchoServer server(socketPath(), [&back](const Object& request) {
-        back = Connection::toEndpoint(request.get("endpoint"));
-        back->activate();
+    // The server's handler keeps its connection back; it outlives the test body, since the last delivery to the
+    // handler comes after the server is gone.
+    auto back = std::make_shared<std::shared_ptr<Connection>>();
+    EchoServer server(socketPath(), [back](const Object& request) {
+        *back = Connection::toEndpoint(request.get("endpoint"));
+        (*back)->activate();
         Object note = Object::dictionary();
         note.set("step", Object::int64(1));
-        back->send(note);
+        (*back)->send(note);
         Object reply = Object::dictionary();
         reply.setReplyTarget(request.receivedContext());
         return reply;
@@ -436,25 +359,21 @@ TEST_F(TransportTest, ConnectionErrorRules) {
 
     // The server drops the connection with a request pending: interrupted, and the next send connects again.
     {
-        std::promise<void> seen;
+        Inbox seen;
+        KeptPeers peers;
         auto silent = Listener::atSocketPath(socketPath());
-        std::vector<std::shared_ptr<Connection>> peers;
-        silent->setEventHandler([&](const Object& event) {
-            if (auto peer = event.connectionValue()) {
-                peer->setEventHandler([&](const Object& message) {
-                    if (message.type() == ObjectType::dictionary) {
-                        seen.set_value();
-                    }
-                });
-                peer->activate();
-                peers.push_back(peer);
-            }
-        });
+        silent->setEventHandler(peers.accepting([seen](auto&&) {
+            return [seen](const Object& message) {
+                if (message.type() == ObjectType::dictionary) {
+                    seen.put(message);
+                }
+            };
+        }));
         silent->activate();
         auto connection = client();
         Inbox reply;
         connection->sendWithReply(Object::dictionary(), reply.handler());
-        ASSERT_EQ(seen.get_future().wait_for(10s), std::future_status::ready);
+        ASSERT_TRUE(seen.next());
         silent->cancel();
         peers.clear(); // the peer is cancelled: its socket closes
         EXPECT_TRUE(reply.next() == Object::connectionInterrupted());
@@ -504,20 +423,20 @@ TEST_F(TransportTest, EachReplyHandlerRunsOnceUnderRacingCancels) {
     EchoServer server(socketPath());
     for (int round = 0; round < 50; ++round) {
         auto connection = client();
-        std::atomic<int> calls{0};
+        auto calls = std::make_shared<std::atomic<int>>(0);
         constexpr int requests = 20;
         for (int i = 0; i < requests; ++i) {
-            connection->sendWithReply(Object::dictionary(), [&calls](const Object&) { ++calls; });
+            connection->sendWithReply(Object::dictionary(), [calls](const Object&) { ++*calls; });
         }
         std::thread racer([&] { connection->cancel(); });
         connection->cancel();
         racer.join();
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (calls < requests && std::chrono::steady_clock::now() < deadline) {
+        while (*calls < requests && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
         std::this_thread::sleep_for(5ms);
-        EXPECT_EQ(calls.load(), requests);
+        EXPECT_EQ(calls->load(), requests);
     }
 }
 

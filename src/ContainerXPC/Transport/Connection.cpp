@@ -377,6 +377,9 @@ void Connection::Core::parseFrames(const std::shared_ptr<Socket>& s) {
         s->input.erase(s->input.begin(), s->input.begin() + static_cast<std::ptrdiff_t>(s->inputStart));
         s->inputStart = 0;
     }
+    if (s->input.empty() && s->input.capacity() > 4 * readChunk) {
+        s->input = {}; // a large frame's room is not kept for the life of the connection
+    }
 }
 
 void Connection::Core::dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials) {

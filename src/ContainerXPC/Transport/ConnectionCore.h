@@ -29,6 +29,24 @@ std::optional<sockaddr_un> endpointAddress(const std::string& name);
 std::optional<sockaddr_un> pathAddress(const std::filesystem::path& path);
 socklen_t addressLength(const sockaddr_un& address);
 
+// An allocator whose resize leaves new bytes uninitialized: the receive buffer grows by a chunk before each read,
+// and zero-filling what the read overwrites at once would touch a large body twice.
+template<class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template<class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template<class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template<class U, class... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
 struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     enum class Target { service, endpoint, peer };
     enum class Failure { endOfStream, broken };
@@ -40,7 +58,7 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
         asio::posix::stream_descriptor descriptor;
         PeerCredentials credentials;
         // Reading, on the reactor thread only.
-        std::vector<std::uint8_t> input;
+        std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> input;
         std::size_t inputStart = 0;
         std::vector<pallinor::FileDescriptor> received;
         // Writing, under the core's mutex.

@@ -1,6 +1,7 @@
 // Reactor: the message layer's threads. One reactor thread waits on every socket (asio io_context); handlers
 // run on a small pool, each connection on a strand of its own so its events keep their order. One per process,
-// made at first use and stopped at exit.
+// made at first use; at exit both threads stop and are joined, and whatever is still queued (a late delivery, a
+// socket closing) is left as it is: destroying it would run destructors that post to the context being torn down.
 //   asio::post(Reactor::shared().io(), [] { ... });
 #pragma once
 
@@ -29,9 +30,9 @@ public:
 private:
     Reactor();
 
-    asio::io_context io_;
+    asio::io_context& io_;
+    asio::thread_pool& pool_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
-    asio::thread_pool pool_;
     std::thread thread_;
 };
 

@@ -93,20 +93,21 @@ Object Object::connection(std::shared_ptr<Connection> connection) {
     return Object(std::make_shared<Node>(Node{std::move(connection)}));
 }
 
+// The error singletons are never destroyed: a handler still running on the pool at exit may compare with them.
 Object Object::errorObject(const char* description) {
     return Object(std::make_shared<Node>(Node{ErrorValue{description}}));
 }
 const Object& Object::connectionInvalid() {
-    static const Object error = errorObject("Connection invalid");
-    return error;
+    static const Object* const error = new Object(errorObject("Connection invalid"));
+    return *error;
 }
 const Object& Object::connectionInterrupted() {
-    static const Object error = errorObject("Connection interrupted");
-    return error;
+    static const Object* const error = new Object(errorObject("Connection interrupted"));
+    return *error;
 }
 const Object& Object::terminationImminent() {
-    static const Object error = errorObject("Termination imminent");
-    return error;
+    static const Object* const error = new Object(errorObject("Termination imminent"));
+    return *error;
 }
 
 ObjectType Object::type() const {

@@ -24,6 +24,7 @@ public:
 
     asio::io_context& io() { return io_; }
     Strand makeStrand() { return asio::make_strand(pool_.get_executor()); }
+    asio::thread_pool::executor_type pool() { return pool_.get_executor(); }
 
     static constexpr unsigned poolThreads = 4;
 

@@ -398,6 +398,23 @@ TEST_F(TransportTest, ConnectionErrorRules) {
     EXPECT_TRUE(badEvents.next() == Object::connectionInvalid());
 }
 
+TEST_F(TransportTest, MessageSentJustBeforeTheEndStillArrives) {
+    Inbox received;
+    KeptPeers peers;
+    auto listener = Listener::atSocketPath(socketPath());
+    listener->setEventHandler(peers.accepting([received](auto&&) { return received.handler(); }));
+    listener->activate();
+    Object note = Object::dictionary();
+    note.set("last", Object::data(Object::Bytes(1 << 20, 1))); // more than one write
+    auto connection = client();
+    connection->send(note);
+    connection.reset();
+    const Object arrived = received.next();
+    ASSERT_TRUE(arrived.get("last").dataValue());
+    EXPECT_EQ(arrived.get("last").dataValue()->size(), std::size_t{1} << 20);
+    EXPECT_TRUE(received.next() == Object::connectionInvalid()) << "then the socket closes";
+}
+
 TEST_F(TransportTest, ListenerReplacesAStaleSocketAndRefusesALiveOne) {
     {
         const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);

@@ -219,6 +219,10 @@ void Connection::Core::cancel() {
 
 void Connection::Core::closeSocketLocked() {
     if (auto closing = std::exchange(socket, nullptr)) {
+        if (closing->writing) {
+            closing->draining = true; // a message sent just before the end still leaves; flush() closes it
+            return;
+        }
         asio::post(Reactor::shared().io(), [closing] {
             std::error_code ignored;
             closing->descriptor.close(ignored);
@@ -405,9 +409,11 @@ void Connection::Core::dispatchLocked(const FrameHeader& header, Object body, co
 
 void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
     std::lock_guard lock(mutex);
-    if (socket != s) {
+    const bool current = socket == s;
+    if (!current && !s->draining) {
         return;
     }
+    std::error_code ignored;
     while (!s->output.empty()) {
         EncodedFrame& frame = s->output.front();
         iovec vector{frame.bytes.data() + s->outputOffset, frame.bytes.size() - s->outputOffset};
@@ -442,7 +448,11 @@ void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
             return;
         }
         if (count < 0) {
-            failLocked(s, Failure::broken);
+            if (current) {
+                failLocked(s, Failure::broken);
+            } else {
+                s->descriptor.close(ignored);
+            }
             return;
         }
         if (withDescriptors) {
@@ -456,6 +466,9 @@ void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
         }
     }
     s->writing = false;
+    if (!current) {
+        s->descriptor.close(ignored);
+    }
 }
 
 } // namespace ContainerXPC::Transport

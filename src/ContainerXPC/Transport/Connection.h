@@ -7,7 +7,8 @@
 // Errors: a failed connect makes the connection invalid for good; EOF, a reset or a protocol error gives
 // "interrupted" to pending handlers and the event handler, and a service client connects again at its next send;
 // peer and endpoint connections end "invalid" at EOF. cancel() gives "invalid" to pending handlers, to the event
-// handler (once) and to later sends. Destroying the connection cancels it. Thread-safe.
+// handler (once) and to later sends; what was sent before it is still written, then the socket closes.
+// Destroying the connection cancels it. Thread-safe.
 //   auto connection = Connection::toService("div.azeva.ririzurud.apiserver");
 //   connection->setEventHandler([](const Object&) {});
 //   connection->activate();

@@ -66,6 +66,8 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
         std::size_t outputOffset = 0;
         std::size_t waitingBytes = 0;
         bool writing = false;
+        // Closed by the connection with frames still to write: they are written first, then the socket closes.
+        bool draining = false;
     };
 
     Core(Target kind, std::optional<sockaddr_un> peerAddress);

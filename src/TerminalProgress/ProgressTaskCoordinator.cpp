@@ -46,10 +46,10 @@ ProgressUpdateHandler ProgressTaskCoordinator::handler(const ProgressTask& task,
     if (!report) {
         return {};
     }
-    return [task, report = std::move(report)](const ProgressUpdateBatch& batch) {
+    return [task, report = std::move(report)](std::vector<ProgressUpdateEvent> batch) {
         // The check and the call are two steps: the lock is not held while the batch is delivered.
         if (task.isCurrent()) {
-            report(batch);
+            report(std::move(batch));
         }
     };
 }

@@ -1,24 +1,22 @@
-// ProgressUpdateEvent: one step of a long operation's progress (a description, a count of tasks, items or bytes
-// added or replaced, or free text). A plain value, safe to send between threads; it has no equality and no JSON
-// form. A batch is applied in list order. A progress handler takes one batch, may be called from any thread and
-// from several at once; an empty handler means nothing is reported.
-//   ProgressUpdateHandler report = [](const std::vector<ProgressUpdateEvent>& batch) { ... };
-//   report({ProgressUpdateEvent::setDescription("Fetching image"), ProgressUpdateEvent::addSize(4096)});
+// ProgressUpdateEvent: one step of progress that a long operation reports: a text to show (description,
+// sub-description, the items' name, or free `custom` text) or a count to add to or set (tasks, total tasks, items,
+// total items, bytes, total bytes). Events travel in batches, applied in list order. A plain value.
+// ProgressUpdateHandler receives the batches: callable from any thread and from several at once.
+// ProgressAdapter: a type that turns a progress handler into a handler of another package's events.
+//   ProgressUpdateHandler handler = [](std::vector<ProgressUpdateEvent> batch) { ... };
+//   handler({ProgressUpdateEvent::setDescription("Pulling"), ProgressUpdateEvent::addItems(1)});
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace TerminalProgress {
 
-class ProgressUpdateEvent {
-public:
-    // The sixteen cases in their fixed order; the payload is text for the three descriptions and custom, a
-    // signed 64-bit count for the rest.
-    enum class Case : std::uint8_t {
+struct ProgressUpdateEvent {
+    enum class Kind {
         setDescription,
         setSubDescription,
         setItemsName,
@@ -37,46 +35,45 @@ public:
         custom,
     };
 
-    static constexpr bool carriesText(Case kind) {
-        return kind == Case::setDescription || kind == Case::setSubDescription || kind == Case::setItemsName ||
-               kind == Case::custom;
+    Kind kind;
+    std::string text;       // the payload of the text cases
+    std::int64_t value = 0; // the payload of the count cases
+
+    // The three text cases and `custom` carry text; the others a count.
+    static bool carriesText(Kind kind) {
+        return kind == Kind::setDescription || kind == Kind::setSubDescription || kind == Kind::setItemsName ||
+               kind == Kind::custom;
     }
 
-    static ProgressUpdateEvent setDescription(std::string text) { return {Case::setDescription, std::move(text)}; }
+    static ProgressUpdateEvent setDescription(std::string text) { return {Kind::setDescription, std::move(text)}; }
     static ProgressUpdateEvent setSubDescription(std::string text) {
-        return {Case::setSubDescription, std::move(text)};
+        return {Kind::setSubDescription, std::move(text)};
     }
-    static ProgressUpdateEvent setItemsName(std::string text) { return {Case::setItemsName, std::move(text)}; }
-    static ProgressUpdateEvent addTasks(std::int64_t count) { return {Case::addTasks, count}; }
-    static ProgressUpdateEvent setTasks(std::int64_t count) { return {Case::setTasks, count}; }
-    static ProgressUpdateEvent addTotalTasks(std::int64_t count) { return {Case::addTotalTasks, count}; }
-    static ProgressUpdateEvent setTotalTasks(std::int64_t count) { return {Case::setTotalTasks, count}; }
-    static ProgressUpdateEvent addItems(std::int64_t count) { return {Case::addItems, count}; }
-    static ProgressUpdateEvent setItems(std::int64_t count) { return {Case::setItems, count}; }
-    static ProgressUpdateEvent addTotalItems(std::int64_t count) { return {Case::addTotalItems, count}; }
-    static ProgressUpdateEvent setTotalItems(std::int64_t count) { return {Case::setTotalItems, count}; }
-    static ProgressUpdateEvent addSize(std::int64_t bytes) { return {Case::addSize, bytes}; }
-    static ProgressUpdateEvent setSize(std::int64_t bytes) { return {Case::setSize, bytes}; }
-    static ProgressUpdateEvent addTotalSize(std::int64_t bytes) { return {Case::addTotalSize, bytes}; }
-    static ProgressUpdateEvent setTotalSize(std::int64_t bytes) { return {Case::setTotalSize, bytes}; }
-    static ProgressUpdateEvent custom(std::string text) { return {Case::custom, std::move(text)}; }
-
-    Case kind() const { return kind_; }
-    // The payload of a text case, else the empty text.
-    const std::string& text() const;
-    // The payload of a count case, else 0.
-    std::int64_t count() const;
-
-private:
-    ProgressUpdateEvent(Case kind, std::variant<std::string, std::int64_t> payload)
-        : kind_(kind)
-        , payload_(std::move(payload)) {}
-
-    Case kind_;
-    std::variant<std::string, std::int64_t> payload_;
+    static ProgressUpdateEvent setItemsName(std::string text) { return {Kind::setItemsName, std::move(text)}; }
+    static ProgressUpdateEvent custom(std::string text) { return {Kind::custom, std::move(text)}; }
+    static ProgressUpdateEvent count(Kind kind, std::int64_t value) { return {kind, {}, value}; }
+    static ProgressUpdateEvent addTasks(std::int64_t value) { return count(Kind::addTasks, value); }
+    static ProgressUpdateEvent setTasks(std::int64_t value) { return count(Kind::setTasks, value); }
+    static ProgressUpdateEvent addTotalTasks(std::int64_t value) { return count(Kind::addTotalTasks, value); }
+    static ProgressUpdateEvent setTotalTasks(std::int64_t value) { return count(Kind::setTotalTasks, value); }
+    static ProgressUpdateEvent addItems(std::int64_t value) { return count(Kind::addItems, value); }
+    static ProgressUpdateEvent setItems(std::int64_t value) { return count(Kind::setItems, value); }
+    static ProgressUpdateEvent addTotalItems(std::int64_t value) { return count(Kind::addTotalItems, value); }
+    static ProgressUpdateEvent setTotalItems(std::int64_t value) { return count(Kind::setTotalItems, value); }
+    static ProgressUpdateEvent addSize(std::int64_t value) { return count(Kind::addSize, value); }
+    static ProgressUpdateEvent setSize(std::int64_t value) { return count(Kind::setSize, value); }
+    static ProgressUpdateEvent addTotalSize(std::int64_t value) { return count(Kind::addTotalSize, value); }
+    static ProgressUpdateEvent setTotalSize(std::int64_t value) { return count(Kind::setTotalSize, value); }
 };
 
-using ProgressUpdateBatch = std::vector<ProgressUpdateEvent>;
-using ProgressUpdateHandler = std::function<void(const ProgressUpdateBatch&)>;
+using ProgressUpdateHandler = std::function<void(std::vector<ProgressUpdateEvent> batch)>;
+
+// An adapter names its event type `Event` and turns a progress handler into a handler of batches of it; an
+// empty progress handler gives an empty one.
+template<class Adapter>
+concept ProgressAdapter = requires(ProgressUpdateHandler handler) {
+    typename Adapter::Event;
+    { Adapter::handler(handler) } -> std::same_as<std::function<void(std::vector<typename Adapter::Event>)>>;
+};
 
 } // namespace TerminalProgress

@@ -2,7 +2,6 @@
 // coordinator finishes, and the promise that holds under threads: a batch checked after finish() returned is
 // never delivered.
 #include "TerminalProgress/ProgressTaskCoordinator.h"
-#include "TerminalProgress/ProgressAdapter.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +18,20 @@ struct Recorder {
         std::make_shared<std::vector<std::vector<std::string>>>();
 
     ProgressUpdateHandler handler() const {
-        return [batches = batches](const ProgressUpdateBatch& batch) {
+        return [batches = batches](const std::vector<ProgressUpdateEvent>& batch) {
             std::vector<std::string> words;
             for (const ProgressUpdateEvent& event : batch) {
                 words.push_back(
-                    std::to_string(static_cast<int>(event.kind())) + ":" +
-                    (ProgressUpdateEvent::carriesText(event.kind()) ? event.text() : std::to_string(event.count())));
+                    std::to_string(static_cast<int>(event.kind)) + ":" +
+                    (ProgressUpdateEvent::carriesText(event.kind) ? event.text : std::to_string(event.value)));
             }
             batches->push_back(std::move(words));
         };
     }
 };
 
-const ProgressUpdateBatch sample{ProgressUpdateEvent::setDescription("Fetching"), ProgressUpdateEvent::addSize(-5),
-                                 ProgressUpdateEvent::custom("x")};
+const std::vector<ProgressUpdateEvent> sample{ProgressUpdateEvent::setDescription("Fetching"),
+                                              ProgressUpdateEvent::addSize(-5), ProgressUpdateEvent::custom("x")};
 const std::vector<std::string> sampleWords{"0:Fetching", "11:-5", "15:x"};
 
 struct StageRow {
@@ -131,9 +130,9 @@ TEST(ProgressTaskTest, NoBatchCheckedAfterFinishIsDelivered) {
     std::atomic<int> deliveries = 0;
     std::mutex newestMutex;
     ProgressUpdateHandler newest;
-    const ProgressUpdateHandler count = [&](const ProgressUpdateBatch& batch) {
+    const ProgressUpdateHandler count = [&](const std::vector<ProgressUpdateEvent>& batch) {
         deliveries.fetch_add(1);
-        if (batch.front().count() == 1) {
+        if (batch.front().value == 1) {
             lateDeliveries.fetch_add(1);
         }
     };
@@ -170,12 +169,12 @@ TEST(ProgressTaskTest, NoBatchCheckedAfterFinishIsDelivered) {
 // The shape an adapter of another package's events takes.
 struct TextAdapter {
     using Event = std::string;
-    static std::function<void(const std::vector<std::string>&)> handler(const ProgressUpdateHandler& from) {
+    static std::function<void(std::vector<std::string>)> handler(const ProgressUpdateHandler& from) {
         if (!from) {
             return {};
         }
-        return [from](const std::vector<std::string>& texts) {
-            ProgressUpdateBatch batch;
+        return [from](std::vector<std::string> texts) {
+            std::vector<ProgressUpdateEvent> batch;
             for (const std::string& text : texts) {
                 batch.push_back(ProgressUpdateEvent::custom(text));
             }

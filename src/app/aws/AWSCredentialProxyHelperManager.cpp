@@ -4,14 +4,13 @@
 #include "app/aws/AWSProxyError.h"
 #include "app/aws/FileReplacement.h"
 #include "app/base/Base64.h"
+#include "app/base/PrivateFolder.h"
 #include "app/base/SecureRandom.h"
 
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace pallinor {
 namespace fs = std::filesystem;
@@ -31,23 +30,7 @@ std::string sha256Hex(const std::string& text) {
     return hex;
 }
 
-// A real directory (not a link) of this user; with `privateMode`, also closed to everyone else.
-bool isOwnDirectory(const fs::path& path, bool privateMode) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        return false;
-    }
-    return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (!privateMode || (status.st_mode & 077) == 0);
-}
-
 } // namespace
-
-fs::path AWSCredentialProxyHelperManager::privateFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        return fs::path(runtime);
-    }
-    return fs::path("/tmp") / ("pallinor-" + std::to_string(::getuid()));
-}
 
 fs::path AWSCredentialProxyHelperManager::defaultRootDirectory() {
     return privateFolder() / "Pallinor" / "AWSCredentialProxy";
@@ -70,12 +53,7 @@ AWSCredentialProxyHelperManager::~AWSCredentialProxyHelperManager() = default;
 void AWSCredentialProxyHelperManager::cleanupStaleTokenDirectories() {
     std::error_code ignored;
     if (usesPrivateFolder_) {
-        const fs::path folder = privateFolder();
-        ::mkdir(folder.c_str(), 0700); // an existing folder is checked below
-        if (isOwnDirectory(folder, false) && !isOwnDirectory(folder, true)) {
-            ::chmod(folder.c_str(), 0700); // ours, but open to others: close it
-        }
-        if (!isOwnDirectory(folder, true)) {
+        if (!preparePrivateFolder(privateFolder())) {
             return; // a link or another user's: nothing below it is touched, and every grant is refused
         }
         struct stat status {};

@@ -62,7 +62,6 @@ public:
 
     // <private folder>/Pallinor/AWSCredentialProxy.
     static std::filesystem::path defaultRootDirectory();
-    static std::filesystem::path privateFolder();
 
 private:
     void updateRequest(const UUID& helperID, Date lastRequestAt, std::optional<Date> credentialExpiration);

@@ -1,0 +1,61 @@
+// Connection: one stream-socket connection of the message layer, the stand-in for an XPC connection. A client
+// connection names a service (its socket in the service directory), a socket path or an anonymous endpoint and
+// connects at its first send; a peer connection is handed out by a Listener. Messages are dictionaries sent
+// one-way or with a reply handler; the event handler receives incoming messages and the connection errors.
+// Every handler runs on the reactor's pool, one strand per connection, so a connection's events keep their order;
+// each reply handler runs exactly once (with the reply or an error object); the layer has no time-outs.
+// Errors: a failed connect makes the connection invalid for good; EOF, a reset or a protocol error gives
+// "interrupted" to pending handlers and the event handler, and a service client connects again at its next send;
+// peer and endpoint connections end "invalid" at EOF. cancel() gives "invalid" to pending handlers, to the event
+// handler (once) and to later sends; what was sent before it is still written, then the socket closes.
+// Destroying the connection cancels it. Thread-safe.
+//   auto connection = Connection::toService("div.azeva.ririzurud.apiserver");
+//   connection->setEventHandler([](const Object&) {});
+//   connection->activate();
+//   connection->sendWithReply(request, [](const Object& reply) { ... });
+#pragma once
+
+#include "ContainerXPC/Transport/XPCObject.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace ContainerXPC::Transport {
+
+class Connection {
+public:
+    using Handler = std::function<void(const Object&)>;
+    struct Core;
+
+    static std::shared_ptr<Connection> toService(const std::string& name);
+    static std::shared_ptr<Connection> toSocketPath(const std::filesystem::path& path);
+    // `endpoint` is an endpoint object; any other object gives a connection that is invalid at once.
+    static std::shared_ptr<Connection> toEndpoint(const Object& endpoint);
+
+    explicit Connection(std::shared_ptr<Core> core);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setEventHandler(Handler handler);
+    void activate();
+    // One-way; a reply dictionary made from a received request answers that request. The message is encoded
+    // here, so later changes to it do not travel. Throws FrameError for a message that cannot travel.
+    void send(const Object& message);
+    void sendWithReply(const Object& message, Handler reply);
+    void cancel();
+
+    // The peer's process and effective user (SO_PEERCRED) of the current or last socket; 0 before any.
+    pid_t remotePid() const;
+    uid_t remoteEuid() const;
+
+    const std::shared_ptr<Core>& core() const { return core_; }
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace ContainerXPC::Transport

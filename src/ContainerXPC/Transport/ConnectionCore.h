@@ -1,0 +1,113 @@
+// ConnectionCore: the state behind a Connection handle, shared with the reactor's pending waits so that they
+// outlive the handle safely. Internal to the transport: Listener makes peer cores with it.
+#pragma once
+
+#include "ContainerXPC/Transport/Connection.h"
+#include "ContainerXPC/Transport/Frame.h"
+#include "ContainerXPC/Transport/Reactor.h"
+
+#include <asio/posix/stream_descriptor.hpp>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sys/un.h>
+
+namespace ContainerXPC::Transport {
+
+struct PeerCredentials {
+    pid_t pid = 0;
+    uid_t euid = 0;
+};
+
+// SO_PEERCRED of a connected socket.
+PeerCredentials peerCredentials(int fd);
+
+// An abstract-namespace address for an endpoint name, or none when the name does not fit.
+std::optional<sockaddr_un> endpointAddress(const std::string& name);
+std::optional<sockaddr_un> pathAddress(const std::filesystem::path& path);
+socklen_t addressLength(const sockaddr_un& address);
+
+// An allocator whose resize leaves new bytes uninitialized: the receive buffer grows by a chunk before each read,
+// and zero-filling what the read overwrites at once would touch a large body twice.
+template<class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template<class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template<class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template<class U, class... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
+    enum class Target { service, endpoint, peer };
+    enum class Failure { endOfStream, broken };
+
+    struct Socket {
+        Socket(asio::io_context& io, int fd, PeerCredentials peer)
+            : descriptor(io, fd)
+            , credentials(peer) {}
+        asio::posix::stream_descriptor descriptor;
+        PeerCredentials credentials;
+        // Reading, on the reactor thread only.
+        std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> input;
+        std::size_t inputStart = 0;
+        std::vector<pallinor::FileDescriptor> received;
+        // Writing, under the core's mutex.
+        std::deque<EncodedFrame> output;
+        std::size_t outputOffset = 0;
+        std::size_t waitingBytes = 0;
+        bool writing = false;
+        // Closed by the connection with frames still to write: they are written first, then the socket closes.
+        bool draining = false;
+    };
+
+    Core(Target kind, std::optional<sockaddr_un> peerAddress);
+
+    static std::shared_ptr<Connection> makePeer(int fd, PeerCredentials credentials);
+
+    void setEventHandler(Handler handler);
+    void activate();
+    void send(EncodedFrame frame, Handler reply);
+    void cancel();
+
+    // Reactor side.
+    void startReading(const std::shared_ptr<Socket>& socket);
+    void onReadable(const std::shared_ptr<Socket>& socket);
+    void parseFrames(const std::shared_ptr<Socket>& socket);
+    void flush(const std::shared_ptr<Socket>& socket);
+    void fail(const std::shared_ptr<Socket>& socket, Failure failure);
+
+    // Under the mutex.
+    bool connectLocked();
+    void failLocked(const std::shared_ptr<Socket>& socket, Failure failure);
+    void closeSocketLocked();
+    void deliverLocked(const Handler& handler, const Object& object);
+    void deliverEventLocked(const Object& object);
+    void deliverInvalidOnceLocked();
+    void dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials);
+
+    std::mutex mutex;
+    const Target target;
+    const std::optional<sockaddr_un> address;
+    std::weak_ptr<Connection> handle;
+    Reactor::Strand strand;
+    Handler eventHandler;
+    bool active = false;
+    bool final = false;
+    bool invalidDelivered = false;
+    std::shared_ptr<Socket> socket;
+    PeerCredentials lastCredentials;
+    std::map<std::uint64_t, Handler> pending;
+    std::uint64_t nextRequestId = 1;
+};
+
+} // namespace ContainerXPC::Transport

@@ -27,15 +27,7 @@
 
 namespace pallinor {
 
-// What the folder chooser of the sample download shows: a folder panel with this title and message, on which
-// the user may create folders.
-struct FolderChoiceRequest {
-    std::string title;
-    std::string message;
-};
-
 struct AppStateDependencies {
-    using FolderChooser = std::function<QCoro::Task<std::optional<std::string>>(FolderChoiceRequest request)>;
     using BackendFactory = std::function<std::unique_ptr<ContainerBackend>(ContainerBackendMode mode)>;
     using TerminalLauncherFactory = std::function<std::unique_ptr<TerminalLauncher>(std::string_view bundleID)>;
 
@@ -60,9 +52,6 @@ struct AppStateDependencies {
     PathChoicePrompt choosePath;
     // The home folder whose .aws files hold the AWS profiles. Absent: the user's home.
     std::optional<std::filesystem::path> awsHomeDirectory;
-    // The folder chooser of the Get Started sample download, filled by the screens: the chosen folder's path, or
-    // nothing when the user cancels. Absent, every choice counts as cancelled.
-    FolderChooser chooseSampleFolder;
     // The address the sample's files are fetched under ("main/workload-demo/<file>" is appended).
     std::string firstRunSampleRawBaseURL;
 

@@ -199,13 +199,13 @@ std::optional<std::string> AppState::firstRunSampleDockerfilePath() const {
 }
 
 QCoro::Task<std::optional<std::string>> AppState::chooseSampleFolder() {
-    if (!dependencies_.chooseSampleFolder) {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<std::string>> choice = dependencies_.chooseSampleFolder(FolderChoiceRequest{
-        "Choose Sample Container Destination",
-        "Choose a folder where Pallinor should download the sample container files. A workload-sample folder will "
-        "be created inside it."});
+    auto choice = awaitPathChoice(
+        dependencies_.choosePath,
+        PathChoiceRequest{.title = "Choose Sample Container Destination",
+                          .message = "Choose a folder where Pallinor should download the sample container files. A "
+                                     "workload-sample folder will be created inside it.",
+                          .kind = PathChoiceRequest::Kind::folder,
+                          .canCreateFolders = true});
     std::optional<std::string> folder = co_await choice;
     co_return folder;
 }

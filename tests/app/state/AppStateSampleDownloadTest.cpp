@@ -59,17 +59,13 @@ private:
     std::thread thread_;
 };
 
-QCoro::Task<std::optional<std::string>> answered(std::optional<std::string> folder) {
-    co_return folder;
-}
-
 // The chooser answers with `answer`, and records what it was asked.
 class AppStateSampleDownloadTest : public AppStateTest {
 protected:
     void SetUp() override {
         AppStateDependencies dependencies = makeDependencies();
         dependencies.firstRunSampleRawBaseURL = server.base();
-        dependencies.chooseSampleFolder = chooser();
+        dependencies.choosePath = chooser();
         state = std::make_unique<AppState>(std::move(dependencies));
         state->setFirstRunSampleDownloadDirectory("/earlier");
         QObject::connect(state.get(), &AppState::changed, [this](AppStateField field) {
@@ -80,10 +76,10 @@ protected:
     }
     void TearDown() override { state.reset(); }
 
-    AppStateDependencies::FolderChooser chooser() {
-        return [this](FolderChoiceRequest request) {
-            asked.push_back(std::move(request));
-            return answered(answer);
+    PathChoicePrompt chooser() {
+        return [this](const PathChoiceRequest& request, const PathChoiceAnswer& reply) {
+            asked.push_back(request);
+            reply(answer);
         };
     }
 
@@ -96,7 +92,7 @@ protected:
 
     SampleServer server;
     std::optional<std::string> answer = (folder.path() / "chosen").string();
-    std::vector<FolderChoiceRequest> asked;
+    std::vector<PathChoiceRequest> asked;
     std::vector<bool> downloadingChanges;
     std::unique_ptr<AppState> state;
 };
@@ -120,6 +116,8 @@ TEST_F(AppStateSampleDownloadTest, BothFilesReplaceOlderOnesAndTheDirectoryIsSet
     EXPECT_EQ(asked[0].title, "Choose Sample Container Destination");
     EXPECT_EQ(asked[0].message, "Choose a folder where Pallinor should download the sample container files. A "
                                 "workload-sample folder will be created inside it.");
+    EXPECT_EQ(asked[0].kind, PathChoiceRequest::Kind::folder);
+    EXPECT_TRUE(asked[0].canCreateFolders);
 }
 
 struct FailureCase {
@@ -175,7 +173,7 @@ TEST_F(AppStateSampleDownloadTest, ACancelledChoiceOrANetworkFailureChangesWhatI
 TEST_F(AppStateSampleDownloadTest, AnUnreachableServerGivesTheRequestsErrorAndASecondPressWhileOneRunsIsDropped) {
     AppStateDependencies dependencies = makeDependencies();
     dependencies.firstRunSampleRawBaseURL = "http://127.0.0.1:1/";
-    dependencies.chooseSampleFolder = chooser();
+    dependencies.choosePath = chooser();
     state = std::make_unique<AppState>(std::move(dependencies));
     state->setIsDownloadingFirstRunSample(true);
     QCoro::waitFor(state->downloadFirstRunSampleContainerFiles());

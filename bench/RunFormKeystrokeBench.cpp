@@ -1,6 +1,7 @@
 // One keystroke in the run form with every option switched on and filled: the field's edit, every validator and
 // one sync() of the whole form, on the offscreen platform. The baseline is the validators alone over the same
-// options, so the ratio shows what the widgets add. Goal: under 2 ms, and within 3 times the validators.
+// options, so the ratio shows what the widgets add; a keystroke in a bare line edit shows the field's own share.
+// Goal: under 2 ms, and within 3 times the validators.
 #include "BaselineReporter.h"
 
 #include "app/secrets/InMemorySymmetricKeyStore.h"
@@ -80,6 +81,18 @@ void keystroke(benchmark::State& state) {
 }
 BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
+// What the field itself costs per keystroke, outside any form.
+void bareFieldKeystroke(benchmark::State& state) {
+    QLineEdit field;
+    field.show();
+    bool typing = true;
+    for (auto _ : state) {
+        QTest::keyClick(&field, typing ? Qt::Key_A : Qt::Key_Backspace);
+        typing = !typing;
+    }
+}
+BENCHMARK(bareFieldKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
 void validatorsAlone(benchmark::State& state) {
     Form& f = form();
     for (auto _ : state) {
@@ -97,10 +110,11 @@ int main(int argc, char** argv) {
         pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
             const auto keystrokeTime = times.time("keystroke");
             const auto validators = times.time("validatorsAlone");
-            if (keystrokeTime && validators) {
+            const auto bareField = times.time("bareFieldKeystroke");
+            if (keystrokeTime && validators && bareField) {
                 std::printf("keystroke: %.1f us (goal: under 2000 us); keystroke / validators alone: %.2f (goal: "
-                            "at most 3)\n",
-                            *keystrokeTime, *keystrokeTime / *validators);
+                            "at most 3); the bare field's own keystroke: %.1f us\n",
+                            *keystrokeTime, *keystrokeTime / *validators, *bareField);
             }
         });
     form().view.reset();

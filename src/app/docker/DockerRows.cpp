@@ -1,10 +1,10 @@
 #include "app/docker/DockerRows.h"
 
+#include "app/base/ByteCountText.h"
 #include "app/base/Date.h"
 #include "app/base/Iso8601.h"
 #include "app/base/JsonText.h"
 #include "app/docker/DockerSocketError.h"
-#include "app/base/ByteCountText.h"
 #include "app/model/DisplayDateFormatter.h"
 
 #include <algorithm>
@@ -48,6 +48,15 @@ std::optional<double> number(const Json& object, std::string_view key) {
         return std::nullopt;
     }
     return value->get<double>();
+}
+
+// A byte count: a fraction is cut off; a number no 64-bit count can hold (a corrupt reply) gives nothing.
+std::optional<std::int64_t> byteCount(const Json& object, std::string_view key) {
+    const std::optional<double> value = number(object, key);
+    if (!value || !(*value >= -0x1p63 && *value < 0x1p63)) {
+        return std::nullopt;
+    }
+    return member(object, key)->get<std::int64_t>();
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -187,8 +196,8 @@ std::vector<ImageRow> parseImages(const std::vector<Json>& objects) {
         const std::optional<double> created = number(object, "Created");
         row.created = created ? unixSecondsText(*created) : missingName;
         row.mediaType = missingName;
-        const std::optional<double> size = number(object, "Size");
-        row.size = size ? byteCountText(member(object, "Size")->get<std::int64_t>()) : missingName;
+        const std::optional<std::int64_t> size = byteCount(object, "Size");
+        row.size = size ? byteCountText(*size) : missingName;
         row.variantCount = 0;
         row.rawJSON = formatJsonText(object, {.escapeSlashes = true});
         rows.push_back(std::move(row));
@@ -270,8 +279,9 @@ std::vector<VolumeRow> parseVolumes(std::string_view reply) {
         const Json* usage = member(volume, "UsageData");
         if (options && options->count("size") != 0 && !options->at("size").empty()) {
             row.size = options->at("size");
-        } else if (usage != nullptr && number(*usage, "Size") && *number(*usage, "Size") >= 0) {
-            row.size = byteCountText(member(*usage, "Size")->get<std::int64_t>());
+        } else if (const std::optional<std::int64_t> size = usage != nullptr ? byteCount(*usage, "Size") : std::nullopt;
+                   size && *size >= 0) {
+            row.size = byteCountText(*size);
         }
         if (const auto labels = stringMap(member(volume, "Labels")); labels && !labels->empty()) {
             row.labelsDisplay = pairsText(*labels);

@@ -68,6 +68,19 @@ TEST(DockerImageRowsTest, NamedByTagThenDigestAndDeletedByTagOrFullId) {
     EXPECT_EQ(imageDeletionReference(rows[2]), "sha256:999999999999");
 }
 
+// The fuzzing found a size beyond any 64-bit count converted as if it fitted.
+TEST(DockerImageRowsTest, ASizeNoByteCountCanHoldShowsAsMissing) {
+    const auto rows = parseImages(objects(R"([
+        {"Id":"sha256:1","Size":661e50},
+        {"Id":"sha256:2","Size":-1e19},
+        {"Id":"sha256:3","Size":1500000.9}
+    ])"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].size, "-");
+    EXPECT_EQ(rows[1].size, "-");
+    EXPECT_EQ(rows[2].size, "1.5 MB");
+}
+
 TEST(DockerImageReferenceTest, SplitsAtTheLastColonWithoutSlashAfterIt) {
     using Split = std::pair<std::string, std::string>;
     EXPECT_EQ(DockerSocket::splitImageReference("web:1"), Split("web", "1"));

@@ -290,6 +290,15 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
     ASSERT_TRUE(runImage());
     setFaults(Json::array());
 
+    // A registry login whose password is the marker: it goes to the command on standard input only.
+    ASSERT_TRUE(finish(*state, state->loginToContainerRegistry("127.0.0.1:5000", "canary", marker, "https")));
+    Json loginInput;
+    for (const Json& record : recordedCallRecords()) {
+        if (record["argv"].size() > 1 && record["argv"][1] == "login") {
+            loginInput = record["stdin"];
+        }
+    }
+
     // The Docker container with the secret in its environment, listed and inspected through the state.
     state->setSelectedMenu(SidebarItem::containers);
     ASSERT_TRUE(finish(*state, state->refreshCurrentMenu(true)));
@@ -326,6 +335,7 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
     EXPECT_THAT(variablesOf("values"), ::testing::ElementsAre(::testing::Field(&EnvVarItemData::value, marker)));
     EXPECT_THAT(runCall, Contains("API_TOKEN=" + marker)); // the process got it
     EXPECT_THAT(runCall, Contains("FORM_TOKEN=" + marker));
+    EXPECT_EQ(loginInput, marker + "\n");
     EXPECT_THAT(inspection, HasSubstr("API_TOKEN=" + marker)); // the user asked to see it
     EXPECT_EQ(warming.exitCode, 0) << warming.stderr;
     EXPECT_EQ(client.exitCode, 0) << client.stderr;

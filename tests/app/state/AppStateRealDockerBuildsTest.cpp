@@ -99,6 +99,19 @@ TEST_F(AppStateRealDockerBuildsTest, ABuildCancelledFromItsHistoryEndsCancelledW
     EXPECT_FALSE(state->isBatchActionRunning());
 }
 
+TEST_F(AppStateRealDockerBuildsTest, DeletingTheStateMidBuildEndsTheBuildAtOnce) {
+    auto building = state->buildDockerImage(options("FROM busybox:local\nRUN sleep 30\n"));
+    ASSERT_TRUE(waitUntil([this] {
+        scheduler->advance(std::chrono::seconds(2));
+        return history().output.find("RUN sleep 30") != std::string::npos;
+    }));
+    const auto deleted = std::chrono::steady_clock::now();
+    state.reset();
+    QCoro::waitFor(building);
+    // The request went with the state: nothing waited for the step.
+    EXPECT_LT(std::chrono::steady_clock::now() - deleted, std::chrono::seconds(15));
+}
+
 TEST_F(AppStateRealDockerBuildsTest, ABuildWhileDockerIsRestrictedFailsAtOnceWithExitCodeOne) {
     state->setDockerNavigationRestricted(true);
     QCoro::waitFor(state->buildDockerImage(options("FROM busybox:local\nRUN echo built > /built\n")));

@@ -127,17 +127,21 @@ TEST_F(PanelsDockerTest, TwoRunningContainersReachTheCardsUntilOneStops) {
     StatsView page(*state_);
     page.resize(900, 800);
     page.show();
-    refresh();
     StatsChartCard* cpu = page.cards()[1];
+    // On a busy engine a container just started may give no sample in the first tick.
+    for (int tick = 0; tick < 10 && !(cpu->lineSeries(first + "-cpu") && cpu->lineSeries(second + "-cpu")); ++tick) {
+        refresh();
+    }
     ASSERT_TRUE(cpu->lineSeries(first + "-cpu")) << "the card keys the sample's full id";
     ASSERT_TRUE(cpu->lineSeries(second + "-cpu"));
     saveScreenshot(page, "stats-page-two-docker-containers");
+    const qsizetype samplesBefore = cpu->lineSeries(first + "-cpu")->count();
 
     docker({"stop", "--time", "0", names_[1]});
     refresh();
     EXPECT_TRUE(cpu->lineSeries(first + "-cpu"));
     EXPECT_FALSE(cpu->lineSeries(second + "-cpu"));
-    EXPECT_EQ(cpu->lineSeries(first + "-cpu")->count(), 2) << "one sample per tick";
+    EXPECT_EQ(cpu->lineSeries(first + "-cpu")->count(), samplesBefore + 1) << "one sample per tick";
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 //   build/bench/stats_tick_bench --benchmark_repetitions=5
 #include "app/model/AccessibleTheme.h"
 #include "app/model/StatsHistoryMerge.h"
+#include "app/ui/panels/StatsCards.h"
 #include "app/ui/panels/StatsChartCard.h"
-#include "app/ui/panels/StatsFormatting.h"
 #include "app/ui/panels/StatsLegend.h"
 
 #include "BaselineReporter.h"
@@ -42,10 +42,6 @@ std::vector<ContainerStatsSnapshot> batchAt(int tick) {
     return batch;
 }
 
-double read(std::int64_t value) {
-    return static_cast<double>(value);
-}
-
 struct Page {
     QWidget window;
     std::vector<StatsChartCard*> cards;
@@ -53,50 +49,7 @@ struct Page {
     int tick = 0;
 
     Page() {
-        using S = ContainerStatsSnapshot;
-        const std::vector<double> dashed{6, 4};
-        cards = {
-            new StatsChartCard("Disk", {},
-                               {{"disk-read",
-                                 "Read",
-                                 {},
-                                 [](const S& s) {
-                                     return read(s.blockReadBytes);
-                                 }},
-                                {"disk-write", "Write", dashed,
-                                 [](const S& s) {
-                                     return read(s.blockWriteBytes);
-                                 }}},
-                               pallinor::formatBytes, &window),
-            new StatsChartCard("CPU", {},
-                               {{"cpu",
-                                 "CPU",
-                                 {},
-                                 [](const S& s) {
-                                     return read(s.cpuUsageUsec);
-                                 }}},
-                               pallinor::formatUsec, &window),
-            new StatsChartCard("Memory", {},
-                               {{"memory",
-                                 "Memory",
-                                 {},
-                                 [](const S& s) {
-                                     return read(s.memoryUsageBytes);
-                                 }}},
-                               pallinor::formatBytes, &window),
-            new StatsChartCard("Network", {},
-                               {{"network-rx",
-                                 "Rx",
-                                 {},
-                                 [](const S& s) {
-                                     return read(s.networkRxBytes);
-                                 }},
-                                {"network-tx", "Tx", dashed,
-                                 [](const S& s) {
-                                     return read(s.networkTxBytes);
-                                 }}},
-                               pallinor::formatBytes, &window),
-        };
+        cards = pallinor::makeStatsCards(&window);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             cards[i]->setGeometry(static_cast<int>(i % 2) * 500, static_cast<int>(i / 2) * 400, 480, 380);
         }

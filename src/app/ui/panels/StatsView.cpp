@@ -5,6 +5,7 @@
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/panels/StatsCards.h"
 #include "app/ui/panels/StatsChartCard.h"
 #include "app/ui/panels/StatsFormatting.h"
 #include "app/ui/panels/StatsLegend.h"
@@ -26,57 +27,6 @@ namespace {
 
 constexpr int cardMinimumWidth = 360;
 constexpr int legendItemMinimumWidth = 220;
-
-double read(std::int64_t value) {
-    return static_cast<double>(value);
-}
-
-std::vector<StatsChartCard*> makeCards(QWidget* parent) {
-    using S = ContainerStatsSnapshot;
-    const std::vector<double> dashed{6, 4};
-    return {
-        new StatsChartCard("Disk", {{"Read", {}}, {"Write", dashed}},
-                           {{"disk-read",
-                             "Read",
-                             {},
-                             [](const S& s) {
-                                 return read(s.blockReadBytes);
-                             }},
-                            {"disk-write", "Write", dashed,
-                             [](const S& s) {
-                                 return read(s.blockWriteBytes);
-                             }}},
-                           formatBytes, parent),
-        new StatsChartCard("CPU", {},
-                           {{"cpu",
-                             "CPU",
-                             {},
-                             [](const S& s) {
-                                 return read(s.cpuUsageUsec);
-                             }}},
-                           formatUsec, parent),
-        new StatsChartCard("Memory", {},
-                           {{"memory",
-                             "Memory",
-                             {},
-                             [](const S& s) {
-                                 return read(s.memoryUsageBytes);
-                             }}},
-                           formatBytes, parent),
-        new StatsChartCard("Network", {{"Rx", {}}, {"Tx", dashed}},
-                           {{"network-rx",
-                             "Rx",
-                             {},
-                             [](const S& s) {
-                                 return read(s.networkRxBytes);
-                             }},
-                            {"network-tx", "Tx", dashed,
-                             [](const S& s) {
-                                 return read(s.networkTxBytes);
-                             }}},
-                           formatBytes, parent),
-    };
-}
 
 QWidget* legendItem(const StatsLegendEntry& entry, const QColor& textColor, QWidget* parent) {
     auto* item = new QWidget(parent);
@@ -155,7 +105,7 @@ StatsView::StatsView(AppState& state, QWidget* parent)
     grid_ = new QGridLayout(cardsWidget);
     grid_->setSpacing(16);
     grid_->setContentsMargins(0, 0, 0, 8);
-    cards_ = makeCards(cardsWidget);
+    cards_ = makeStatsCards(cardsWidget);
     scroll->setWidget(cardsWidget);
     contentLayout->addWidget(scroll, 1);
     layout->addWidget(content_, 1);

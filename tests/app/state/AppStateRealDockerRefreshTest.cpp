@@ -89,7 +89,7 @@ TEST_F(AppStateRealDockerRefreshTest, TheStatsPageSamplesARunningContainer) {
     };
     // Other tests stop containers on the same engine, and a container that stops while it is sampled fails the
     // whole call; a later refresh then samples ours.
-    for (int attempt = 0; attempt < 3 && sampleOf() == state->statsHistory().end(); ++attempt) {
+    for (int attempt = 0; attempt < 10 && sampleOf() == state->statsHistory().end(); ++attempt) {
         refresh();
     }
     const auto found = sampleOf();

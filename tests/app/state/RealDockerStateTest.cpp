@@ -14,9 +14,9 @@ void RealDockerStateTest::SetUp() {
     if (IsSkipped() || HasFailure()) {
         return;
     }
-    setEnvironment("DOCKER_HOST", dockerEnvironment().at("DOCKER_HOST"));
-    setEnvironment("DOCKER_CONFIG", dockerEnvironment().at("DOCKER_CONFIG"));
-    setEnvironment("FAKE_CONTAINER_STATE", (folder.path() / "fake-container").string());
+    environment_.set("DOCKER_HOST", dockerEnvironment().at("DOCKER_HOST"));
+    environment_.set("DOCKER_CONFIG", dockerEnvironment().at("DOCKER_CONFIG"));
+    environment_.set("FAKE_CONTAINER_STATE", (folder.path() / "fake-container").string());
     defaults->setString("dockerSocketLocation", "unix://" + dockerSocket());
     defaults->setString("dockerRuntimeLocation", dockerCLIPath());
     defaults->setString("containerRuntimeLocation", fakeContainerPath());
@@ -52,19 +52,7 @@ void RealDockerStateTest::TearDown() {
     for (const std::string& image : images_) {
         docker({"rmi", "-f", image});
     }
-    for (const auto& [variable, value] : savedEnvironment_) {
-        if (value) {
-            ::setenv(variable.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(variable.c_str());
-        }
-    }
-}
-
-void RealDockerStateTest::setEnvironment(const std::string& variable, const std::string& value) {
-    const char* saved = std::getenv(variable.c_str());
-    savedEnvironment_.emplace_back(variable, saved != nullptr ? std::optional<std::string>(saved) : std::nullopt);
-    ::setenv(variable.c_str(), value.c_str(), 1);
+    environment_.restore();
 }
 
 CLICommandResult RealDockerStateTest::docker(const std::vector<std::string>& arguments) const {

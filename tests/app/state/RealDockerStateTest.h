@@ -9,6 +9,7 @@
 #include "AppStateTestSupport.h"
 
 #include "app/process/CLIProcessRunner.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestPeers.h"
 
 #include <memory>
@@ -37,9 +38,7 @@ protected:
     const std::string prefix = "pallinor-sa-" + randomNameSuffix() + "-";
 
 private:
-    void setEnvironment(const std::string& variable, const std::string& value);
-
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
+    EnvironmentChanges environment_;
     std::vector<std::string> images_;
     std::vector<std::shared_ptr<BackgroundTasks::Counter>> taskCounters_;
 };

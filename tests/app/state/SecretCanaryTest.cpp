@@ -11,6 +11,7 @@
 #include "app/model/EnvVarItem.h"
 #include "app/process/RealCLIProcessRunner.h"
 #include "app/settings/JsonFileUserDefaults.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestPeers.h"
 
 #include <gmock/gmock.h>
@@ -95,10 +96,10 @@ protected:
         // The docker and aws command lines that Pallinor runs inherit this process's environment: the private
         // engine, and the AWS files in the home the state is given.
         for (const char* variable : {"DOCKER_HOST", "DOCKER_CONFIG"}) {
-            setEnvironment(variable, dockerEnvironment().at(variable));
+            environment_.set(variable, dockerEnvironment().at(variable));
         }
-        setEnvironment("AWS_SHARED_CREDENTIALS_FILE", credentialsFile().string());
-        setEnvironment("AWS_CONFIG_FILE", (folder.path() / "home" / ".aws" / "config").string());
+        environment_.set("AWS_SHARED_CREDENTIALS_FILE", credentialsFile().string());
+        environment_.set("AWS_CONFIG_FILE", (folder.path() / "home" / ".aws" / "config").string());
 
         settings->setString("containerRuntimeLocation", fakeContainerPath());
         settings->setString("dockerRuntimeLocation", dockerCLIPath());
@@ -111,13 +112,7 @@ protected:
         for (const std::string& name : containers_) {
             docker({"rm", "-f", name});
         }
-        for (const auto& [variable, value] : savedEnvironment_) {
-            if (value) {
-                ::setenv(variable.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(variable.c_str());
-            }
-        }
+        environment_.restore();
         FakeContainerTest::TearDown();
     }
 
@@ -231,14 +226,8 @@ protected:
     std::vector<std::pair<std::string, std::string>> written;
 
 private:
-    void setEnvironment(const std::string& variable, const std::string& value) {
-        const char* saved = std::getenv(variable.c_str());
-        savedEnvironment_.emplace_back(variable, saved != nullptr ? std::optional<std::string>(saved) : std::nullopt);
-        ::setenv(variable.c_str(), value.c_str(), 1);
-    }
-
     std::vector<std::string> containers_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
+    EnvironmentChanges environment_;
 };
 
 TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {

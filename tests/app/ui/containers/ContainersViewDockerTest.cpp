@@ -13,6 +13,7 @@
 #include "app/ui/kit/SheetBinding.h"
 
 #include "app/state/AppStateTestSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestPeers.h"
 #include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
@@ -41,9 +42,7 @@ protected:
         // The docker command line of the state's actions talks to the private engine only.
         for (const auto& [name, value] : dockerEnvironment()) {
             if (name != "PATH" && name != "HOME") {
-                const char* saved = std::getenv(name.c_str());
-                savedEnvironment_.emplace_back(name, saved ? std::optional<std::string>(saved) : std::nullopt);
-                ::setenv(name.c_str(), value.c_str(), 1);
+                environment_.set(name, value);
             }
         }
         defaults->setBool("containerEnabled", false);
@@ -59,13 +58,7 @@ protected:
             docker({"rm", "--force", name});
         }
         state_.reset();
-        for (const auto& [name, value] : savedEnvironment_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
+        environment_.restore();
     }
 
     CLICommandResult docker(const std::vector<std::string>& arguments) {
@@ -120,7 +113,7 @@ protected:
 
 private:
     std::vector<std::string> containers_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
+    EnvironmentChanges environment_;
 };
 
 TEST_F(ContainersViewDockerTest, TheActionButtonStartsAndStopsACreatedContainer) {

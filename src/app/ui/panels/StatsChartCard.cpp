@@ -231,7 +231,8 @@ void StatsChartCard::updateValueAxis(double low, double high) {
         valueAxis_->remove(label);
     }
     if (low == high) {
-        low -= 1;
+        // Counts are never negative: a flat line at zero or above keeps its axis from going below zero.
+        low = low >= 0 ? std::max(0.0, low - 1) : low - 1;
         high += 1;
     }
     const double rough = (high - low) / 5;

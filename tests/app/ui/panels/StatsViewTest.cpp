@@ -12,6 +12,7 @@
 #include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
 
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QLabel>
 #include <QLineSeries>
@@ -101,6 +102,20 @@ TEST_F(StatsViewTest, NoSamplesShowTheEmptyStateAndTheStepperItsInterval) {
     EXPECT_EQ(stepper->minimum(), 5);
     EXPECT_EQ(stepper->maximum(), 600);
     EXPECT_FALSE(findWidgetById<QWidget>("stats.lastRefresh", &page)->isVisible());
+}
+
+TEST_F(StatsViewTest, AFlatLineOfCountsKeepsItsValueAxisAtZeroOrAbove) {
+    state_->setStatsHistory({sample("web", 0, 0)});
+    StatsView page(*state_);
+    page.show();
+    for (StatsChartCard* card : page.cards()) {
+        const QList<QAbstractAxis*> axes = card->chartView()->chart()->axes(Qt::Vertical);
+        ASSERT_EQ(axes.size(), 1);
+        const auto* values = qobject_cast<QCategoryAxis*>(axes.front());
+        ASSERT_TRUE(values);
+        EXPECT_GE(values->min(), 0.0);
+        EXPECT_GT(values->max(), 0.0);
+    }
 }
 
 TEST_F(StatsViewTest, CardsKeepTheirSeriesAcrossTicksAndDropAVanishedContainer) {

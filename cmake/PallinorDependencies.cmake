@@ -10,6 +10,10 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 # ICU only for the screens' text rules (pallinor_ui_text).
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Property lists: the application bundles' information and the launch jobs of the container system.
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+# TOML: the container system's configuration files.
+pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
 find_package(CURL 7.88 REQUIRED)
 find_package(LibArchive 3.6 REQUIRED)
 # Qt only in the state layer and above; the core libraries never link it.

@@ -1,12 +1,15 @@
-// The container system's configuration: the whole document, the size texts and the machine settings changed from
-// "key=value" lines. Each fails only with its documented errors; what reads writes back to JSON that reads equal,
-// and a size read from its own JSON holds the same bytes.
+// The container system's configuration: the whole document as JSON and as a TOML file, the size texts and the
+// machine settings changed from "key=value" lines. Each fails only with its documented errors; what reads writes back
+// to JSON that reads equal, and a size read from its own JSON holds the same bytes.
 #include "FuzzInput.h"
 
 #include "Cofferly/ContainerRuntimeError.h"
+#include "ContainerPersistence/ConfigSnapshotDecoder.h"
 #include "ContainerPersistence/ContainerSystemConfig.h"
+#include "ContainerPersistence/JsonRecordDecoder.h"
 #include "ContainerPersistence/MachineConfig.h"
 #include "ContainerPersistence/MemorySize.h"
+#include "ContainerPersistence/URL.h"
 #include "app/base/FilePath.h"
 
 #include <filesystem>
@@ -16,6 +19,20 @@
 namespace {
 
 using namespace ContainerPersistence;
+
+template<class R>
+void checkRecordRoundTrip(const pallinor::Json& document) {
+    const pallinor::Json written = readJsonRecord<R>(document).toJSON();
+    pallinor::fuzz::check(readJsonRecord<R>(written).toJSON() == written,
+                          "a record read back from its own JSON differs");
+}
+
+void checkToml(std::string_view text) {
+    const ConfigSnapshot snapshot = ConfigSnapshot::fromTexts({text});
+    const ContainerSystemConfig config =
+        ConfigSnapshotDecoder({urlConfigDecodingStrategy()}).decode<ContainerSystemConfig>(snapshot);
+    checkRecordRoundTrip<ContainerSystemConfig>(config.toJSON());
+}
 
 void checkSize(std::string_view text) {
     const MemorySize size(text);
@@ -34,7 +51,7 @@ void changeMachine(std::string_view text) {
         changes[std::string(line.substr(0, equals))] = value;
     }
     const MachineConfig changed = MachineConfig::defaultConfig().with(changes);
-    pallinor::fuzz::checkJsonRoundTrip<MachineConfig>(changed.toJSON());
+    checkRecordRoundTrip<MachineConfig>(changed.toJSON());
 }
 
 } // namespace
@@ -42,15 +59,18 @@ void changeMachine(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const pallinor::fuzz::Input input(data, size);
     try {
-        switch (input.choice(3)) {
+        switch (input.choice(4)) {
         case 0:
-            pallinor::fuzz::checkJsonRoundTrip<ContainerSystemConfig>(pallinor::parseJson(input.rest()));
+            checkRecordRoundTrip<ContainerSystemConfig>(pallinor::parseJson(input.rest()));
             break;
         case 1:
             checkSize(input.rest());
             break;
-        default:
+        case 2:
             changeMachine(input.rest());
+            break;
+        default:
+            checkToml(input.rest());
         }
     } catch (const pallinor::DecodingError&) {
     } catch (const Measurement::ParseError&) {

@@ -1,14 +1,13 @@
 #include "ContainerPersistence/ConfigSections.h"
 
 #include "Cofferly/ImageReference.h"
+#include "ContainerPersistence/URL.h"
 #include "ContainerVersion/ContainerVersion.h"
 #include "app/base/JsonWriter.h"
-#include "app/base/URIReference.h"
 
 namespace ContainerPersistence {
 
 using pallinor::Json;
-using pallinor::ObjectReader;
 using pallinor::ObjectWriter;
 
 std::string builderImage(std::string_view shimVersion) {
@@ -40,11 +39,12 @@ BuildConfig::BuildConfig(bool rosetta, std::int64_t cpus, MemorySize memory, std
     , memory_(std::move(memory))
     , image_(std::move(image)) {}
 
-BuildConfig BuildConfig::fromJSON(const ObjectReader& reader) {
-    const bool rosetta = reader.optional<bool>("rosetta").value_or(defaultRosetta);
-    const std::int64_t cpus = reader.optional<std::int64_t>("cpus").value_or(defaultCPUs);
-    std::optional<MemorySize> memory = reader.optional<MemorySize>("memory");
-    std::optional<std::string> image = reader.optional<std::string>("image");
+BuildConfig BuildConfig::decode(const Decoder& decoder) {
+    const auto fields = decoder.container();
+    const bool rosetta = fields->decodeIfPresent<bool>("rosetta").value_or(defaultRosetta);
+    const std::int64_t cpus = fields->decodeIfPresent<std::int64_t>("cpus").value_or(defaultCPUs);
+    std::optional<MemorySize> memory = fields->decodeIfPresent<MemorySize>("memory");
+    std::optional<std::string> image = fields->decodeIfPresent<std::string>("image");
     return BuildConfig(rosetta, cpus, memory ? *memory : defaultMemory(), image ? *image : defaultImage());
 }
 
@@ -69,9 +69,10 @@ ContainerConfig::ContainerConfig(std::int64_t cpus, MemorySize memory)
     : cpus_(cpus)
     , memory_(std::move(memory)) {}
 
-ContainerConfig ContainerConfig::fromJSON(const ObjectReader& reader) {
-    const std::int64_t cpus = reader.optional<std::int64_t>("cpus").value_or(defaultCPUs);
-    std::optional<MemorySize> memory = reader.optional<MemorySize>("memory");
+ContainerConfig ContainerConfig::decode(const Decoder& decoder) {
+    const auto fields = decoder.container();
+    const std::int64_t cpus = fields->decodeIfPresent<std::int64_t>("cpus").value_or(defaultCPUs);
+    std::optional<MemorySize> memory = fields->decodeIfPresent<MemorySize>("memory");
     return ContainerConfig(cpus, memory ? *memory : defaultMemory());
 }
 
@@ -79,8 +80,8 @@ Json ContainerConfig::toJSON() const {
     return ObjectWriter().set("cpus", cpus_).set("memory", memory_).take();
 }
 
-DNSConfig DNSConfig::fromJSON(const ObjectReader& reader) {
-    return DNSConfig(reader.optional<std::string>("domain"));
+DNSConfig DNSConfig::decode(const Decoder& decoder) {
+    return DNSConfig(decoder.container()->decodeIfPresent<std::string>("domain"));
 }
 
 Json DNSConfig::toJSON() const {
@@ -113,21 +114,18 @@ KernelConfig::KernelConfig(std::string binaryPath, std::string url, std::string 
     , url_(std::move(url))
     , digest_(std::move(digest)) {}
 
-KernelConfig KernelConfig::fromJSON(const ObjectReader& reader) {
-    std::string binaryPath = reader.optional<std::string>("binaryPath").value_or(defaultBinaryPath());
-    std::string url = defaultURL();
-    if (const std::optional<pallinor::ValueReader> value = reader.optional<pallinor::ValueReader>("url")) {
-        url = value->read<std::string>();
-        if (!pallinor::isURIReference(url)) {
-            value->fail(pallinor::DecodingError::Kind::dataCorrupted, "invalid kernel URL '" + url + "'");
-        }
-    }
-    std::optional<std::string> digest = reader.optional<std::string>("digest");
+KernelConfig KernelConfig::decode(const Decoder& decoder) {
+    const auto fields = decoder.container();
+    std::string binaryPath = fields->decodeIfPresent<std::string>("binaryPath").value_or(defaultBinaryPath());
+    const std::optional<URL> given = fields->decodeIfPresent<URL>("url");
+    std::string url = given ? given->text : defaultURL();
+    std::optional<std::string> digest = fields->decodeIfPresent<std::string>("digest");
     if (!digest) {
         // No base address applies, so a reference's absolute form is its own text.
         if (url != defaultURL()) {
-            throw pallinor::DecodingError(pallinor::DecodingError::Kind::dataCorrupted,
-                                          pallinor::detail::childPath(reader.path(), "digest"),
+            CodingPath path = fields->codingPath();
+            path.emplace_back("digest");
+            throw pallinor::DecodingError(pallinor::DecodingError::Kind::dataCorrupted, pathText(path),
                                           "kernel.digest is required when kernel.url is not the default URL");
         }
         digest = defaultDigest();
@@ -139,9 +137,30 @@ Json KernelConfig::toJSON() const {
     return ObjectWriter().set("binaryPath", binaryPath_).set("url", url_).set("digest", digest_).take();
 }
 
-NetworkConfig NetworkConfig::fromJSON(const ObjectReader& reader) {
-    return NetworkConfig(reader.optional<Cofferly::IPv4CIDR>("subnet"),
-                         reader.optional<Cofferly::IPv6CIDR>("subnetv6"));
+namespace {
+
+// A CIDR written as text; a text that is none fails at its key.
+template<class CIDR>
+std::optional<CIDR> decodeCIDR(const KeyedContainer& fields, const std::string& key, std::string_view what) {
+    const std::optional<std::string> text = fields.decodeIfPresent<std::string>(key);
+    if (!text) {
+        return std::nullopt;
+    }
+    if (std::optional<CIDR> cidr = CIDR::parse(*text)) {
+        return cidr;
+    }
+    CodingPath path = fields.codingPath();
+    path.push_back(key);
+    throw pallinor::DecodingError(pallinor::DecodingError::Kind::dataCorrupted, pathText(path),
+                                  "invalid " + std::string(what) + ": " + *text);
+}
+
+} // namespace
+
+NetworkConfig NetworkConfig::decode(const Decoder& decoder) {
+    const auto fields = decoder.container();
+    std::optional<Cofferly::IPv4CIDR> subnet = decodeCIDR<Cofferly::IPv4CIDR>(*fields, "subnet", "IPv4 CIDR");
+    return NetworkConfig(std::move(subnet), decodeCIDR<Cofferly::IPv6CIDR>(*fields, "subnetv6", "IPv6 CIDR"));
 }
 
 Json NetworkConfig::toJSON() const {
@@ -155,8 +174,8 @@ std::string RegistryConfig::defaultDomain() {
 RegistryConfig::RegistryConfig()
     : domain_(defaultDomain()) {}
 
-RegistryConfig RegistryConfig::fromJSON(const ObjectReader& reader) {
-    return RegistryConfig(reader.optional<std::string>("domain").value_or(defaultDomain()));
+RegistryConfig RegistryConfig::decode(const Decoder& decoder) {
+    return RegistryConfig(decoder.container()->decodeIfPresent<std::string>("domain").value_or(defaultDomain()));
 }
 
 Json RegistryConfig::toJSON() const {
@@ -170,8 +189,8 @@ std::string VminitConfig::defaultImage() {
 VminitConfig::VminitConfig()
     : image_(defaultImage()) {}
 
-VminitConfig VminitConfig::fromJSON(const ObjectReader& reader) {
-    return VminitConfig(reader.optional<std::string>("image").value_or(defaultImage()));
+VminitConfig VminitConfig::decode(const Decoder& decoder) {
+    return VminitConfig(decoder.container()->decodeIfPresent<std::string>("image").value_or(defaultImage()));
 }
 
 Json VminitConfig::toJSON() const {

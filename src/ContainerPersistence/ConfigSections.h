@@ -1,8 +1,9 @@
 // ConfigSections: the sections of the container system's configuration other than the machine settings:
 // the image builder's machine, container defaults, DNS, the guest kernel, networks, the registry and the
 // guest-init image. Each is an immutable value; default construction gives the section's defaults, the other
-// constructor takes every field and checks nothing. fromJSON reads every key as optional (absent or null takes
-// the default; unknown keys are ignored) and throws DecodingError or Measurement::ParseError.
+// constructor takes every field and checks nothing. decode reads every key as optional (absent or null takes
+// the default; unknown keys are ignored), from any record source, and throws DecodingError or
+// Measurement::ParseError.
 //   const KernelConfig kernel;                      // the default archive, its path and digest
 //   BuildConfig::defaultImage();                    //
 //   "images.pallinor.example/zivod/container-builder-shim/builder:0.13.0"
@@ -10,7 +11,8 @@
 
 #include "Cofferly/CIDR.h"
 #include "ContainerPersistence/MemorySize.h"
-#include "app/base/JsonReader.h"
+#include "ContainerPersistence/RecordDecoder.h"
+#include "app/base/Json.h"
 
 #include <cstdint>
 #include <optional>
@@ -43,7 +45,7 @@ public:
     const MemorySize& memory() const { return memory_; }
     const std::string& image() const { return image_; }
 
-    static BuildConfig fromJSON(const pallinor::ObjectReader& reader);
+    static BuildConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:
@@ -64,7 +66,7 @@ public:
     std::int64_t cpus() const { return cpus_; }
     const MemorySize& memory() const { return memory_; }
 
-    static ContainerConfig fromJSON(const pallinor::ObjectReader& reader);
+    static ContainerConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:
@@ -80,7 +82,7 @@ public:
 
     const std::optional<std::string>& domain() const { return domain_; }
 
-    static DNSConfig fromJSON(const pallinor::ObjectReader& reader);
+    static DNSConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:
@@ -102,7 +104,7 @@ public:
     const std::string& digest() const { return digest_; }
 
     // A url that is no address fails at "url"; a url other than the default without a digest fails at "digest".
-    static KernelConfig fromJSON(const pallinor::ObjectReader& reader);
+    static KernelConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:
@@ -121,7 +123,7 @@ public:
     const std::optional<Cofferly::IPv4CIDR>& subnet() const { return subnet_; }
     const std::optional<Cofferly::IPv6CIDR>& subnetv6() const { return subnetv6_; }
 
-    static NetworkConfig fromJSON(const pallinor::ObjectReader& reader);
+    static NetworkConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:
@@ -140,7 +142,7 @@ public:
 
     const std::string& domain() const { return domain_; }
 
-    static RegistryConfig fromJSON(const pallinor::ObjectReader& reader);
+    static RegistryConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:
@@ -158,7 +160,7 @@ public:
 
     const std::string& image() const { return image_; }
 
-    static VminitConfig fromJSON(const pallinor::ObjectReader& reader);
+    static VminitConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:

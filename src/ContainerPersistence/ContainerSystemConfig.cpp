@@ -3,17 +3,6 @@
 #include "app/base/JsonWriter.h"
 
 namespace ContainerPersistence {
-namespace {
-
-// An absent or null section takes its defaults.
-template<class Section>
-Section readSection(const pallinor::ObjectReader& reader, std::string_view key, const Section& fallback) {
-    std::optional<Section> section = reader.optional<Section>(key);
-    return section ? std::move(*section) : fallback;
-}
-
-} // namespace
-
 ContainerSystemConfig::ContainerSystemConfig()
     : machine_(MachineConfig::defaultConfig()) {}
 
@@ -29,16 +18,18 @@ ContainerSystemConfig::ContainerSystemConfig(BuildConfig build, ContainerConfig 
     , registry_(std::move(registry))
     , vminit_(std::move(vminit)) {}
 
-ContainerSystemConfig ContainerSystemConfig::fromJSON(const pallinor::ObjectReader& reader) {
-    // Read in the documented order, so the first failing section is the one reported.
-    BuildConfig build = readSection(reader, "build", BuildConfig());
-    ContainerConfig container = readSection(reader, "container", ContainerConfig());
-    DNSConfig dns = readSection(reader, "dns", DNSConfig());
-    KernelConfig kernel = readSection(reader, "kernel", KernelConfig());
-    MachineConfig machine = readSection(reader, "machine", MachineConfig::defaultConfig());
-    NetworkConfig network = readSection(reader, "network", NetworkConfig());
-    RegistryConfig registry = readSection(reader, "registry", RegistryConfig());
-    VminitConfig vminit = readSection(reader, "vminit", VminitConfig());
+ContainerSystemConfig ContainerSystemConfig::decode(const Decoder& decoder) {
+    // Read in the documented order, so the first failing section is the one reported. A missing section reads as
+    // one without keys, which gives its defaults.
+    const auto sections = decoder.container();
+    BuildConfig build = sections->decode<BuildConfig>("build");
+    ContainerConfig container = sections->decode<ContainerConfig>("container");
+    DNSConfig dns = sections->decode<DNSConfig>("dns");
+    KernelConfig kernel = sections->decode<KernelConfig>("kernel");
+    MachineConfig machine = sections->decode<MachineConfig>("machine");
+    NetworkConfig network = sections->decode<NetworkConfig>("network");
+    RegistryConfig registry = sections->decode<RegistryConfig>("registry");
+    VminitConfig vminit = sections->decode<VminitConfig>("vminit");
     return ContainerSystemConfig(std::move(build), std::move(container), std::move(dns), std::move(kernel),
                                  std::move(machine), std::move(network), std::move(registry), std::move(vminit));
 }

@@ -1,9 +1,10 @@
 // ContainerSystemConfig: the installed container system's configuration, eight sections with a built-in
-// default for every value. Decoded from a keyed document in which every section and key may be missing, so
-// "{}" gives the complete defaults (the application decodes exactly that); encoding writes every section.
-// An immutable value, safe to share between threads. fromJSON throws the first failing section's error:
-// DecodingError, Measurement::ParseError or the machine settings' ContainerRuntimeError.
-//   const auto config = pallinor::decodeJson<ContainerSystemConfig>("{}");
+// default for every value. Decoded through the record decoder, from JSON or from the TOML configuration files, by
+// one routine; every section and key may be missing, so "{}" gives the complete defaults (the application decodes
+// exactly that); encoding writes every section. An immutable value, safe to share between threads. decode throws
+// the first failing section's error: DecodingError, Measurement::ParseError or the machine settings'
+// ContainerRuntimeError.
+//   const auto config = decodeJsonRecord<ContainerSystemConfig>("{}");
 //   config.registry().domain();   // "docker.io"
 #pragma once
 
@@ -29,7 +30,7 @@ public:
     const RegistryConfig& registry() const { return registry_; }
     const VminitConfig& vminit() const { return vminit_; }
 
-    static ContainerSystemConfig fromJSON(const pallinor::ObjectReader& reader);
+    static ContainerSystemConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:

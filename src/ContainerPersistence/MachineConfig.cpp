@@ -203,13 +203,23 @@ pallinor::FilePath MachineConfig::validateKernelPath(std::string_view text, cons
     return pallinor::FilePath(path);
 }
 
-MachineConfig MachineConfig::fromJSON(const pallinor::ObjectReader& reader) {
-    const std::optional<std::int64_t> cpus = reader.optional<std::int64_t>("cpus");
-    const std::optional<MemorySize> memory = reader.optional<MemorySize>("memory");
-    const std::optional<HomeMountOption> homeMount = reader.optional<HomeMountOption>("homeMount");
-    const std::optional<bool> virtualization = reader.optional<bool>("virtualization");
+MachineConfig MachineConfig::decode(const Decoder& decoder) {
+    const auto fields = decoder.container();
+    const std::optional<std::int64_t> cpus = fields->decodeIfPresent<std::int64_t>("cpus");
+    const std::optional<MemorySize> memory = fields->decodeIfPresent<MemorySize>("memory");
+    std::optional<HomeMountOption> homeMount;
+    if (const std::optional<std::string> text = fields->decodeIfPresent<std::string>("homeMount")) {
+        homeMount = homeMountFromText(*text);
+        if (!homeMount) {
+            throw pallinor::DecodingError(pallinor::DecodingError::Kind::dataCorrupted,
+                                          pathText(fields->codingPath()) + (fields->codingPath().empty() ? "" : ".") +
+                                              "homeMount",
+                                          "unknown home mount option '" + *text + "'");
+        }
+    }
+    const std::optional<bool> virtualization = fields->decodeIfPresent<bool>("virtualization");
     std::optional<pallinor::FilePath> kernelPath;
-    if (const std::optional<std::string> text = reader.optional<std::string>("kernelPath")) {
+    if (const std::optional<std::string> text = fields->decodeIfPresent<std::string>("kernelPath")) {
         kernelPath = pallinor::FilePath(*text);
     }
     return MachineConfig(cpus, memory, homeMount, virtualization, kernelPath);

@@ -10,6 +10,7 @@
 
 #include "ContainerPersistence/HostFacts.h"
 #include "ContainerPersistence/MemorySize.h"
+#include "ContainerPersistence/RecordDecoder.h"
 #include "app/base/FilePath.h"
 #include "app/base/JsonReader.h"
 
@@ -68,7 +69,7 @@ public:
     // directory.
     static pallinor::FilePath validateKernelPath(std::string_view text, const HostFacts& host = systemHostFacts());
 
-    static MachineConfig fromJSON(const pallinor::ObjectReader& reader);
+    static MachineConfig decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
 private:

@@ -22,6 +22,10 @@ MemorySize MemorySize::fromJSON(const pallinor::ValueReader& value) {
     return MemorySize(value.read<std::string>());
 }
 
+MemorySize MemorySize::decode(const Decoder& decoder) {
+    return MemorySize(decoder.singleValueContainer()->decode<std::string>());
+}
+
 pallinor::Json MemorySize::toJSON() const {
     if (measurement_.value == std::trunc(measurement_.value)) {
         return formatted();

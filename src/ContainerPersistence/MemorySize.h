@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ContainerPersistence/Measurement.h"
+#include "ContainerPersistence/RecordDecoder.h"
 #include "app/base/JsonReader.h"
 
 #include <cstdint>
@@ -30,6 +31,7 @@ public:
     std::string description() const { return formatted(); }
 
     static MemorySize fromJSON(const pallinor::ValueReader& value);
+    static MemorySize decode(const Decoder& decoder);
     pallinor::Json toJSON() const;
 
     friend bool operator==(const MemorySize& left, const MemorySize& right);

@@ -9,4 +9,8 @@ extern "C" {
 const char* get_container_builder_shim_version(void);
 // The container-runtime package.
 const char* get_cofferly_version(void);
+// The commit the tools were built from.
+const char* get_git_commit(void);
+// The tools' release.
+const char* get_release_version(void);
 }

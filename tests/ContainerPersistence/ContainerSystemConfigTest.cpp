@@ -3,6 +3,8 @@
 #include "Cofferly/ContainerRuntimeError.h"
 #include "app/base/JsonWriter.h"
 
+#include "ContainerPersistence/JsonRecordDecoder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 namespace ContainerPersistence {
 namespace {
 
-using pallinor::decodeJson;
 using pallinor::DecodingError;
 using pallinor::encodeJson;
 
@@ -36,21 +37,21 @@ void expectDefaults(const ContainerSystemConfig& config) {
 }
 
 TEST(ContainerSystemConfigTest, AnEmptyDocumentGivesEveryDefault) {
-    expectDefaults(decodeJson<ContainerSystemConfig>("{}"));
+    expectDefaults(decodeJsonRecord<ContainerSystemConfig>("{}"));
     expectDefaults(ContainerSystemConfig());
 }
 
 TEST(ContainerSystemConfigTest, NullOrEmptySectionsAndUnknownKeysGiveTheDefaults) {
     for (const std::string section :
          {"build", "container", "dns", "kernel", "machine", "network", "registry", "vminit"}) {
-        expectDefaults(decodeJson<ContainerSystemConfig>(R"({")" + section + R"(": null})"));
-        expectDefaults(decodeJson<ContainerSystemConfig>(R"({")" + section + R"(": {"unknown": [1]}})"));
+        expectDefaults(decodeJsonRecord<ContainerSystemConfig>(R"({")" + section + R"(": null})"));
+        expectDefaults(decodeJsonRecord<ContainerSystemConfig>(R"({")" + section + R"(": {"unknown": [1]}})"));
     }
-    expectDefaults(decodeJson<ContainerSystemConfig>(R"({"other": {"x": 1}, "build": {"image": null}})"));
+    expectDefaults(decodeJsonRecord<ContainerSystemConfig>(R"({"other": {"x": 1}, "build": {"image": null}})"));
 }
 
 TEST(ContainerSystemConfigTest, ReadsEverySection) {
-    const auto config = decodeJson<ContainerSystemConfig>(R"({
+    const auto config = decodeJsonRecord<ContainerSystemConfig>(R"({
         "build": {"rosetta": false, "cpus": 8, "memory": "4g", "image": "builder:dev"},
         "container": {"cpus": 0, "memory": "512m"},
         "dns": {"domain": "test"},
@@ -68,20 +69,21 @@ TEST(ContainerSystemConfigTest, ReadsEverySection) {
     EXPECT_EQ(config.network().subnetv6()->text(), "fd00::/64");
     EXPECT_EQ(config.registry().domain(), "registry.example");
     EXPECT_EQ(config.vminit().image(), "vminit:dev");
-    EXPECT_EQ(encodeJson(decodeJson<ContainerSystemConfig>(encodeJson(config))), encodeJson(config));
+    EXPECT_EQ(encodeJson(decodeJsonRecord<ContainerSystemConfig>(encodeJson(config))), encodeJson(config));
 }
 
 TEST(ContainerSystemConfigTest, TheDigestIsRequiredOnlyForAnotherArchive) {
-    const auto defaultArchive = decodeJson<ContainerSystemConfig>(R"({"kernel": {"url": ")" + defaultURL + R"("}})");
+    const auto defaultArchive =
+        decodeJsonRecord<ContainerSystemConfig>(R"({"kernel": {"url": ")" + defaultURL + R"("}})");
     EXPECT_EQ(defaultArchive.kernel().digest(), KernelConfig::defaultDigest());
 
-    const auto withDigest =
-        decodeJson<ContainerSystemConfig>(R"({"kernel": {"url": "https://example.com/k.tar", "digest": "any text"}})");
+    const auto withDigest = decodeJsonRecord<ContainerSystemConfig>(
+        R"({"kernel": {"url": "https://example.com/k.tar", "digest": "any text"}})");
     EXPECT_EQ(withDigest.kernel().url(), "https://example.com/k.tar");
     EXPECT_EQ(withDigest.kernel().digest(), "any text");
 
     try {
-        (void)decodeJson<ContainerSystemConfig>(R"({"kernel": {"url": "https://example.com/k.tar"}})");
+        (void)decodeJsonRecord<ContainerSystemConfig>(R"({"kernel": {"url": "https://example.com/k.tar"}})");
         FAIL() << "decoded";
     } catch (const DecodingError& error) {
         EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
@@ -89,36 +91,36 @@ TEST(ContainerSystemConfigTest, TheDigestIsRequiredOnlyForAnotherArchive) {
         EXPECT_EQ(error.description(), "kernel.digest is required when kernel.url is not the default URL");
     }
     try {
-        (void)decodeJson<ContainerSystemConfig>(R"({"kernel": {"url": "not a url", "digest": "x"}})");
+        (void)decodeJsonRecord<ContainerSystemConfig>(R"({"kernel": {"url": "not a url", "digest": "x"}})");
         FAIL() << "decoded";
     } catch (const DecodingError& error) {
         EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
         EXPECT_EQ(error.path(), "kernel.url");
-        EXPECT_EQ(error.description(), "invalid kernel URL 'not a url'");
+        EXPECT_EQ(error.description(), "Invalid URL string: \"not a url\".");
     }
 }
 
 TEST(ContainerSystemConfigTest, FailsWithTheFirstBadSectionsError) {
     try {
-        (void)decodeJson<ContainerSystemConfig>(R"({"machine": {"cpus": 0}})");
+        (void)decodeJsonRecord<ContainerSystemConfig>(R"({"machine": {"cpus": 0}})");
         FAIL() << "decoded";
     } catch (const Cofferly::ContainerRuntimeError& error) {
         EXPECT_EQ(error.message(), "invalid CPU count '0'. Must be a positive integer (e.g., 4).");
     }
     try {
-        (void)decodeJson<ContainerSystemConfig>(R"({"build": {"memory": "mb"}, "machine": {"cpus": 0}})");
+        (void)decodeJsonRecord<ContainerSystemConfig>(R"({"build": {"memory": "mb"}, "machine": {"cpus": 0}})");
         FAIL() << "decoded";
     } catch (const Measurement::ParseError& error) {
         EXPECT_EQ(std::string(error.what()), "invalid size");
     }
     try {
-        (void)decodeJson<ContainerSystemConfig>(R"({"network": {"subnet": "10.0.0.0"}})");
+        (void)decodeJsonRecord<ContainerSystemConfig>(R"({"network": {"subnet": "10.0.0.0"}})");
         FAIL() << "decoded";
     } catch (const DecodingError& error) {
         EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
         EXPECT_EQ(error.path(), "network.subnet");
     }
-    EXPECT_THROW((void)decodeJson<ContainerSystemConfig>(R"({"container": {"cpus": "4"}})"), DecodingError);
+    EXPECT_THROW((void)decodeJsonRecord<ContainerSystemConfig>(R"({"container": {"cpus": "4"}})"), DecodingError);
 }
 
 TEST(ContainerSystemConfigTest, EncodesEverySectionAndReadsItBack) {
@@ -135,7 +137,7 @@ TEST(ContainerSystemConfigTest, EncodesEverySectionAndReadsItBack) {
     EXPECT_EQ(encoded["build"]["memory"], "2048mb");
     EXPECT_EQ(encoded["container"]["memory"], "1gb");
     EXPECT_EQ(encoded["kernel"]["url"], defaultURL);
-    const auto decoded = pallinor::readJson<ContainerSystemConfig>(encoded);
+    const auto decoded = readJsonRecord<ContainerSystemConfig>(encoded);
     expectDefaults(decoded);
     EXPECT_EQ(decoded.toJSON(), encoded);
 }

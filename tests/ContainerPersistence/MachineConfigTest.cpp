@@ -4,6 +4,8 @@
 #include "app/base/JsonWriter.h"
 #include "support/TemporaryDirectory.h"
 
+#include "ContainerPersistence/JsonRecordDecoder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,7 +79,7 @@ TEST(MachineConfigTest, TheRealHostsDefaultsAreValid) {
 }
 
 TEST(MachineConfigTest, DecodesAnEmptyObjectToTheHostDefaults) {
-    const auto config = pallinor::decodeJson<MachineConfig>("{}");
+    const auto config = decodeJsonRecord<MachineConfig>("{}");
     EXPECT_EQ(config.cpus(), MachineConfig::defaultCPUs());
     EXPECT_EQ(config.memory(), MachineConfig::defaultMemory());
     EXPECT_EQ(config.homeMount(), HomeMountOption::rw);
@@ -90,7 +92,7 @@ TEST(MachineConfigTest, DecodesAnEmptyObjectToTheHostDefaults) {
 }
 
 TEST(MachineConfigTest, DecodesAndEncodesEveryKey) {
-    const auto config = pallinor::decodeJson<MachineConfig>(
+    const auto config = decodeJsonRecord<MachineConfig>(
         R"({"cpus": 6, "memory": "1g", "homeMount": "none", "virtualization": true, "kernelPath": "/k/vmlinux",
             "other": 1})");
     EXPECT_EQ(pallinor::encodeJson(config),
@@ -98,12 +100,12 @@ TEST(MachineConfigTest, DecodesAndEncodesEveryKey) {
 }
 
 TEST(MachineConfigTest, DecodingValidates) {
-    EXPECT_EQ(invalidArgumentMessage([] { (void)pallinor::decodeJson<MachineConfig>(R"({"cpus": 0})"); }),
+    EXPECT_EQ(invalidArgumentMessage([] { (void)decodeJsonRecord<MachineConfig>(R"({"cpus": 0})"); }),
               "invalid CPU count '0'. Must be a positive integer (e.g., 4).");
-    EXPECT_EQ(invalidArgumentMessage([] { (void)pallinor::decodeJson<MachineConfig>(R"({"memory": "1023MiB"})"); }),
+    EXPECT_EQ(invalidArgumentMessage([] { (void)decodeJsonRecord<MachineConfig>(R"({"memory": "1023MiB"})"); }),
               "invalid memory value '1023mb'. Must be greater than 1gb.");
-    EXPECT_THROW((void)pallinor::decodeJson<MachineConfig>(R"({"homeMount": "RO"})"), pallinor::DecodingError);
-    EXPECT_THROW((void)pallinor::decodeJson<MachineConfig>(R"({"memory": "lots"})"), Measurement::ParseError);
+    EXPECT_THROW((void)decodeJsonRecord<MachineConfig>(R"({"homeMount": "RO"})"), pallinor::DecodingError);
+    EXPECT_THROW((void)decodeJsonRecord<MachineConfig>(R"({"memory": "lots"})"), Measurement::ParseError);
 }
 
 TEST(MachineConfigTest, WithChangesNamedSettingsFromTexts) {

@@ -75,7 +75,7 @@ public:
     SocketPairBaseline& operator=(const SocketPairBaseline&) = delete;
 
     int fd() const { return near_; }
-    // Writes the request (in pieces when it is sent as several frames) and reads the whole reply.
+    // Writes the whole request, then reads the whole reply.
     void exchange(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) const {
         writeAll(near_, request.data(), request.size());
         readAll(near_, reply.data(), reply.size());

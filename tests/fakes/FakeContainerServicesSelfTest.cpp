@@ -220,7 +220,7 @@ TEST_F(FakeContainerServicesSelfTest, ContainerLifeFromCreateToDelete) {
     EXPECT_EQ(std::string(echoed, 4), "ping");
 }
 
-TEST_F(FakeContainerServicesSelfTest, CopyInStaysInsideTheContainersFileSystem) {
+TEST_F(FakeContainerServicesSelfTest, PathsFromRequestsStayInsideTheState) {
     useFixture("containers");
     startHost({"api"});
     writeFile(tempPath() / "source.txt", "copied");
@@ -242,6 +242,17 @@ TEST_F(FakeContainerServicesSelfTest, CopyInStaysInsideTheContainersFileSystem) 
         EXPECT_EQ(error.code(), Code::invalidArgument);
     }
     EXPECT_FALSE(std::filesystem::exists(stateDirectory() / "escaped.txt"));
+    try {
+        send(apiServer, request("containerCreate", [](XPCMessage& m) {
+                 setJson(m, "containerConfig", {{"id", "../outside"}});
+                 setJson(m, "kernel", Json::object());
+                 setJson(m, "containerOptions", Json::object());
+             }));
+        FAIL() << "a container id that climbs out of S was taken";
+    } catch (const ContainerRuntimeError& error) {
+        EXPECT_EQ(error.message(), "invalid container name '../outside'");
+    }
+    EXPECT_FALSE(std::filesystem::exists(stateDirectory() / "outside"));
 }
 
 TEST_F(FakeContainerServicesSelfTest, IngestedBlobIsServedUnderItsDigest) {

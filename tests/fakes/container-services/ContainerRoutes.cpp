@@ -175,6 +175,7 @@ Routes containerRoutes(FakeServices& services) {
             entry["runtimeData"] = describeValue(runtimeData);
         }
         const std::string id = configuration.value("id", "");
+        checkResourceName("container", id);
         services.change([&](Json& model) {
             Json& containers = listIn(model, "containers");
             if (findEntry(containers, containerId, id) != nullptr) {

@@ -204,6 +204,9 @@ Routes contentRoutes(FakeServices& services) {
     routes["contentIngestComplete"] = XPCServer::route([&services](const XPCMessage& request) {
         const fs::path folder = ingestFolder(services, requiredString(request, "ingestSessionId"));
         fs::create_directories(blobFolder(services));
+        if (!fs::exists(contentRoot(services) / "oci-layout")) {
+            std::ofstream(contentRoot(services) / "oci-layout") << R"({"imageLayoutVersion":"1.0.0"})";
+        }
         Json digests = Json::array();
         for (const auto& item : fs::directory_iterator(folder)) {
             if (item.is_regular_file()) {

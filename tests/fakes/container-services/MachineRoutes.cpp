@@ -61,6 +61,7 @@ Routes machineRoutes(FakeServices& services) {
             machine["resources"] = requiredJson(request, "machineResources");
         }
         const std::string id = configuration.value("id", "");
+        checkResourceName("machine", id);
         services.change([&](Json& model) {
             Json& machines = listIn(model, "machines");
             if (findEntry(machines, machineId, id) != nullptr) {

@@ -2,6 +2,8 @@
 
 #include "Cofferly/ContainerRuntimeError.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fcntl.h>
 #include <fstream>
 
@@ -32,6 +34,17 @@ bool removeEntry(Json& list, const Json::json_pointer& idPath, const std::string
         }
     }
     return false;
+}
+
+void checkResourceName(const std::string& kind, const std::string& name) {
+    const auto allowed = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '-';
+    };
+    if (name.empty() || std::isalnum(static_cast<unsigned char>(name[0])) == 0 ||
+        !std::all_of(name.begin(), name.end(), allowed)) {
+        throw Cofferly::ContainerRuntimeError(Cofferly::ContainerRuntimeError::Code::invalidArgument,
+                                              "invalid " + kind + " name '" + name + "'");
+    }
 }
 
 std::vector<pallinor::FileDescriptor> openLogPair(const std::filesystem::path& output, const std::string& outputText,

@@ -26,6 +26,10 @@ Json* findEntry(Json& list, const Json::json_pointer& idPath, const std::string&
 // Removes the entry `findEntry` would give; false when there is none.
 bool removeEntry(Json& list, const Json::json_pointer& idPath, const std::string& id);
 
+// Names that become file names in S: letters, digits, '.', '_' and '-', starting with a letter or digit. Throws
+// ContainerRuntimeError invalidArgument "invalid <kind> name '<name>'" for any other.
+void checkResourceName(const std::string& kind, const std::string& name);
+
 // Two read-only descriptors over the text files `output` and `boot` (made from the texts when absent), the
 // shape of a containerLogs or logsMachine reply.
 std::vector<pallinor::FileDescriptor> openLogPair(const std::filesystem::path& output, const std::string& outputText,

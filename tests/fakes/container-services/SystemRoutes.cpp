@@ -21,8 +21,14 @@ using ContainerXPC::XPCServer;
 using TerminalProgress::ProgressUpdateEvent;
 namespace fs = std::filesystem;
 
+// "<os>/<architecture>"; a platform other than linux or darwin on arm64 or amd64 is refused.
 std::string platformKey(const Json& platform) {
-    return platform.value("os", "") + "/" + platform.value("architecture", "");
+    const std::string os = platform.value("os", "");
+    const std::string architecture = platform.value("architecture", "");
+    if ((os != "linux" && os != "darwin") || (architecture != "arm64" && architecture != "amd64")) {
+        throw ContainerRuntimeError(Code::invalidArgument, "unsupported platform " + os + "/" + architecture);
+    }
+    return os + "/" + architecture;
 }
 
 fs::path localPath(const std::string& location) {
@@ -63,8 +69,9 @@ Routes systemRoutes(FakeServices& services) {
     routes["installKernel"] = XPCServer::route([&services](const XPCMessage& request) {
         const Json platform = requiredJson(request, "systemPlatform");
         const std::string kernelPath = requiredString(request, "kernelFilePath");
+        const std::string key = platformKey(platform);
         const fs::path folder = services.stateDirectory() / "kernels" /
-                                (platform.value("os", "") + "-" + platform.value("architecture", ""));
+                                (key.substr(0, key.find('/')) + "-" + key.substr(key.find('/') + 1));
         const fs::path installed = folder / fs::path(kernelPath).filename();
         const std::optional<std::string> archiveLocation = request.string("kernelTarURL");
         const fs::path source = archiveLocation ? localPath(*archiveLocation) : fs::path(kernelPath);
@@ -97,10 +104,9 @@ Routes systemRoutes(FakeServices& services) {
             progress->handler({ProgressUpdateEvent::addSize(size)});
         }
         services.change([&](Json& model) {
-            model["kernels"][platformKey(platform)] = {
-                {"path", installed.string()},
-                {"platform", platform},
-                {"commandLine", {{"kernelArgs", Json::array()}, {"initArgs", Json::array()}}}};
+            model["kernels"][key] = {{"path", installed.string()},
+                                     {"platform", platform},
+                                     {"commandLine", {{"kernelArgs", Json::array()}, {"initArgs", Json::array()}}}};
         });
         return request.reply();
     });

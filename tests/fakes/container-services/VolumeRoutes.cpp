@@ -34,6 +34,7 @@ Routes volumeRoutes(FakeServices& services) {
     Routes routes;
     routes["volumeCreate"] = XPCServer::route([&services](const XPCMessage& request) {
         const std::string name = requiredString(request, "volumeName");
+        checkResourceName("volume", name);
         const std::filesystem::path source = services.stateDirectory() / "volumes" / name;
         Json volume = {{"name", name},
                        {"driver", requiredString(request, "volumeDriver")},

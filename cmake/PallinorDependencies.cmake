@@ -26,6 +26,8 @@ if(PALLINOR_BUILD_TESTS)
     find_package(GTest REQUIRED)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    # The fake container services' label filters need lookahead, which RE2 lacks.
+    pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 endif()
 if(PALLINOR_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)

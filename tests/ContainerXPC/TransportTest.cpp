@@ -1,4 +1,5 @@
 #include "ContainerXPC/Transport/Connection.h"
+#include "ContainerXPC/Transport/ConnectionCore.h"
 #include "ContainerXPC/Transport/Frame.h"
 #include "ContainerXPC/Transport/Listener.h"
 #include "ContainerXPC/TransportPeers.h"
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ContainerXPC::Transport {
@@ -346,6 +348,50 @@ TEST_F(TransportTest, EndpointPassedToThePeerIsConnectedBack) {
     roundTrip(*connection, request);
     Object note = progress.next();
     EXPECT_EQ(note.get("step").int64Value(), 1);
+}
+
+// In a child process that has become another user: connects to the endpoint and exits 0 when the listener
+// closes the connection (EOF) without a byte.
+int connectAsNobody(const sockaddr_un& address) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+        return 10;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), addressLength(address)) != 0) {
+        return 11;
+    }
+    const timeval patience{.tv_sec = 30, .tv_usec = 0}; // a peer handed out would wait for ever
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char byte = 0;
+    const ssize_t count = ::read(fd, &byte, 1);
+    return count == 0 ? 0 : 12;
+}
+
+TEST(AnonymousEndpointUidTest, PeerOfAnotherUserIsDroppedAndAPeerOfOursIsNot) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a peer as another user";
+    }
+    Inbox peers;
+    auto listener = Listener::anonymous();
+    listener->setEventHandler(peers.handler());
+    listener->activate();
+    const auto address = endpointAddress(listener->endpoint().endpointName());
+    ASSERT_TRUE(address);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(connectAsNobody(*address));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    // Our own peer, connected after it, is the first and only one handed out.
+    auto own = Connection::toEndpoint(listener->endpoint());
+    own->setEventHandler([](const Object&) {});
+    own->activate();
+    own->send(Object::dictionary());
+    EXPECT_EQ(peers.next().type(), ObjectType::connection);
+    EXPECT_EQ(peers.count(), 1u);
+    listener->cancel();
 }
 
 TEST_F(TransportTest, ConnectionErrorRules) {

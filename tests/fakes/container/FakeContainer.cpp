@@ -1,8 +1,8 @@
 // The fake `container` command line that the container-runtime tests run in place of Zivod's, which does not
-// exist on Linux. It keeps its model in $FAKE_CONTAINER_STATE (see FakeState.h), logs every call, applies the
+// exist on Linux. It keeps its model in $FAKE_CONTAINER_STATE (see ContainerFixture.h), logs every call, applies the
 // fault rules, and answers the subcommands the application sends with the JSON and texts described for them.
+#include "ContainerFixture.h"
 #include "FakeHost.h"
-#include "FakeState.h"
 
 #include "app/base/TextPattern.h"
 
@@ -150,7 +150,7 @@ bool isJsonFormat(const Parsed& parsed) {
 class Fake {
 public:
     Fake(fs::path directory, Words argv)
-        : state_(std::move(directory))
+        : state_(std::move(directory), defaultFixture)
         , argv_(std::move(argv)) {}
 
     FakeState& state() { return state_; }
@@ -1010,8 +1010,8 @@ int main(int argc, char** argv) {
     if (std::find(words.begin(), words.end(), "--password-stdin") != words.end()) {
         standardInput = std::string(std::istreambuf_iterator<char>(std::cin), {});
     }
-    fake.state().recordCall(words, standardInput);
-    if (const std::optional<Json> fault = fake.state().takeFault(words)) {
+    recordCall(fake.state(), words, standardInput);
+    if (const std::optional<Json> fault = takeCommandFault(fake.state(), words)) {
         sleepMilliseconds(fault->value("delayMs", 0L));
         print(fault->value("stdout", ""));
         std::fputs(fault->value("stderr", "").c_str(), stderr);

@@ -1,35 +1,14 @@
-#include "FakeState.h"
+#include "ContainerFixture.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace fakecontainer {
 
 namespace {
-
-std::optional<std::string> readText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text) {
-    const std::filesystem::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-    }
-    std::filesystem::rename(temporary, path);
-}
 
 std::vector<std::string> protectedImages() {
     const char* listed = std::getenv("FAKE_CONTAINER_PROTECTED_IMAGES");
@@ -136,87 +115,23 @@ Json defaultFixture(const std::filesystem::path& directory) {
     };
 }
 
-FakeState::FakeState(std::filesystem::path directory)
-    : directory_(std::move(directory)) {
-    std::filesystem::create_directories(directory_);
+void recordCall(FakeState& state, const std::vector<std::string>& argv,
+                const std::optional<std::string>& standardInput) {
+    state.appendRecord("calls.jsonl", {{"argv", argv},
+                                       {"stdin", standardInput ? Json(*standardInput) : Json(nullptr)},
+                                       {"pid", getpid()},
+                                       {"time", nowISO8601()}});
 }
 
-FakeState::~FakeState() {
-    unlock();
-}
-
-void FakeState::lock() {
-    if (lockFd_ < 0) {
-        lockFd_ = ::open((directory_ / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        flock(lockFd_, LOCK_EX);
-    }
-}
-
-void FakeState::unlock() {
-    if (lockFd_ >= 0) {
-        flock(lockFd_, LOCK_UN);
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
-}
-
-Json& FakeState::model() {
-    if (!model_) {
-        lock();
-        const std::optional<std::string> text = readText(directory_ / "state.json");
-        model_ = text ? pallinor::parseJson(*text) : defaultFixture(directory_);
-    }
-    return *model_;
-}
-
-void FakeState::release() {
-    if (model_) {
-        writeText(directory_ / "state.json", model_->dump(2));
-        model_.reset();
-    }
-    unlock();
-}
-
-void FakeState::recordCall(const std::vector<std::string>& argv, const std::optional<std::string>& standardInput) {
-    lock();
-    Json line = {{"argv", argv},
-                 {"stdin", standardInput ? Json(*standardInput) : Json(nullptr)},
-                 {"pid", getpid()},
-                 {"time", nowISO8601()}};
-    std::ofstream file(directory_ / "calls.jsonl", std::ios::app | std::ios::binary);
-    file << pallinor::dumpJson(line) << '\n';
-    file.close();
-    if (!model_) {
-        unlock();
-    }
-}
-
-std::optional<Json> FakeState::takeFault(const std::vector<std::string>& argv) {
-    lock();
-    std::optional<Json> taken;
-    const std::filesystem::path path = directory_ / "faults.json";
-    if (const std::optional<std::string> text = readText(path)) {
-        Json rules = pallinor::parseJson(*text);
-        for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
-            const Json& prefix = (*rule)["argvPrefix"];
-            bool matches = prefix.size() <= argv.size();
-            for (std::size_t i = 0; matches && i < prefix.size(); ++i) {
-                matches = prefix[i] == argv[i];
-            }
-            if (matches) {
-                taken = *rule;
-                if (rule->value("once", false)) {
-                    rules.erase(rule);
-                    writeText(path, rules.dump(2));
-                }
-                break;
-            }
+std::optional<Json> takeCommandFault(FakeState& state, const std::vector<std::string>& argv) {
+    return state.takeFault([&argv](const Json& rule) {
+        const Json& prefix = rule["argvPrefix"];
+        bool matches = prefix.size() <= argv.size();
+        for (std::size_t i = 0; matches && i < prefix.size(); ++i) {
+            matches = prefix[i] == argv[i];
         }
-    }
-    if (!model_) {
-        unlock();
-    }
-    return taken;
+        return matches;
+    });
 }
 
 } // namespace fakecontainer

@@ -4,6 +4,7 @@
 #include "DNSServer/Records/HostRecord.h"
 #include "DNSServer/Records/Message.h"
 
+#include "DNSServer/WireFixtures.h"
 #include "support/CaseName.h"
 
 #include <optional>
@@ -15,38 +16,7 @@
 namespace DNSServer {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes operator+(Bytes left, const Bytes& right) {
-    left.insert(left.end(), right.begin(), right.end());
-    return left;
-}
-
-// A name in wire form: each label behind its length, then the zero byte.
-Bytes wireName(const std::vector<std::string>& labels) {
-    Bytes bytes;
-    for (const std::string& label : labels) {
-        bytes.push_back(static_cast<std::uint8_t>(label.size()));
-        bytes.insert(bytes.end(), label.begin(), label.end());
-    }
-    bytes.push_back(0);
-    return bytes;
-}
-
-Bytes header(std::uint16_t id, std::uint8_t flags2, std::uint8_t flags3, std::uint16_t questions) {
-    return {static_cast<std::uint8_t>(id >> 8),
-            static_cast<std::uint8_t>(id),
-            flags2,
-            flags3,
-            static_cast<std::uint8_t>(questions >> 8),
-            static_cast<std::uint8_t>(questions),
-            0,
-            0,
-            0,
-            0,
-            0,
-            0};
-}
+using namespace ::DNSServer::test;
 
 const Bytes typeAClassIN{0, 1, 0, 1};
 

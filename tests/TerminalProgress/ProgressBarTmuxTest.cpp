@@ -1,4 +1,4 @@
-#include "support/TemporaryDirectory.h"
+#include "support/ShellOutput.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -13,18 +13,7 @@
 namespace TerminalProgress {
 namespace {
 
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t count;
-        while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            output.append(buffer, count);
-        }
-        pclose(pipe);
-    }
-    return output;
-}
+using pallinor::test::shellOutput;
 
 std::vector<std::string> linesContaining(const std::string& screen, const std::string& text) {
     std::vector<std::string> found;
@@ -51,14 +40,14 @@ protected:
     }
     void TearDown() override {
         // The server leaves its socket behind when it is killed.
-        const std::string socket = commandOutput("tmux -L " + server_ + " display-message -p '#{socket_path}'");
+        const std::string socket = shellOutput("tmux -L " + server_ + " display-message -p '#{socket_path}'");
         std::system(("tmux -L " + server_ + " kill-server 2>/dev/null").c_str());
         if (!socket.empty()) {
             unlink(socket.substr(0, socket.find('\n')).c_str());
         }
     }
 
-    std::string screen() const { return commandOutput("tmux -L " + server_ + " capture-pane -p"); }
+    std::string screen() const { return shellOutput("tmux -L " + server_ + " capture-pane -p"); }
 
     // The screen once it shows `text`, or the last screen after ten seconds.
     std::string screenShowing(const std::string& text) const {

@@ -6,13 +6,13 @@
 
 namespace pallinor {
 
-std::string byteCountText(std::int64_t bytes) {
+std::string byteCountText(std::int64_t bytes, int base) {
     if (bytes == 0) {
         return "Zero KB";
     }
     const std::string sign = bytes < 0 ? "-" : "";
     const double magnitude = std::fabs(static_cast<double>(bytes));
-    if (magnitude < 1000) {
+    if (magnitude < base) {
         return sign + std::to_string(static_cast<std::int64_t>(magnitude)) + (magnitude == 1 ? " byte" : " bytes");
     }
     struct Unit {
@@ -20,12 +20,12 @@ std::string byteCountText(std::int64_t bytes) {
         int decimals;
     };
     constexpr std::array<Unit, 6> units{{{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}}};
-    double value = magnitude / 1000;
+    double value = magnitude / base;
     std::size_t unit = 0;
-    // A value that rounds up to 1000 is shown in the next unit ("1 MB", not "1000 KB").
+    // A value that rounds up to the base is shown in the next unit ("1 MB", not "1000 KB").
     while (unit + 1 < units.size() &&
-           std::round(value * std::pow(10, units[unit].decimals)) >= 1000 * std::pow(10, units[unit].decimals)) {
-        value /= 1000;
+           std::round(value * std::pow(10, units[unit].decimals)) >= base * std::pow(10, units[unit].decimals)) {
+        value /= base;
         ++unit;
     }
     char text[64];

@@ -21,5 +21,15 @@ TEST(ByteCountTextTest, DecimalUnitsInTheFileStyle) {
     EXPECT_EQ(ImageRow::parseSizeBytes(byteCountText(1500000)), 1500000);
 }
 
+TEST(ByteCountTextTest, BinaryUnitsUnderTheSameNames) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {0, "Zero KB"},    {1, "1 byte"},       {1023, "1023 bytes"}, {1024, "1 KB"},
+        {1048064, "1 MB"}, {1572864, "1.5 MB"}, {1073741824, "1 GB"}, {5368709120, "5 GB"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(byteCountText(bytes, 1024), text) << bytes;
+    }
+}
+
 } // namespace
 } // namespace pallinor

@@ -90,14 +90,14 @@ HelpView& helpView() {
     return shared;
 }
 
-// A letter, then its deletion, each followed by the events it posts (the re-rendered blocks' layout).
+// "contai" becomes "contain" and back, each keystroke followed by the events it posts (the re-rendered blocks'
+// layout and painting).
 void searchKeystroke(benchmark::State& state) {
     HelpView& help = helpView();
-    bool typing = true;
+    QLineEdit* field = help.view->searchField();
     for (auto _ : state) {
-        QTest::keyClick(help.view->searchField(), typing ? Qt::Key_N : Qt::Key_Backspace);
+        QTest::keyClick(field, field->text().endsWith(u'n') ? Qt::Key_Backspace : Qt::Key_N);
         QCoreApplication::processEvents();
-        typing = !typing;
     }
     state.counters["matches"] = static_cast<double>(help.view->matchCount());
 }

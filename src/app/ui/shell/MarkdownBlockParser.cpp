@@ -3,6 +3,8 @@
 #include "app/base/UnicodeText.h"
 #include "app/ui/text/NumberCharacter.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,8 +17,9 @@ bool isAsciiBlank(unsigned char byte) {
     return byte == ' ' || byte == '\t';
 }
 
-// trimmingBlanks, with the common case of plain ASCII ends answered without decoding the line.
-std::string trimmedBlanks(std::string_view line) {
+// trimmingBlanks, with the common case of plain ASCII ends answered without decoding or copying the line; the
+// result lives in `line` or in `storage`.
+std::string_view trimmedBlanks(std::string_view line, std::string& storage) {
     while (!line.empty() && isAsciiBlank(static_cast<unsigned char>(line.front()))) {
         line.remove_prefix(1);
     }
@@ -25,10 +28,25 @@ std::string trimmedBlanks(std::string_view line) {
     }
     if (line.empty() ||
         (static_cast<unsigned char>(line.front()) < 0x80 && static_cast<unsigned char>(line.back()) < 0x80)) {
-        return std::string(line);
+        return line;
     }
-    return trimmingBlanks(line);
+    storage = trimmingBlanks(line);
+    return storage;
 }
+
+std::string trimmedBlanks(std::string_view line) {
+    std::string storage;
+    return std::string(trimmedBlanks(line, storage));
+}
+
+// The bytes a line break can start with: LF, VT, FF, CR, and the lead bytes of NEL, U+2028 and U+2029.
+constexpr std::array<bool, 256> lineBreakStarts = [] {
+    std::array<bool, 256> starts{};
+    for (const unsigned char byte : {0x0A, 0x0B, 0x0C, 0x0D, 0xC2, 0xE2}) {
+        starts[byte] = true;
+    }
+    return starts;
+}();
 
 // The length of the line break starting at `at`, or 0 when there is none.
 std::size_t lineBreakLength(std::string_view text, std::size_t at) {
@@ -67,6 +85,11 @@ std::optional<std::string> unorderedItem(std::string_view trimmed) {
 }
 
 std::optional<std::string> orderedItem(std::string_view trimmed) {
+    // Most lines start with an ASCII letter, which no number is.
+    const auto first = static_cast<unsigned char>(trimmed.front());
+    if (first < 0x80 && (first < '0' || first > '9')) {
+        return std::nullopt;
+    }
     const std::size_t stop = trimmed.find('.');
     if (stop == std::string_view::npos || !consistsOfNumberCharacters(trimmed.substr(0, stop))) {
         return std::nullopt;
@@ -80,6 +103,11 @@ std::optional<std::string> orderedItem(std::string_view trimmed) {
 
 class BlockCollector {
 public:
+    // Room for about one block per two lines, so a long document is not moved as it grows.
+    explicit BlockCollector(std::string_view text) {
+        blocks_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) / 2 + 1);
+    }
+
     void line(std::string_view line);
     std::vector<MarkdownBlock> finish();
 
@@ -94,7 +122,9 @@ private:
     void finishCode();
 
     std::vector<MarkdownBlock> blocks_;
-    std::vector<std::string> paragraph_;
+    // The pending paragraph lines, already joined by single spaces.
+    std::string paragraph_;
+    bool inParagraph_ = false;
     std::vector<std::string> unordered_;
     std::vector<std::string> ordered_;
     std::vector<std::string> code_;
@@ -102,16 +132,10 @@ private:
 };
 
 void BlockCollector::flushParagraph() {
-    if (paragraph_.empty()) {
-        return;
+    if (inParagraph_) {
+        blocks_.push_back(MarkdownBlock::paragraph(std::exchange(paragraph_, {})));
+        inParagraph_ = false;
     }
-    std::string joined = std::move(paragraph_.front());
-    for (std::size_t index = 1; index < paragraph_.size(); ++index) {
-        joined += ' ';
-        joined += paragraph_[index];
-    }
-    blocks_.push_back(MarkdownBlock::paragraph(std::move(joined)));
-    paragraph_.clear();
 }
 
 void BlockCollector::flushUnordered() {
@@ -139,7 +163,8 @@ void BlockCollector::finishCode() {
 }
 
 void BlockCollector::line(std::string_view line) {
-    const std::string trimmed = trimmedBlanks(line);
+    std::string storage;
+    const std::string_view trimmed = trimmedBlanks(line, storage);
     if (trimmed.starts_with("```")) {
         if (inCode_) {
             finishCode();
@@ -173,10 +198,14 @@ void BlockCollector::line(std::string_view line) {
     } else if (trimmed.front() == '>') {
         flushParagraph();
         flushLists();
-        blocks_.push_back(MarkdownBlock::quote(trimmedBlanks(std::string_view(trimmed).substr(1))));
+        blocks_.push_back(MarkdownBlock::quote(trimmedBlanks(trimmed.substr(1))));
     } else {
         flushLists();
-        paragraph_.push_back(trimmed);
+        if (inParagraph_) {
+            paragraph_ += ' ';
+        }
+        paragraph_ += trimmed;
+        inParagraph_ = true;
     }
 }
 
@@ -192,10 +221,12 @@ std::vector<MarkdownBlock> BlockCollector::finish() {
 } // namespace
 
 std::vector<MarkdownBlock> MarkdownBlockParser::parse(std::string_view text) {
-    BlockCollector collector;
+    BlockCollector collector(text);
     std::size_t start = 0;
     for (std::size_t at = 0; at < text.size();) {
-        if (const std::size_t length = lineBreakLength(text, at)) {
+        if (!lineBreakStarts[static_cast<unsigned char>(text[at])]) {
+            ++at;
+        } else if (const std::size_t length = lineBreakLength(text, at)) {
             collector.line(text.substr(start, at - start));
             at += length;
             start = at;

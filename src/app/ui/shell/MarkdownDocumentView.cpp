@@ -6,6 +6,7 @@
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/Workspace.h"
+#include "app/ui/shell/BlockColumnLayout.h"
 #include "app/ui/shell/MarkdownBlockParser.h"
 
 #include <QEvent>
@@ -96,10 +97,9 @@ MarkdownDocumentView::MarkdownDocumentView(MarkdownDocumentOptions options, Help
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new QWidget(scrollArea_);
-    auto* column = new QVBoxLayout(content_);
+    auto* column = new BlockColumnLayout(content_);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
-    column->setAlignment(Qt::AlignTop);
 
     if (!options_.headerIconResourceName.isEmpty()) {
         const QImage icon = MarkdownResource::loadImage(options_.headerIconResourceName, options_.bundles);
@@ -109,7 +109,8 @@ MarkdownDocumentView::MarkdownDocumentView(MarkdownDocumentOptions options, Help
             headerImage_->setAccessibleName(QStringLiteral("Pallinor app icon"));
             headerImage_->setPixmap(QPixmap::fromImage(
                 icon.scaled(headerIconSize, headerIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-            column->addWidget(headerImage_, 0, Qt::AlignHCenter);
+            column->addWidget(headerImage_);
+            column->setAlignment(headerImage_, Qt::AlignHCenter);
         }
     }
 

@@ -2,8 +2,8 @@
 
 #include "app/model/ImageBuildLogs.h"
 #include "app/process/RealCLIProcessRunner.h"
-#include "app/state/FirstRunSampleAddresses.h"
 #include "app/state/QtScheduler.h"
+#include "app/state/WebAddresses.h"
 
 #include <utility>
 

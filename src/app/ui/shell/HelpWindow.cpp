@@ -1,21 +1,23 @@
 #include "app/ui/shell/HelpWindow.h"
 
 #include "app/ui/kit/AccessibilityIdentifier.h"
-#include "app/ui/kit/EmptyStateView.h"
+#include "app/ui/shell/MarkdownDocumentView.h"
 
 #include <QVBoxLayout>
 
 namespace pallinor {
 
-HelpWindow::HelpWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+HelpWindow::HelpWindow(HelpSearchNavigation& navigation, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , view_(new MarkdownDocumentView({.resourceName = "help", .fallbackTitle = "Pallinor Help", .isSearchable = true},
+                                     navigation, this)) {
     setAccessibilityIdentifier(this, "help");
-    setWindowTitle(QStringLiteral("Pallinor Help"));
+    setWindowTitle(QString::fromStdString(view_->document().title));
     setMinimumSize(minimumWindowSize);
     resize(defaultWindowSize);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new EmptyStateView("Pallinor Help", "questionmark.circle",
-                                         "The help documents are not available in this version yet.", this));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
 }
 
 } // namespace pallinor

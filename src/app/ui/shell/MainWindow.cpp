@@ -10,14 +10,19 @@
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/shell/CenterPanelView.h"
+#include "app/ui/shell/ClearBuildLogsSheet.h"
 #include "app/ui/shell/ContainerSystemStatusDotView.h"
 #include "app/ui/shell/DetailPanelView.h"
 #include "app/ui/shell/DockerStatusText.h"
+#include "app/ui/shell/HelpSearchNavigation.h"
+#include "app/ui/shell/MarkdownDocumentSheet.h"
+#include "app/ui/shell/MenuPresentationState.h"
 #include "app/ui/shell/SidebarView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -64,13 +69,14 @@ Sheet* makeFileBrowserSheet(AppState& state, QWidget* window) {
 } // namespace
 
 MainWindow::MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDefaults, bool startsAppState,
-                       std::function<bool()> awsCredentialProxyEnabled, QWidget* parent)
+                       std::function<bool()> awsCredentialProxyEnabled, PallinorCommands commands, QWidget* parent)
     : QMainWindow(parent)
     , state_(state)
     , standardDefaults_(std::move(standardDefaults))
     , widthStore_(*standardDefaults_)
     , startsAppState_(startsAppState)
     , awsCredentialProxyEnabled_(std::move(awsCredentialProxyEnabled))
+    , commands_(std::move(commands))
     , splitHost_(new QWidget(this)) {
     setAccessibilityIdentifier(this, "main");
     setMinimumSize(minimumWindowWidth, minimumWindowHeight);
@@ -79,6 +85,8 @@ MainWindow::MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDe
     hostLayout->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(splitHost_);
     buildToolbar();
+    commands_.install(menuBar());
+    bindMenuSheets();
 
     widthSettleTimer_.setSingleShot(true);
     widthSettleTimer_.setInterval(widthSettleMilliseconds);
@@ -140,6 +148,44 @@ void MainWindow::buildToolbar() {
     layout->addWidget(labelled("Docker:", docker, items), 0, Qt::AlignVCenter);
     items->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     toolbar->addWidget(items);
+}
+
+// Every main window shows the sheet a menu command asks for; closing any of them clears the request.
+void MainWindow::bindMenuSheets() {
+    using SheetKind = MenuPresentationState::Sheet;
+    MenuPresentationState& menuState = commands_.presentationState;
+    HelpSearchNavigation& navigation = commands_.helpSearchNavigation;
+    const auto make = [&navigation](SheetKind kind, QWidget* window) -> Sheet* {
+        switch (kind) {
+        case SheetKind::about:
+            return new MarkdownDocumentSheet({.resourceName = "about",
+                                              .fallbackTitle = "About Pallinor",
+                                              .minimumSize = {460, 300},
+                                              .headerIconResourceName = QStringLiteral("AppIcon.icns"),
+                                              .showsVersionFooter = true},
+                                             navigation, window);
+        case SheetKind::acknowledgements:
+            return new MarkdownDocumentSheet(
+                {.resourceName = "acknowledgements", .fallbackTitle = "Acknowledgements", .minimumSize = {640, 520}},
+                navigation, window);
+        case SheetKind::clearBuildLogs:
+            return new ClearBuildLogsSheet(window);
+        }
+        return nullptr;
+    };
+    for (const SheetKind kind : {SheetKind::about, SheetKind::acknowledgements, SheetKind::clearBuildLogs}) {
+        auto* binding = new SheetBinding(
+            this, [&menuState, kind] { return menuState.activeSheet() == kind; },
+            [&menuState] { menuState.setActiveSheet(std::nullopt); },
+            [make, kind](QWidget* window) { return make(kind, window); });
+        connect(&menuState, &MenuPresentationState::activeSheetChanged, binding, &SheetBinding::sync);
+        binding->sync();
+    }
+    connect(&navigation, &HelpSearchNavigation::requestChanged, this, [this, &navigation] {
+        if (navigation.request() && commands_.openHelp) {
+            commands_.openHelp();
+        }
+    });
 }
 
 void MainWindow::sync() {

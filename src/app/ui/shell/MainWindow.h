@@ -1,17 +1,19 @@
 // MainWindow: the root of every main window: a split view of the sidebar, the centre column and, when the page
 // has something to show there, the detail column; the toolbar with the two runtime status items; the alert of
-// AppState.activeError and the Browse Files sheet. The split view is made anew for each page and for each change
+// AppState.activeError, the Browse Files sheet and the menu bar's sheets; it opens the help window whenever the
+// Help-menu search publishes a new request. The split view is made anew for each page and for each change
 // between its two- and three-column forms; the sidebar and detail widths are kept per page in the window's own
 // SplitViewWidthStore over the user's standard settings (also in interface test runs). The widths are applied
 // once the window is shown, each clamped to its column's bounds, and measured only after that; a drag hands its
 // widths to the store once it pauses, so the settings file is not rewritten for every pixel. Main thread only.
-//   auto* window = new MainWindow(state, standardDefaults, launch.startsAppState(), awsEnabled);
+//   auto* window = new MainWindow(state, standardDefaults, launch.startsAppState(), awsEnabled, commands);
 //   window->show();
 #pragma once
 
 #include "app/model/SidebarItem.h"
 #include "app/model/SplitViewWidthStore.h"
 #include "app/settings/UserDefaults.h"
+#include "app/ui/shell/PallinorCommands.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -49,7 +51,7 @@ public:
     static constexpr int widthSettleMilliseconds = 300;
 
     MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDefaults, bool startsAppState,
-               std::function<bool()> awsCredentialProxyEnabled, QWidget* parent = nullptr);
+               std::function<bool()> awsCredentialProxyEnabled, PallinorCommands commands, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The selected page, Containers when none is.
@@ -77,6 +79,7 @@ protected:
 
 private:
     void buildToolbar();
+    void bindMenuSheets();
     void rebuildSplitView();
     void applyIdealWidths();
     void columnMeasured(SplitColumnWidth column, double width);
@@ -86,6 +89,7 @@ private:
     SplitViewWidthStore widthStore_;
     const bool startsAppState_;
     std::function<bool()> awsCredentialProxyEnabled_;
+    PallinorCommands commands_;
 
     QWidget* splitHost_;
     QSplitter* splitter_ = nullptr;

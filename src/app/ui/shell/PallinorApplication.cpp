@@ -6,7 +6,10 @@
 #include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/shell/HelpWindow.h"
 #include "app/ui/shell/MainWindow.h"
+#include "app/ui/shell/MarkdownResource.h"
 #include "app/ui/shell/SettingsWindow.h"
+
+#include <QLocale>
 
 #include <utility>
 
@@ -95,12 +98,21 @@ std::shared_ptr<UserDefaults> PallinorApplication::standardDefaults() {
 
 void PallinorApplication::finishLaunching() {
     logger_.log("[Pallinor] Application launched");
+    const MarkdownResource help = MarkdownResource::load("help", "Pallinor Help");
+    helpMenuSearchHandler_ =
+        std::make_unique<HelpMenuSearchHandler>(help.markdown, helpSearchNavigation_, QLocale().name().toStdString());
     openMainWindow();
 }
 
+PallinorCommands PallinorApplication::commands() {
+    return {menuPresentationState_,       helpSearchNavigation_,        [this] { openSettingsWindow(); },
+            [this] { openHelpWindow(); }, helpMenuSearchHandler_.get(), logger_};
+}
+
 MainWindow* PallinorApplication::openMainWindow() {
-    auto* window = new MainWindow(*appState_, standardDefaults(), launch_.startsAppState(),
-                                  [this] { return awsCredentialProxyEnabled(); });
+    auto* window = new MainWindow(
+        *appState_, standardDefaults(), launch_.startsAppState(), [this] { return awsCredentialProxyEnabled(); },
+        commands());
     window->setAttribute(Qt::WA_DeleteOnClose);
     mainWindows_.emplace_back(window);
     return bringForward(window);
@@ -116,7 +128,7 @@ SettingsWindow* PallinorApplication::openSettingsWindow() {
 
 HelpWindow* PallinorApplication::openHelpWindow() {
     if (!helpWindow_) {
-        helpWindow_ = new HelpWindow;
+        helpWindow_ = new HelpWindow(helpSearchNavigation_);
         helpWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }
     return bringForward(helpWindow_.data());

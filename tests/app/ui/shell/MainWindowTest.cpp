@@ -9,7 +9,10 @@
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/ContainerSystemStatusDotView.h"
 #include "app/ui/shell/DetailPanelView.h"
+#include "app/ui/shell/HelpSearchNavigation.h"
+#include "app/ui/shell/MenuPresentationState.h"
 #include "app/ui/shell/SidebarView.h"
+#include "support/CapturedLog.h"
 #include "support/CaseName.h"
 #include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
@@ -45,8 +48,9 @@ protected:
     // The state is not started unless a test asks: start() would move the page and refresh it.
     MainWindow& openWindow(bool show = true, bool startsAppState = false) {
         auto standard = std::make_shared<JsonFileUserDefaults>(widthsFile);
-        windows.push_back(
-            std::make_unique<MainWindow>(*state, standard, startsAppState, [this] { return awsEnabled; }));
+        windows.push_back(std::make_unique<MainWindow>(
+            *state, standard, startsAppState, [this] { return awsEnabled; },
+            PallinorCommands{menuState, navigation, {}, {}, nullptr, log.logger()}));
         MainWindow& window = *windows.back();
         if (show) {
             window.show();
@@ -75,6 +79,9 @@ protected:
     std::unique_ptr<AppState> state;
     std::filesystem::path widthsFile;
     bool awsEnabled = false;
+    MenuPresentationState menuState;
+    HelpSearchNavigation navigation;
+    test::CapturedLog log;
     std::vector<std::unique_ptr<MainWindow>> windows;
 };
 

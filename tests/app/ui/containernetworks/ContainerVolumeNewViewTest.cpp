@@ -117,16 +117,27 @@ TEST_F(ContainerVolumeNewViewTest, CreateSendsTheTickedTrimmedValuesThenListsAnd
 }
 
 TEST_F(ContainerVolumeNewViewTest, UntickedAndBlankValuesAreNotSent) {
-    ContainerVolumeNewView& sheet = openSheet();
-    type(sheet.nameField(), "plain");
-    sheet.sizeCheckBox()->click();
-    type(sheet.sizeField(), "5G");
-    sheet.sizeCheckBox()->click();
-    sheet.driverOptCheckBox()->click();
-    type(sheet.driverOptField(), "  ");
-    sheet.createButton()->click();
+    ContainerVolumeNewView& first = openSheet();
+    type(first.nameField(), "plain");
+    first.sizeCheckBox()->click();
+    type(first.sizeField(), "5G");
+    first.sizeCheckBox()->click();
+    first.driverOptCheckBox()->click();
+    type(first.driverOptField(), "  ");
+    first.createButton()->click();
     settle();
-    EXPECT_THAT(callsStartingWith({"volume", "create"}), ::testing::ElementsAre(Words{"volume", "create", "plain"}));
+
+    ContainerVolumeNewView& second = openCreateSheet<ContainerVolumeNewView>(*page_);
+    type(second.nameField(), "other");
+    second.sizeCheckBox()->click();
+    type(second.sizeField(), "   ");
+    second.driverOptCheckBox()->click();
+    type(second.driverOptField(), "a=b");
+    second.driverOptCheckBox()->click();
+    second.createButton()->click();
+    settle();
+    EXPECT_THAT(callsStartingWith({"volume", "create"}),
+                ::testing::ElementsAre(Words{"volume", "create", "plain"}, Words{"volume", "create", "other"}));
 }
 
 TEST_F(ContainerVolumeNewViewTest, AFailedCreationAlertsWithTheBackendsTextAndCloses) {

@@ -26,11 +26,20 @@ std::vector<Row> kept(const std::vector<Row>& rows, std::string_view matching, M
     return result;
 }
 
+// Networks and volumes are searched by name alone.
+template<class Row>
+std::vector<Row> keptByName(const std::vector<Row>& rows, std::string_view matching) {
+    return kept(rows, matching, [](const Row& row, std::string_view query) { return fieldContains(row.name, query); });
+}
+
 } // namespace
 
 std::vector<NetworkRow> networks(const std::vector<NetworkRow>& rows, std::string_view matching) {
-    return kept(rows, matching,
-                [](const NetworkRow& row, std::string_view query) { return fieldContains(row.name, query); });
+    return keptByName(rows, matching);
+}
+
+std::vector<VolumeRow> volumes(const std::vector<VolumeRow>& rows, std::string_view matching) {
+    return keptByName(rows, matching);
 }
 
 std::vector<MachineRow> machines(const std::vector<MachineRow>& rows, std::string_view matching) {

@@ -34,6 +34,11 @@ SRGBColor standardColor(StandardColor color, ColorScheme scheme) {
     case StandardColor::secondaryText:
         // Text colour at reduced opacity, so it reads as secondary on any background of the scheme.
         return dark ? SRGBColor{1, 1, 1, 0.55} : SRGBColor{0, 0, 0, 0.5};
+    case StandardColor::controlBackground:
+        return dark ? SRGBColor::fromBytes(30, 30, 30) : SRGBColor::fromBytes(255, 255, 255);
+    case StandardColor::separator:
+        // A faint hairline of the text colour, visible on the window and on the control background alike.
+        return dark ? SRGBColor{1, 1, 1, 0.1} : SRGBColor{0, 0, 0, 0.1};
     }
     return SRGBColor::fromBytes(142, 142, 147);
 }

@@ -258,6 +258,9 @@ public:
     // Machine, network and volume actions. Container-runtime ones go to the backend of the current mode and
     // refresh the selected page after a success; Docker ones go through the bridge. All set isLoading while they
     // run (except fetchMachineSettings) and raise an alert on failure; none throws.
+    // One call on a new backend of the current mode, off the main thread, with nothing around it: no busy flag, no
+    // refresh, no alert. Its exception reaches the caller (the create sheets, which alert themselves).
+    QCoro::Task<> callContainerBackend(std::function<void(ContainerBackend&)> call);
     QCoro::Task<> deleteMachine(std::string id);
     // Nothing after a failure.
     QCoro::Task<std::optional<ContainerMachineSettings>> fetchMachineSettings(std::string id);

@@ -12,11 +12,15 @@
 
 namespace pallinor {
 
+QCoro::Task<> AppState::callContainerBackend(std::function<void(ContainerBackend&)> call) {
+    QCoro::Task<> running = awaitOffMain([backend = actionBackend(), call = std::move(call)] { call(*backend); });
+    co_await running;
+}
+
 QCoro::Task<bool> AppState::runContainerResourceAction(std::function<void(ContainerBackend&)> call,
                                                        std::string failureTitle) {
-    QCoro::Task<bool> action = runActionThenRefresh(
-        [this, backend = actionBackend(), call] { return awaitOffMain([backend, call] { call(*backend); }); },
-        std::move(failureTitle), &AppStateFields::setIsLoading);
+    QCoro::Task<bool> action = runActionThenRefresh([this, call] { return callContainerBackend(call); },
+                                                    std::move(failureTitle), &AppStateFields::setIsLoading);
     const bool succeeded = co_await action;
     co_return succeeded;
 }

@@ -45,6 +45,17 @@ const std::vector<NetworkCase> networkCases{
 
 INSTANTIATE_TEST_SUITE_P(Table, NetworkFilteringTest, ::testing::ValuesIn(networkCases), test::CaseName());
 
+TEST(VolumeFilteringTest, SearchesTheNameAloneAsNetworksAre) {
+    const std::vector<VolumeRow> volumes{
+        {.id = "v1", .name = "build-cache", .driver = "local", .size = "1 GB", .labelsDisplay = "tier=web"},
+        {.id = "v2", .name = "data", .driver = "local", .size = "2 GB"}};
+    EXPECT_EQ(ResourceListFiltering::volumes(volumes, " CACHE\n"), std::vector<VolumeRow>{volumes[0]});
+    EXPECT_EQ(ResourceListFiltering::volumes(volumes, "\t\n"), volumes);
+    for (const char* otherField : {"local", "GB", "tier", "v1"}) {
+        EXPECT_TRUE(ResourceListFiltering::volumes(volumes, otherField).empty()) << otherField;
+    }
+}
+
 struct MachineCase {
     std::string name;
     std::string query;

@@ -57,4 +57,19 @@ QColor secondaryTextColor(const QWidget* widget) {
     return toQColor(standardColor(StandardColor::secondaryText, colorSchemeOf(widget->palette())));
 }
 
+QColor controlBackgroundColor(const QWidget* widget) {
+    return toQColor(standardColor(StandardColor::controlBackground, colorSchemeOf(widget->palette())));
+}
+
+QColor separatorColor(const QWidget* widget) {
+    return toQColor(standardColor(StandardColor::separator, colorSchemeOf(widget->palette())));
+}
+
+void applySecondaryTextColor(QWidget* widget) {
+    QPalette colors = widget->palette();
+    colors.setColor(QPalette::WindowText, secondaryTextColor(widget));
+    colors.setColor(QPalette::Text, secondaryTextColor(widget));
+    widget->setPalette(colors);
+}
+
 } // namespace pallinor

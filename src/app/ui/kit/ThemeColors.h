@@ -32,5 +32,10 @@ QColor statusColor(const QWidget* widget, AccessibleStatus status);
 // The red of errors and destructive buttons.
 QColor errorRed(const QWidget* widget);
 QColor secondaryTextColor(const QWidget* widget);
+// The background of lists and of their header rows, and the hairline of dividers and outlines.
+QColor controlBackgroundColor(const QWidget* widget);
+QColor separatorColor(const QWidget* widget);
+// Draws the widget's text in the secondary colour.
+void applySecondaryTextColor(QWidget* widget);
 
 } // namespace pallinor

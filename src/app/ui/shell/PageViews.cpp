@@ -1,5 +1,7 @@
 #include "app/ui/shell/PageViews.h"
 
+#include "app/ui/containernetworks/ContainerNetworkView.h"
+#include "app/ui/containernetworks/ContainerVolumeListView.h"
 #include "app/ui/containers/ContainersView.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/panels/StatsView.h"
@@ -24,6 +26,10 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new ContainersView(state, parent);
     case SidebarItem::stats:
         return new StatsView(state, parent);
+    case SidebarItem::network:
+        return new ContainerNetworkView(state, parent);
+    case SidebarItem::volume:
+        return new ContainerVolumeListView(state, parent);
     default:
         return comingPage(page, parent);
     }

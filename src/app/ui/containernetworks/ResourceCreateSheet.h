@@ -1,0 +1,62 @@
+// ResourceCreateSheet: the frame the container runtime's network and volume create sheets share, and the pieces
+// their groups are made of. Top to bottom: a scroll area of groups (16 apart, inset 16), a divider and the button
+// bar (Cancel at the leading end, Escape; Create at the trailing end, Return, only while enabled); no title line,
+// at least 500 by 600. A group is a leading-aligned column: a heading with its symbol, the field, its message and
+// a help text. The label rows are the kit's list editor, whose blank rows offer a red remove button. Main thread
+// only; the presenting page owns the sheet through its SheetBinding.
+//   auto* name = addTextFieldGroup(QStringLiteral("Name"), "textformat", QStringLiteral("Volume name"));
+#pragma once
+
+#include "app/ui/kit/Sheet.h"
+
+#include <QString>
+
+#include <string_view>
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace pallinor {
+
+class InlineErrorLabel;
+class ListEditor;
+
+class ResourceCreateSheet : public Sheet {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumWidth = 500;
+    static constexpr int minimumHeight = 600;
+
+    ResourceCreateSheet(const QString& windowTitle, QWidget* parent);
+
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* createButton() const { return create_; }
+
+protected:
+    // A new group, `spacing` apart inside, added to the scroll area's column; its layout is the widget's.
+    QWidget* addGroup(int spacing);
+    // Text styles of the groups' pieces.
+    static QWidget* makeHeading(const QString& text, std::string_view symbol, QWidget* parent);
+    static QLineEdit* makeTextField(const QString& placeholder, QWidget* parent);
+    static QWidget* makeHelpText(const QString& text, QWidget* parent);
+    // A name, a subnet or a size: heading, field and message, 4 apart; the message is shown only while it holds
+    // text.
+    struct TextFieldGroup {
+        QWidget* group = nullptr;
+        QLineEdit* field = nullptr;
+        InlineErrorLabel* message = nullptr;
+    };
+    TextFieldGroup addTextFieldGroup(const QString& heading, std::string_view symbol, const QString& placeholder);
+    // The labels group: heading, "(key=value)", the rows (one blank row at first) and "Add Label", then the help
+    // text when there is one.
+    ListEditor* addLabelsGroup(const QString& helpText = {});
+
+private:
+    QVBoxLayout* groups_;
+    QPushButton* cancel_;
+    QPushButton* create_;
+};
+
+} // namespace pallinor

@@ -409,7 +409,7 @@ TEST_F(CopyFileViewFakeTest, AFailedCopyKeepsItsTextUntilTheNextCopyStarts) {
     EXPECT_TRUE(fs::exists(home_ / "work" / "hosts"));
 }
 
-TEST_F(CopyFileViewFakeTest, TheGripResizesFromTheTopLeftCornerButNeverBelowTheSmallestSize) {
+TEST_F(CopyFileViewFakeTest, TheGripResizesFromTheTopLeftButNeverBelowTheSmallestSizeAndEscapeCloses) {
     EXPECT_EQ(sheet_->size(), QSize(1100, 700));
     EXPECT_EQ(sheet_->minimumSize(), QSize(900, 600));
     auto* grip = findWidgetById<WindowResizeGrip>("copyFiles.resizeGrip", sheet_.get());
@@ -432,6 +432,12 @@ TEST_F(CopyFileViewFakeTest, TheGripResizesFromTheTopLeftCornerButNeverBelowTheS
     sheet_->resize(100, 100);
     EXPECT_EQ(sheet_->size(), QSize(900, 600)) << "nor the window's own edges";
     saveScreenshot(*sheet_, "copy-files-sheet");
+    // Escape presses Close, which clicks a moment later as a pressed shortcut does.
+    QTest::keyClick(sheet_.get(), Qt::Key_Escape);
+    for (int turn = 0; turn < 100 && sheet_->isVisible(); ++turn) {
+        QTest::qWait(20);
+    }
+    EXPECT_FALSE(sheet_->isVisible()) << "Escape closes the sheet";
 }
 
 } // namespace

@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, TheDetailPanelFollowsItsFlags) {
     EXPECT_EQ(panel.panel(), nullptr);
 }
 
-// The Browse Files flag opens the copy sheet of the chosen row, on the row's runtime; Escape clears the flag.
+// The Browse Files flag opens the copy sheet of the chosen row, on the row's runtime; Close clears the flag.
 TEST_F(MainWindowTest, TheFileBrowserFlagOpensTheCopySheetOfTheChosenRow) {
     // The sheet lists at once; a docker that always fails keeps the listing on this machine.
     DockerCLI::setDockerRuntimePath("/bin/false");
@@ -429,7 +429,7 @@ TEST_F(MainWindowTest, TheFileBrowserFlagOpensTheCopySheetOfTheChosenRow) {
     ASSERT_TRUE(listingError);
     EXPECT_TRUE(listingError->starts_with("/bin/false exec d1 sh -c ")) << *listingError;
     EXPECT_TRUE(listingError->ends_with(" failed with exit code 1.")) << *listingError;
-    QTest::keyClick(sheet, Qt::Key_Escape);
+    test::findWidgetById<QPushButton>("copyFiles.close", sheet)->click();
     EXPECT_FALSE(state->showFileBrowser());
 }
 

@@ -314,6 +314,9 @@ public:
 
     // The one chooser of a file or folder, for the screens that ask the user for a path (the dependencies').
     const PathChoicePrompt& pathChoicePrompt() const { return dependencies_.choosePath; }
+    // The threads of the blocking calls (offMain), for the screens that call a client themselves: the file
+    // browser's listings and copies would freeze the window on the main thread.
+    WorkerPool& workerPool() const { return *dependencies_.workerPool; }
 
     // The credential servers of launched containers; lives as long as the state object.
     AWSCredentialProxyHelperManager& awsProxyManager() { return awsProxyManager_; }

@@ -1,6 +1,7 @@
 #include "app/ui/panels/PanelParts.h"
 
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
 
@@ -44,6 +45,15 @@ QProgressBar* makeSpinner(const char* identifier, QWidget* parent) {
     spinner->setTextVisible(false);
     spinner->setFixedSize(48, 10);
     return spinner;
+}
+
+InlineErrorLabel* makeTwoLineErrorLabel(const char* identifier, int inset, QWidget* parent) {
+    auto* label = new InlineErrorLabel(parent);
+    setAccessibilityIdentifier(label, identifier);
+    label->setContentsMargins(inset, inset, inset, inset);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2 * inset);
+    return label;
 }
 
 } // namespace pallinor

@@ -1,5 +1,6 @@
-// PanelParts: the pieces both detail panels are built of: the top bar's Close button bound to Escape, the
-// caption of the shown identifier, the small indeterminate spinner. Main thread only.
+// PanelParts: the pieces the detail panels and the Browse Files sheet are built of: the top bar's Close button
+// bound to Escape, the caption of the shown identifier, the small indeterminate spinner, the red error text of
+// at most two lines. Main thread only.
 //   auto* close = makeCloseButton("logs.close", this);
 #pragma once
 
@@ -15,10 +16,14 @@ class QWidget;
 
 namespace pallinor {
 
+class InlineErrorLabel;
+
 QPushButton* makeCloseButton(const char* identifier, QWidget* parent);
 // Verbatim, in the caption font and the secondary colour.
 QLabel* makeCaption(const char* identifier, QWidget* parent);
 void showCaption(QLabel* caption, const std::optional<std::string>& text);
 QProgressBar* makeSpinner(const char* identifier, QWidget* parent);
+// Caption-sized and red inside the given inset, cut after its second line; hidden while it has no message.
+InlineErrorLabel* makeTwoLineErrorLabel(const char* identifier, int inset, QWidget* parent);
 
 } // namespace pallinor

@@ -3,12 +3,12 @@
 #include "app/state/AppState.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/AppearancePalette.h"
-#include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/ErrorAlertBinder.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/panels/CopyFileView.h"
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/ClearBuildLogsSheet.h"
 #include "app/ui/shell/ContainerSystemStatusDotView.h"
@@ -49,21 +49,18 @@ QWidget* labelled(const char* text, QWidget* item, QWidget* parent) {
     return group;
 }
 
-// The Browse Files sheet: the file browser of the chosen container, or nothing when it is no longer listed.
+// The Browse Files sheet of the chosen container, or an empty sheet when it is no longer listed.
 Sheet* makeFileBrowserSheet(AppState& state, QWidget* window) {
-    auto* sheet = new Sheet(window);
-    auto* layout = new QVBoxLayout(sheet);
     const std::optional<std::string>& id = state.fileBrowserContainerID();
     if (id) {
         for (const ContainerRow& row : state.allContainers()) {
             if (row.id == *id) {
-                layout->addWidget(new EmptyStateView(
-                    "Browse Files", "folder", "Browsing the files of " + row.id + " is not available yet.", sheet));
-                break;
+                return new CopyFileView(state.workerPool(), row.id, row.creatorCommand == ObjectCreatorCommand::docker,
+                                        window);
             }
         }
     }
-    return sheet;
+    return new Sheet(window);
 }
 
 } // namespace

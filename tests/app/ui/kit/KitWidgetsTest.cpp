@@ -28,8 +28,9 @@ TEST(SymbolRegistryTest, EveryPageAndRowSymbolHasAShippedIcon) {
     for (SidebarItem item : allSidebarItems) {
         names.emplace_back(systemImage(item));
     }
-    for (const char* name : {"arrow.clockwise", "play.fill", "pause.fill", "trash", "xmark", "doc.text", "info.circle",
-                             "square.and.arrow.up", "exclamationmark.circle"}) {
+    for (const char* name :
+         {"arrow.clockwise", "play.fill", "pause.fill", "trash", "xmark", "doc.text", "info.circle",
+          "square.and.arrow.up", "exclamationmark.circle", "chevron.up", "arrow.down.doc", "arrow.up.doc"}) {
         names.emplace_back(name);
     }
     for (const std::string& name : names) {

@@ -1,11 +1,16 @@
 // The main window: its column forms per page, the persisted column widths end to end on a settings file, the
-// sidebar and its page switch, the Refresh row, the detail panel's choice, the toolbar and the error alert.
+// sidebar and its page switch, the Refresh row, the detail panel's choice, the toolbar, the error alert and the
+// Browse Files sheet.
 #include "app/ui/shell/MainWindow.h"
+#include "app/docker/DockerCLI.h"
 #include "app/settings/JsonFileUserDefaults.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/AlertDialog.h"
 #include "app/ui/kit/ErrorAlertBinder.h"
+#include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/panels/CopyFileView.h"
+#include "app/ui/panels/SharedContainerFileView.h"
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/ContainerSystemStatusDotView.h"
 #include "app/ui/shell/DetailPanelView.h"
@@ -411,6 +416,28 @@ TEST_F(MainWindowTest, TheDetailPanelFollowsItsFlags) {
     EXPECT_EQ(panel.shownContent(), DetailPanelContent::commandOutput);
     state->setShowCommandPanel(false);
     EXPECT_EQ(panel.panel(), nullptr);
+}
+
+// The Browse Files flag opens the copy sheet of the chosen row, on the row's runtime; Close clears the flag.
+TEST_F(MainWindowTest, TheFileBrowserFlagOpensTheCopySheetOfTheChosenRow) {
+    // The sheet lists at once; a docker that always fails keeps the listing on this machine.
+    DockerCLI::setDockerRuntimePath("/bin/false");
+    state->setDockerContainers({ContainerRow{.id = "d1", .creatorCommand = ObjectCreatorCommand::docker}});
+    MainWindow& window = openWindow();
+    state->setFileBrowserContainerID("d1");
+    state->setShowFileBrowser(true);
+    auto* sheet = test::findWidgetById<CopyFileView>("copyFiles", &window);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->isDockerContainer());
+    EXPECT_EQ(test::findWidgetById<QLabel>("copyFiles.title", sheet)->text(), "Browse Files — d1");
+    ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
+    const std::optional<std::string>& listingError = sheet->containerFiles()->errorMessage();
+    ASSERT_TRUE(listingError);
+    EXPECT_TRUE(listingError->starts_with("/bin/false exec d1 sh -c ")) << *listingError;
+    EXPECT_TRUE(listingError->ends_with(" failed with exit code 1.")) << *listingError;
+    test::findWidgetById<QPushButton>("copyFiles.close", sheet)->click();
+    EXPECT_FALSE(state->showFileBrowser());
 }
 
 TEST_F(MainWindowTest, TwoErrorsInARowShowOneAlertWithTheSecondText) {

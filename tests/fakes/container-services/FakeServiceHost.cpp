@@ -47,11 +47,15 @@ ContainerLog::Logger serviceLog(const std::string& label, const FakeServices& se
     auto path = services.stateDirectory() / "services-log.jsonl";
     auto mutex = std::make_shared<std::mutex>();
     return ContainerLog::Logger(label, [path, mutex](const ContainerLog::LogEntry& entry) {
+        pallinor::Json metadata = pallinor::Json::object();
+        for (const auto& [key, value] : entry.metadata) {
+            metadata[key] = value.description();
+        }
         std::lock_guard lock(*mutex);
         std::ofstream(path, std::ios::app) << pallinor::dumpJson({{"label", entry.label},
                                                                   {"level", ContainerLog::levelName(entry.level)},
                                                                   {"message", entry.message},
-                                                                  {"metadata", entry.metadata}})
+                                                                  {"metadata", metadata}})
                                            << '\n';
     });
 }

@@ -4,12 +4,15 @@
 // main window.
 #include "ContainerScreensTest.h"
 
+#include "app/log/Logger.h"
 #include "app/settings/InMemoryUserDefaults.h"
 #include "app/ui/containernetworks/ContainerNetworkView.h"
 #include "app/ui/containernetworks/ContainerVolumeListView.h"
 #include "app/ui/kit/AccessibilityValue.h"
 #include "app/ui/kit/ConfirmationDialog.h"
+#include "app/ui/shell/HelpSearchNavigation.h"
 #include "app/ui/shell/MainWindow.h"
+#include "app/ui/shell/MenuPresentationState.h"
 #include "support/CaseName.h"
 #include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
@@ -298,7 +301,10 @@ TEST_F(ContainerResourcePageRowsTest, DeletingTheDefaultNetworkShowsTheRuntimesR
 
 TEST_F(ContainerResourcePageRowsTest, EachShownPageKeepsOneTimerAcrossPageSwitchesAndRebuilds) {
     loadPage(SidebarItem::network);
-    MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false, [] { return false; });
+    MenuPresentationState menuState;
+    HelpSearchNavigation navigation;
+    MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false, [] { return false; },
+                      PallinorCommands{menuState, navigation, {}, {}, nullptr, Logger::shared()});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_NE(findWidgetById("networks.page", &window), nullptr);

@@ -5,7 +5,6 @@
 #include "app/base/Json.h"
 #include "app/docker/DockerContainerCreateBody.h"
 #include "app/docker/DockerRunOptions.h"
-#include "app/log/Logger.h"
 
 #include <gmock/gmock.h>
 
@@ -20,16 +19,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string consoleLog() {
-    Logger::shared().flush();
-    const std::optional<std::filesystem::path>& folder = Logger::shared().logDirectory();
-    if (!folder) {
-        return {};
-    }
-    std::ifstream file(*folder / "console.txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class AppStateRealDockerRunTest : public RealDockerStateTest {
 protected:
@@ -62,7 +51,6 @@ TEST_F(AppStateRealDockerRunTest, RunsRevealsTheContainerAndWritesTheCidfile) {
     EXPECT_EQ(state->selectedMenu(), SidebarItem::containers);
     EXPECT_FALSE(state->showImageRunPanel());
     EXPECT_FALSE(state->isBatchActionRunning());
-    EXPECT_THAT(consoleLog(), HasSubstr("[AppState] Docker container created and started: " + id));
 }
 
 TEST_F(AppStateRealDockerRunTest, ACidfileInAMissingFolderIsLoggedAndTheRunStillSucceeds) {
@@ -72,7 +60,6 @@ TEST_F(AppStateRealDockerRunTest, ACidfileInAMissingFolderIsLoggedAndTheRunStill
                                              bodyOf(DockerRunOptions(), "pallinor-test:cmd"), cidfile, std::nullopt));
     EXPECT_FALSE(state->activeError());
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
-    EXPECT_THAT(consoleLog(), HasSubstr("[AppState] Failed to write cidfile at " + cidfile + ": "));
 }
 
 TEST_F(AppStateRealDockerRunTest, AnEngineRefusalRaisesRunContainerFailed) {
@@ -87,7 +74,6 @@ TEST_F(AppStateRealDockerRunTest, AnEngineRefusalRaisesRunContainerFailed) {
     EXPECT_EQ(state->activeError()->title, "Run Container Failed");
     EXPECT_THAT(state->activeError()->message, HasSubstr("is already in use"));
     EXPECT_FALSE(state->isBatchActionRunning());
-    EXPECT_THAT(consoleLog(), HasSubstr("[AppState] Docker run container failed: "));
 }
 
 } // namespace

@@ -49,6 +49,13 @@ protected:
         form = std::make_unique<DockerRunView>(*state);
         form->resize(760, 900);
         form->show();
+        // The loads at the first show find no socket and mark Docker unavailable, which empties its lists; the
+        // tests then give Docker back its image (a run still fails: no socket is set).
+        EXPECT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
+        state->setDockerNavigationRestricted(false);
+        state->setDockerImages(
+            {ImageRow{.id = "id-busybox", .name = "busybox:local", .creatorCommand = ObjectCreatorCommand::docker}});
+        state->selectImageIDs({"id-busybox"});
     }
 
     void TearDown() override {
@@ -188,13 +195,17 @@ TEST_F(DockerRunFormTest, TheChooserFillsExactlyItsEntryAndDropsAVanishedOne) {
     EXPECT_EQ(requests[0].startFolder, "/srv/app");
     answers.front()("/tmp/chosen.env");
     answers.pop_front();
+    ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
     EXPECT_THAT(form->options().envFileValues, ElementsAre("", "/tmp/chosen.env"));
 
+    choose = files->findChildren<QToolButton*>(QString(), Qt::FindChildrenRecursively);
+    choose.removeIf([](QToolButton* button) { return symbolName(button) != "folder"; });
     QTest::mouseClick(choose[1], Qt::LeftButton);
     EXPECT_EQ(requests[1].startFolder, "/tmp");
     QTest::mouseClick(files->removeButtons()[1], Qt::LeftButton);
     answers.front()("/tmp/late.env");
     answers.pop_front();
+    ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
     EXPECT_THAT(form->options().envFileValues, ElementsAre(""));
 }
 

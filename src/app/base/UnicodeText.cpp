@@ -105,12 +105,37 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text) {
     return trimming(text, isWhitespaceOrNewline);
 }
 
-std::string lowercased(std::string_view text) {
+namespace {
+
+std::string mappedPointByPoint(std::string_view text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
     std::u32string points = codePoints(text);
     for (char32_t& point : points) {
-        point = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(point)));
+        point = static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(point)));
     }
     return encode(points, 0, points.size());
+}
+
+} // namespace
+
+std::string lowercased(std::string_view text) {
+    return mappedPointByPoint(text, utf8proc_tolower);
+}
+
+std::string uppercased(std::string_view text) {
+    return mappedPointByPoint(text, utf8proc_toupper);
+}
+
+bool isLetter(char32_t point) {
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(point))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string canonicalForm(std::string_view text) {

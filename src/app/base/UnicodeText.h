@@ -35,6 +35,12 @@ void appendUtf8(std::string& text, char32_t point);
 // Maps every code point to its simple lower-case mapping, so the text keeps its number of code points.
 std::string lowercased(std::string_view text);
 
+// Maps every code point to its simple upper-case mapping, as lowercased does the other way.
+std::string uppercased(std::string_view text);
+
+// True for the letters (general categories Lu, Ll, Lt, Lm and Lo).
+bool isLetter(char32_t point);
+
 // The canonical composition (NFC): canonically equivalent texts, such as "e" with a combining acute and the
 // precomposed "\u00E9", come out as the same bytes, so they compare and sort as one.
 std::string canonicalForm(std::string_view text);

@@ -255,6 +255,18 @@ public:
     QCoro::Task<> runSelectedImage(std::vector<std::string> extraArguments, std::optional<UUID> environmentID,
                                    std::optional<AWSContainerLaunchOptions> awsOptions, bool detached);
 
+    // The AWS grant of a launch, prepared off the main thread: nothing while the proxy or the choice is off, else
+    // a running credential server with its arguments. Throws what the preparation throws.
+    QCoro::Task<std::optional<AWSPreparedLaunch>> prepareAWSCredentialProxyLaunch(AWSContainerLaunchOptions options);
+    // Creates and starts a container from the Docker run form's body under the pull policy, with
+    // isBatchActionRunning set meanwhile. On success the grant's server is bound to the container, the identifier
+    // written to the cidfile (into an existing folder only; a failure is logged) and the container revealed on
+    // the Containers page. A failure stops the grant's server and raises "Run Container Failed". Never throws.
+    QCoro::Task<> runDockerContainer(std::string image, std::optional<std::string> name,
+                                     DockerSocket::PullPolicy pullPolicy, std::string bodyData,
+                                     std::optional<std::string> cidfilePath,
+                                     std::optional<AWSPreparedLaunch> awsLaunch);
+
     // Machine, network and volume actions. Container-runtime ones go to the backend of the current mode and
     // refresh the selected page after a success; Docker ones go through the bridge. All set isLoading while they
     // run (except fetchMachineSettings) and raise an alert on failure; none throws.

@@ -45,9 +45,7 @@ QCoro::Task<> AppState::runSelectedImage(std::vector<std::string> extraArguments
     std::optional<AWSPreparedLaunch> launch;
     std::exception_ptr failure;
     if (awsOptions) {
-        auto preparing = offMain(*dependencies_.workerPool, [operations = &aws_, options = *awsOptions] {
-            return operations->prepareAWSCredentialProxyLaunch(options);
-        });
+        QCoro::Task<std::optional<AWSPreparedLaunch>> preparing = prepareAWSCredentialProxyLaunch(*awsOptions);
         try {
             launch = co_await preparing;
         } catch (...) {

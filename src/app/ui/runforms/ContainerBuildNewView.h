@@ -8,8 +8,8 @@
 //   bindSheet(state, ..., window, [&state](QWidget* w) { return new ContainerBuildNewView(state, w); });
 #pragma once
 
+#include "app/model/FormValidation.h"
 #include "app/ui/kit/Sheet.h"
-#include "app/ui/runforms/model/ValidationMessage.h"
 
 #include <qcoro/qcorotask.h>
 

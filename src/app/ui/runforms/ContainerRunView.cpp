@@ -4,6 +4,7 @@
 #include "app/ui/aws/AWSCredentialsRule.h"
 #include "app/ui/aws/AWSLaunchOptionsView.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/RunButton.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SectionBox.h"
 #include "app/ui/kit/StateObservation.h"
@@ -12,12 +13,12 @@
 #include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/ValuePicker.h"
 #include "app/ui/runforms/OptionRows.h"
+#include "app/ui/runforms/SavedEnvironmentLine.h"
 #include "app/ui/runforms/model/ContainerRunValidation.h"
 #include "app/ui/runforms/model/VolumeEntry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int stackSpacing = 16;
 constexpr int sectionsBottomInset = 8;
-constexpr double dimmedRunOpacity = 0.55;
 
 enum class Section { name, userProcess, resources, management };
 
@@ -102,64 +102,6 @@ constexpr std::array<RowSpec, 39> rowSpecs{{
 constexpr std::array<const char*, 4> sectionTitles{"Name for running container", "User / Process Options",
                                                    "Resource Options", "Management Options"};
 
-void makeSecondary(QLabel* label) {
-    applyTextStyle(label, TextStyle::caption);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, secondaryTextColor(label));
-    label->setPalette(colors);
-}
-
-// Run: a white label on a rounded green fill, which fades when Run is unavailable for a reason other than a run
-// in progress.
-class RunButton : public QPushButton {
-public:
-    explicit RunButton(QWidget* parent)
-        : QPushButton(parent) {
-        applyTextStyle(this, TextStyle::body, {.weight = QFont::DemiBold});
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    void present(bool running, bool enabled) {
-        const QString symbol = QString::fromLatin1(running ? "hourglass" : "play.fill");
-        setText(running ? QStringLiteral("Running...") : QStringLiteral("Run Container"));
-        if (symbolName(this) != symbol) {
-            setProperty(symbolNameProperty, symbol);
-            update();
-        }
-        setEnabled(enabled);
-        dimmed_ = !enabled && !running;
-        update();
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        const int iconSize = metrics.height();
-        return {metrics.horizontalAdvance(text()) + iconSize + 6 + 2 * 12, metrics.height() + 2 * 6};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor green = statusColor(this, AccessibleStatus::running);
-        green.setAlphaF(dimmed_ ? dimmedRunOpacity : 1.0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(green);
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.setOpacity(dimmed_ ? dimmedRunOpacity : 1.0);
-        const int iconSize = fontMetrics().height();
-        const QRect content = rect().adjusted(12, 6, -12, -6);
-        const std::string symbol = symbolName(this).toStdString();
-        painter.drawPixmap(QRect(content.left(), content.top() + (content.height() - iconSize) / 2, iconSize, iconSize),
-                           tintedSymbolPixmap(symbol, iconSize, Qt::white));
-        painter.setPen(Qt::white);
-        painter.drawText(content.adjusted(iconSize + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    bool dimmed_ = false;
-};
-
 } // namespace
 
 ContainerRunView::ContainerRunView(AppState& state, QWidget* parent)
@@ -176,7 +118,7 @@ ContainerRunView::ContainerRunView(AppState& state, QWidget* parent)
     scroll->setWidget(makeSections());
     layout->addWidget(scroll, 1);
     auto* bar = new QHBoxLayout;
-    makeSecondary(hint_);
+    makeSecondaryCaption(hint_);
     bar->addWidget(hint_, 0, Qt::AlignVCenter);
     bar->addStretch(1);
     bar->addWidget(run_, 0, Qt::AlignVCenter);
@@ -208,21 +150,10 @@ QWidget* ContainerRunView::makeSections() {
     aws_ = new AWSLaunchOptionsView(state_, userProcess);
     userProcess->addRow(aws_);
     connect(aws_, &AWSLaunchOptionsView::choiceEdited, this, &ContainerRunView::sync);
-    auto* environmentLine = new QWidget(userProcess);
-    auto* environmentLayout = new QHBoxLayout(environmentLine);
-    environmentLayout->setContentsMargins(0, 0, 0, 0);
-    environment_ = new ValuePicker(environmentLine);
-    environment_->setAccessibleName(QStringLiteral("Select Saved Environment"));
-    environmentLayout->addWidget(environment_, 0, Qt::AlignVCenter);
-    environmentLayout->addWidget(new QLabel(QStringLiteral("Select Saved Environment"), environmentLine), 0,
-                                 Qt::AlignVCenter);
-    environmentLayout->addStretch(1);
-    userProcess->addRow(environmentLine);
-    auto* note = new QLabel(QStringLiteral("This will be combined with any manual --env entries below."), userProcess);
-    makeSecondary(note);
-    userProcess->addRow(note);
-    connect(environment_, &ValuePicker::valueChosen, this, [this](const QString& id) {
-        environmentID_ = UUID::parse(id.toStdString());
+    environment_ = new SavedEnvironmentLine(userProcess);
+    userProcess->addRow(environment_);
+    connect(environment_, &SavedEnvironmentLine::chosen, this, [this](std::optional<UUID> id) {
+        environmentID_ = id;
         sync();
     });
 
@@ -239,11 +170,11 @@ QWidget* ContainerRunView::makeSections() {
         } else if (field.values == &ContainerRunOptions::volumeValues) {
             row = volumes_ = new MultiValueVolumeOptionRow(options_, text, section);
         } else if (field.kind == ContainerRunOptionField::Kind::repeatable) {
-            row = new MultiValueOptionRow(options_, field.enabled, field.values, text, section);
+            row = new MultiValueOptionRow(options_.*field.enabled, options_.*field.values, text, section);
         } else if (field.kind == ContainerRunOptionField::Kind::single) {
-            row = new SingleValueOptionRow(options_, field.enabled, field.value, text, section);
+            row = new SingleValueOptionRow(options_.*field.enabled, options_.*field.value, text, section);
         } else {
-            row = new FlagOptionRow(options_, field.enabled, text, section);
+            row = new FlagOptionRow(options_.*field.enabled, text, section);
         }
         section->addRow(row);
         rows_[index] = row;
@@ -291,18 +222,13 @@ void ContainerRunView::sync() {
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         rows_[index]->sync(check_.messages[index]);
     }
-    syncEnvironmentPicker();
+    environment_->showChoices(state_.environments(), environmentID_);
     hint_->setVisible(!state_.selectedImage());
-    static_cast<RunButton*>(run_)->present(state_.isImageRunActionRunning(), !runBlocked());
+    run_->present(state_.isImageRunActionRunning(), !runBlocked());
 }
 
-void ContainerRunView::syncEnvironmentPicker() {
-    std::vector<ValuePicker::Entry> entries{{QStringLiteral("None"), QString()}};
-    for (const Environment& environment : state_.environments()) {
-        entries.push_back({QString::fromStdString(environment.name), QString::fromStdString(environment.id.text())});
-    }
-    environment_->setEntries(std::move(entries), 1);
-    environment_->setValue(environmentID_ ? QString::fromStdString(environmentID_->text()) : QString());
+ValuePicker* ContainerRunView::environmentPicker() const {
+    return environment_->picker();
 }
 
 QCoro::Task<> ContainerRunView::runContainer() {

@@ -10,6 +10,7 @@
 
 #include "app/aws/AWSRecords.h"
 #include "app/base/UUID.h"
+#include "app/ui/kit/RunButton.h"
 #include "app/ui/runforms/model/ContainerRunCheck.h"
 #include "app/ui/runforms/model/ContainerRunOptions.h"
 
@@ -21,7 +22,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 
 namespace pallinor {
 
@@ -30,6 +30,7 @@ class AWSLaunchOptionsView;
 class NetworkOptionRow;
 class MultiValueVolumeOptionRow;
 class OptionRow;
+class SavedEnvironmentLine;
 class ValuePicker;
 
 class ContainerRunView : public QWidget {
@@ -49,9 +50,9 @@ public:
 
     // The row of an option by its flag word ("--dns"), the environment picker, the AWS block, Run and its hint.
     OptionRow* row(std::string_view flag) const;
-    ValuePicker* environmentPicker() const { return environment_; }
+    ValuePicker* environmentPicker() const;
     AWSLaunchOptionsView* awsBlock() const { return aws_; }
-    QPushButton* runButton() const { return run_; }
+    RunButton* runButton() const { return run_; }
     QLabel* selectImageHint() const { return hint_; }
 
     void sync();
@@ -60,7 +61,6 @@ public:
 
 private:
     QWidget* makeSections();
-    void syncEnvironmentPicker();
     bool runBlocked() const;
 
     AppState& state_;
@@ -70,10 +70,10 @@ private:
     std::vector<OptionRow*> rows_; // by position in the option table
     NetworkOptionRow* network_ = nullptr;
     MultiValueVolumeOptionRow* volumes_ = nullptr;
-    ValuePicker* environment_ = nullptr;
+    SavedEnvironmentLine* environment_ = nullptr;
     AWSLaunchOptionsView* aws_ = nullptr;
     QLabel* hint_;
-    QPushButton* run_;
+    RunButton* run_;
 };
 
 } // namespace pallinor

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pallinor {
 
 namespace {
@@ -98,10 +100,8 @@ private:
 
 } // namespace
 
-OptionRow::OptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*enabled, const OptionRowText& text,
-                     QWidget* parent)
+OptionRow::OptionRow(bool& enabled, const OptionRowText& text, QWidget* parent)
     : QWidget(parent)
-    , options_(options)
     , enabled_(enabled)
     , toggle_(new QCheckBox(QString::fromUtf8(text.flag), this))
     , layout_(new QVBoxLayout(this)) {
@@ -122,7 +122,7 @@ OptionRow::OptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*en
     description->setContentsMargins(blockIndent, 0, 0, 0);
     layout_->addWidget(description);
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) {
-        options_.*enabled_ = on;
+        enabled_ = on;
         if (block_) {
             block_->setVisible(on);
         }
@@ -138,13 +138,13 @@ QVBoxLayout* OptionRow::fieldLayout() {
         layout->setContentsMargins(blockIndent, 0, 0, 0);
         layout->setSpacing(fieldSpacing);
         layout_->addWidget(block_);
-        block_->setVisible(options_.*enabled_);
+        block_->setVisible(enabled_);
     }
     return static_cast<QVBoxLayout*>(block_->layout());
 }
 
 void OptionRow::sync(const ValidationMessages&) {
-    const bool on = options_.*enabled_;
+    const bool on = enabled_;
     if (toggle_->isChecked() != on) {
         const QSignalBlocker quiet(toggle_);
         toggle_->setChecked(on);
@@ -154,10 +154,9 @@ void OptionRow::sync(const ValidationMessages&) {
     }
 }
 
-SingleValueOptionRow::SingleValueOptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*enabled,
-                                           std::string ContainerRunOptions::*value, const OptionRowText& text,
+SingleValueOptionRow::SingleValueOptionRow(bool& enabled, std::string& value, const OptionRowText& text,
                                            QWidget* parent)
-    : OptionRow(options, enabled, text, parent)
+    : OptionRow(enabled, text, parent)
     , value_(value)
     , field_(new QLineEdit(this))
     , error_(new InlineErrorLabel(this)) {
@@ -165,21 +164,39 @@ SingleValueOptionRow::SingleValueOptionRow(ContainerRunOptions& options, bool Co
     field_->setAccessibleName(QString::fromUtf8(text.flag));
     fieldLayout()->addWidget(field_);
     fieldLayout()->addWidget(error_);
-    showText(field_, options_.*value_);
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString& typed) {
-        options_.*value_ = typed.toStdString();
-        emit edited();
-    });
+    showText(field_, value_);
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& typed) { store(typed.toStdString()); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { store(value_); });
+}
+
+void SingleValueOptionRow::setNormalizer(Normalizer normalizer) {
+    normalizer_ = std::move(normalizer);
+}
+
+void SingleValueOptionRow::store(const std::string& typed) {
+    value_ = typed;
+    if (normalizer_) {
+        if (std::optional<std::string> tidy = normalizer_(typed); tidy && *tidy != typed) {
+            value_ = std::move(*tidy);
+            // Not an edit of the user's; the cursor keeps its distance from the end, where typing goes on.
+            const QSignalBlocker quiet(field_);
+            const int fromEnd = static_cast<int>(field_->text().size()) - field_->cursorPosition();
+            field_->setText(QString::fromStdString(value_));
+            field_->setCursorPosition(std::max(0, static_cast<int>(field_->text().size()) - fromEnd));
+        }
+    }
+    emit edited();
 }
 
 void SingleValueOptionRow::sync(const ValidationMessages& messages) {
     OptionRow::sync(messages);
-    showText(field_, options_.*value_);
+    showText(field_, value_);
     error_->setMessage(messages.empty() ? std::nullopt : messages.front());
 }
 
 NetworkOptionRow::NetworkOptionRow(ContainerRunOptions& options, const OptionRowText& text, QWidget* parent)
-    : OptionRow(options, &ContainerRunOptions::networkEnabled, text, parent)
+    : OptionRow(options.networkEnabled, text, parent)
+    , options_(options)
     , picker_(makePicker(QString::fromUtf8(text.placeholder), this))
     , mac_(new QLineEdit(this))
     , mtu_(new QLineEdit(this)) {
@@ -228,28 +245,16 @@ void NetworkOptionRow::setChoices(const std::vector<std::string>& names) {
     picker_->setValue(QString::fromStdString(options_.networkValue));
 }
 
-MultiValueOptionRow::MultiValueOptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*enabled,
-                                         std::vector<std::string> ContainerRunOptions::*values,
-                                         const OptionRowText& text, QWidget* parent)
-    : MultiValueOptionRow(options, enabled, values, text, parent, false) {}
-
-MultiValueOptionRow::MultiValueOptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*enabled,
-                                         std::vector<std::string> ContainerRunOptions::*values,
-                                         const OptionRowText& text, QWidget* parent, bool volumeEntries)
-    : OptionRow(options, enabled, text, parent)
+MultiValueOptionRow::MultiValueOptionRow(bool& enabled, std::vector<std::string>& values, const OptionRowText& text,
+                                         QWidget* parent, ListEditor::Configuration configuration)
+    : OptionRow(enabled, text, parent)
     , values_(values) {
-    ListEditor::Configuration configuration{.placeholder = QString::fromUtf8(text.placeholder)};
-    if (volumeEntries) {
-        configuration.removeLabel = QStringLiteral("Remove volume");
-        configuration.makeField = [placeholder = configuration.placeholder](QWidget* owner) {
-            return new VolumeEntryField(placeholder, owner);
-        };
-    }
+    configuration.placeholder = QString::fromUtf8(text.placeholder);
     editor_ = new ListEditor(std::move(configuration), this);
-    editor_->setValues(options_.*values_);
+    editor_->setValues(values_);
     fieldLayout()->addWidget(editor_);
     connect(editor_, &ListEditor::edited, this, [this] {
-        options_.*values_ = editor_->values();
+        values_ = editor_->values();
         emit edited();
     });
 }
@@ -261,8 +266,12 @@ void MultiValueOptionRow::sync(const ValidationMessages& messages) {
 
 MultiValueVolumeOptionRow::MultiValueVolumeOptionRow(ContainerRunOptions& options, const OptionRowText& text,
                                                      QWidget* parent)
-    : MultiValueOptionRow(options, &ContainerRunOptions::volumeEnabled, &ContainerRunOptions::volumeValues, text,
-                          parent, true)
+    : MultiValueOptionRow(options.volumeEnabled, options.volumeValues, text, parent,
+                          {.removeLabel = QStringLiteral("Remove volume"),
+                           .makeField =
+                               [placeholder = QString::fromUtf8(text.placeholder)](QWidget* owner) {
+                                   return new VolumeEntryField(placeholder, owner);
+                               }})
     , placeholder_(QString::fromUtf8(text.placeholder)) {}
 
 void MultiValueVolumeOptionRow::sync(const ValidationMessages& messages) {

@@ -1,18 +1,21 @@
-// OptionRows: the rows of the run form, one per `container run` option: a checkbox with the flag and its
-// description, and, while the option is on, its field block indented beneath (a switched-off option's block
-// hides and keeps its values). Each row edits the form's ContainerRunOptions directly through the member pointers
-// it is given and emits edited(); the form works out every message and hands each row its own in sync(), which
-// brings the fields up to the options and never makes or destroys a widget. Repeatable rows are list editors
-// whose fields are made only when the user adds an entry. Main thread only; the options outlive the rows.
-//   auto* row = new SingleValueOptionRow(options, &ContainerRunOptions::userEnabled, &ContainerRunOptions::userValue,
+// OptionRows: the rows of the run forms, one per option: a checkbox with the flag and its description, and,
+// while the option is on, its field block indented beneath (a switched-off option's block hides and keeps its
+// values). Each row edits the form's options directly through the references it is given and emits edited();
+// the form works out every message and hands each row its own in sync(), which brings the fields up to the
+// options and never makes or destroys a widget. Repeatable rows are list editors whose fields are made only when
+// the user adds an entry. Main thread only; the options outlive the rows.
+//   auto* row = new SingleValueOptionRow(options.userEnabled, options.userValue,
 //                                        {"--user", "Set the user ...", "1000:1000", "containerRun.toggle.user"}, box);
 //   connect(row, &OptionRow::edited, form, &ContainerRunView::sync);
 #pragma once
 
+#include "app/model/FormValidation.h"
+#include "app/ui/kit/ListEditor.h"
 #include "app/ui/runforms/model/ContainerRunOptions.h"
-#include "app/ui/runforms/model/ValidationMessage.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -22,7 +25,6 @@ class QVBoxLayout;
 namespace pallinor {
 
 class InlineErrorLabel;
-class ListEditor;
 class ValuePicker;
 
 struct OptionRowText {
@@ -37,8 +39,7 @@ class OptionRow : public QWidget {
     Q_OBJECT
 
 public:
-    OptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*enabled, const OptionRowText& text,
-              QWidget* parent);
+    OptionRow(bool& enabled, const OptionRowText& text, QWidget* parent);
 
     // Shows the option's state and the messages the form worked out for it (one per field or entry).
     virtual void sync(const ValidationMessages& messages);
@@ -54,10 +55,8 @@ protected:
     // The block's layout, made on first use: a bare flag never asks for one.
     QVBoxLayout* fieldLayout();
 
-    ContainerRunOptions& options_;
-
 private:
-    bool ContainerRunOptions::*enabled_;
+    bool& enabled_;
     QCheckBox* toggle_;
     QWidget* block_ = nullptr;
     QVBoxLayout* layout_;
@@ -74,14 +73,21 @@ class SingleValueOptionRow : public OptionRow {
     Q_OBJECT
 
 public:
-    SingleValueOptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*enabled,
-                         std::string ContainerRunOptions::*value, const OptionRowText& text, QWidget* parent);
+    // Gives the tidy form of a typed text, or nothing to keep it as typed.
+    using Normalizer = std::function<std::optional<std::string>(std::string_view)>;
+
+    SingleValueOptionRow(bool& enabled, std::string& value, const OptionRowText& text, QWidget* parent);
 
     void sync(const ValidationMessages& messages) override;
     QLineEdit* field() const { return field_; }
+    // Applied to every edit, and on Return: a differing result replaces the text, the cursor kept in place.
+    void setNormalizer(Normalizer normalizer);
 
 private:
-    std::string ContainerRunOptions::*value_;
+    void store(const std::string& typed);
+
+    std::string& value_;
+    Normalizer normalizer_;
     QLineEdit* field_;
     InlineErrorLabel* error_;
 };
@@ -100,6 +106,7 @@ public:
     QLineEdit* mtuField() const { return mtu_; }
 
 private:
+    ContainerRunOptions& options_;
     ValuePicker* picker_;
     QLineEdit* mac_;
     QLineEdit* mtu_;
@@ -110,21 +117,15 @@ class MultiValueOptionRow : public OptionRow {
     Q_OBJECT
 
 public:
-    MultiValueOptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*enabled,
-                        std::vector<std::string> ContainerRunOptions::*values, const OptionRowText& text,
-                        QWidget* parent);
+    // The editor's placeholder is the text's; `configuration` gives the rest (another field, remove label).
+    MultiValueOptionRow(bool& enabled, std::vector<std::string>& values, const OptionRowText& text, QWidget* parent,
+                        ListEditor::Configuration configuration = {});
 
     void sync(const ValidationMessages& messages) override;
     ListEditor* editor() const { return editor_; }
 
-protected:
-    // For the volume row, whose entries are edited with a picker and a suffix field.
-    MultiValueOptionRow(ContainerRunOptions& options, bool ContainerRunOptions::*enabled,
-                        std::vector<std::string> ContainerRunOptions::*values, const OptionRowText& text,
-                        QWidget* parent, bool volumeEntries);
-
 private:
-    std::vector<std::string> ContainerRunOptions::*values_;
+    std::vector<std::string>& values_;
     ListEditor* editor_;
 };
 

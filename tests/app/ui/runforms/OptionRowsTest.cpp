@@ -73,8 +73,7 @@ const OptionRowText envText{"--env", "Repeatable environment values.", "KEY=valu
 
 TEST(MultiValueOptionRowTest, AMessageShowsOnlyWhileTheOptionIsOn) {
     ContainerRunOptions options;
-    MultiValueOptionRow row(options, &ContainerRunOptions::envEnabled, &ContainerRunOptions::envValues, envText,
-                            nullptr);
+    MultiValueOptionRow row(options.envEnabled, options.envValues, envText, nullptr);
     row.show();
     row.sync({std::string("Value required")});
     const auto* message = row.findChild<InlineErrorLabel*>();
@@ -90,8 +89,7 @@ TEST(MultiValueOptionRowTest, AnEmptyListShowsOnlyTheAddButton) {
     ContainerRunOptions options;
     options.envEnabled = true;
     options.envValues.clear();
-    MultiValueOptionRow row(options, &ContainerRunOptions::envEnabled, &ContainerRunOptions::envValues, envText,
-                            nullptr);
+    MultiValueOptionRow row(options.envEnabled, options.envValues, envText, nullptr);
     row.show();
     EXPECT_TRUE(row.editor()->fields().empty());
     EXPECT_TRUE(row.editor()->addButton()->isVisible());

@@ -3,7 +3,7 @@
 //   buildArgumentErrors({"KEY", "A=B=C"});   // {"Use key=value.", nothing}
 #pragma once
 
-#include "app/ui/runforms/model/ValidationMessage.h"
+#include "app/model/FormValidation.h"
 
 namespace pallinor {
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/docker/DockerBuildOptions.h"
-#include "app/ui/runforms/model/ValidationMessage.h"
+#include "app/model/FormValidation.h"
 
 namespace pallinor {
 

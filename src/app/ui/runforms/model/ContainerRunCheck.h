@@ -6,8 +6,8 @@
 //   check.messages[optionIndex("--dns")];   // {"Value required"}; check.blocksRun is true
 #pragma once
 
+#include "app/model/FormValidation.h"
 #include "app/ui/runforms/model/ContainerRunOptions.h"
-#include "app/ui/runforms/model/ValidationMessage.h"
 
 #include <array>
 #include <string_view>

@@ -6,14 +6,12 @@
 //   ContainerRunValidation::availableOptions({"c"}, {" b", "a"});       // {"a", "b", "c"}
 #pragma once
 
-#include "app/ui/runforms/model/ValidationMessage.h"
+#include "app/model/FormValidation.h"
 
 namespace pallinor::ContainerRunValidation {
 
-// One message per entry: none while switched off; "Value required" on the first entry when every entry is
-// blank; else the validator's message for each non-blank trimmed entry. Without a validator every value passes.
-ValidationMessages validateList(bool enabled, const std::vector<std::string>& values,
-                                ValueValidator validator = nullptr);
+using pallinor::availableOptions;
+using pallinor::validateList;
 
 ValidationMessage validateUlimit(std::string_view value);
 ValidationMessage validateCPUs(std::string_view value);
@@ -26,11 +24,5 @@ ValidationMessage validateMTU(std::string_view value);
 ValidationMessage validateVolume(std::string_view value);
 ValidationMessage validatePublish(std::string_view value);
 ValidationMessage validatePublishSocket(std::string_view value);
-
-// The trimmed, non-empty options without repeats, sorted by code point after canonical composition, then every
-// trimmed current value not yet listed, in the given order. Canonically equivalent texts count as one; each text
-// comes back as given (trimmed, first occurrence), so a picker finds the form's exact value.
-std::vector<std::string> availableOptions(const std::vector<std::string>& currentValues,
-                                          const std::vector<std::string>& options);
 
 } // namespace pallinor::ContainerRunValidation

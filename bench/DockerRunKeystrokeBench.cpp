@@ -1,0 +1,111 @@
+// One keystroke in the Docker run form with all 97 options switched on and filled: the field's edit, every check
+// and one sync() of the whole form, on the offscreen platform. The baseline is the checks alone over the same
+// options, so the ratio shows what the widgets add. Goal: under 2 ms, and within 3 times the checks.
+#include "BaselineReporter.h"
+
+#include "app/docker/DockerRunCheck.h"
+#include "app/docker/DockerRunOptionTable.h"
+#include "app/secrets/InMemorySymmetricKeyStore.h"
+#include "app/settings/InMemoryUserDefaults.h"
+#include "app/state/AppState.h"
+#include "app/state/ManualScheduler.h"
+#include "app/ui/dockerrun/DockerRunView.h"
+#include "app/ui/runforms/OptionRows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace pallinor;
+
+struct Form {
+    Form() {
+        auto defaults = std::make_shared<InMemoryUserDefaults>();
+        defaults->setString("awsCLIBinaryPath", "");
+        defaults->setBool("dockerEnabled", false);
+        defaults->setBool("firstRunPreviewEnabled", false);
+        AppStateDependencies dependencies =
+            AppStateDependencies::makeDefault(defaults, std::make_shared<InMemorySymmetricKeyStore>());
+        dependencies.scheduler = std::make_shared<ManualScheduler>();
+        const std::filesystem::path root = folder.path().toStdString();
+        dependencies.credentialTokenRoot = root / "tokens";
+        dependencies.buildLogFolder = root / "build-logs";
+        dependencies.awsHomeDirectory = root / "home";
+        state = std::make_unique<AppState>(std::move(dependencies));
+        state->setDockerImages(
+            {ImageRow{.id = "img", .name = "busybox:local", .creatorCommand = ObjectCreatorCommand::docker}});
+        state->selectImageIDs({"img"});
+        state->setDockerNetworks({NetworkRow{.id = "n", .name = "bridge"}});
+        state->setDockerVolumes({VolumeRow{.id = "v", .name = "cache"}});
+        view = std::make_unique<DockerRunView>(*state);
+        view->resize(760, 900);
+        view->show();
+        for (const DockerRunOptionSpec& option : dockerRunOptionTable()) {
+            if (!view->row(option.flag)->toggle()->isChecked()) {
+                view->row(option.flag)->toggle()->click();
+            }
+            if (option.kind == DockerRunOptionKind::single && option.editor == DockerRunOptionEditor::text) {
+                QTest::keyClicks(static_cast<SingleValueOptionRow*>(view->row(option.flag))->field(), "1");
+            }
+        }
+        QCoreApplication::processEvents();
+        name = static_cast<SingleValueOptionRow*>(view->row("--name"))->field();
+        name->setFocus();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<DockerRunView> view;
+    QLineEdit* name = nullptr;
+};
+
+Form& form() {
+    static Form shared;
+    return shared;
+}
+
+// A letter, then its deletion: the field stays short, so every sample judges the same texts.
+void keystroke(benchmark::State& state) {
+    Form& f = form();
+    bool typing = true;
+    for (auto _ : state) {
+        QTest::keyClick(f.name, typing ? Qt::Key_A : Qt::Key_Backspace);
+        typing = !typing;
+    }
+}
+BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+void checksAlone(benchmark::State& state) {
+    Form& f = form();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(checkDockerRun(f.view->options()));
+    }
+}
+BENCHMARK(checksAlone)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int result =
+        pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
+            const auto keystrokeTime = times.time("keystroke");
+            const auto checks = times.time("checksAlone");
+            if (keystrokeTime && checks) {
+                std::printf("keystroke: %.1f us (goal: under 2000 us); keystroke / checks alone: %.2f (goal: at "
+                            "most 3)\n",
+                            *keystrokeTime, *keystrokeTime / *checks);
+            }
+        });
+    form().view.reset();
+    form().state.reset();
+    return result;
+}

@@ -1,0 +1,48 @@
+#include "app/ui/runforms/SavedEnvironmentLine.h"
+
+#include "app/ui/kit/TextStyles.h"
+#include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ValuePicker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace pallinor {
+
+void makeSecondaryCaption(QLabel* label) {
+    applyTextStyle(label, TextStyle::caption);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, secondaryTextColor(label));
+    label->setPalette(colors);
+}
+
+SavedEnvironmentLine::SavedEnvironmentLine(QWidget* parent)
+    : QWidget(parent)
+    , picker_(new ValuePicker(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QHBoxLayout;
+    picker_->setAccessibleName(QStringLiteral("Select Saved Environment"));
+    line->addWidget(picker_, 0, Qt::AlignVCenter);
+    line->addWidget(new QLabel(QStringLiteral("Select Saved Environment"), this), 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    layout->addLayout(line);
+    auto* note = new QLabel(QStringLiteral("This will be combined with any manual --env entries below."), this);
+    makeSecondaryCaption(note);
+    layout->addWidget(note);
+    connect(picker_, &ValuePicker::valueChosen, this,
+            [this](const QString& id) { emit chosen(UUID::parse(id.toStdString())); });
+}
+
+void SavedEnvironmentLine::showChoices(const std::vector<Environment>& environments,
+                                       const std::optional<UUID>& chosen) {
+    std::vector<ValuePicker::Entry> entries{{QStringLiteral("None"), QString()}};
+    for (const Environment& environment : environments) {
+        entries.push_back({QString::fromStdString(environment.name), QString::fromStdString(environment.id.text())});
+    }
+    picker_->setEntries(std::move(entries), 1);
+    picker_->setValue(chosen ? QString::fromStdString(chosen->text()) : QString());
+}
+
+} // namespace pallinor

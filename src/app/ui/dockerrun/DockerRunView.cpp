@@ -15,12 +15,11 @@
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SectionBox.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/runforms/RunFormFrame.h"
 #include "app/ui/runforms/SavedEnvironmentLine.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,21 +59,7 @@ DockerRunView::DockerRunView(AppState& state, QWidget* parent)
     , state_(state)
     , hint_(new QLabel(QStringLiteral("Select an image to enable Run Container."), this))
     , run_(new RunButton(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(stackSpacing);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(makeSections());
-    layout->addWidget(scroll, 1);
-    auto* bar = new QHBoxLayout;
-    makeSecondaryCaption(hint_);
-    bar->addWidget(hint_, 0, Qt::AlignVCenter);
-    bar->addStretch(1);
-    bar->addWidget(run_, 0, Qt::AlignVCenter);
-    layout->addLayout(bar);
+    layOutRunForm(*this, makeSections(), hint_, run_, Qt::ScrollBarAlwaysOn);
     setAccessibilityIdentifier(run_, "dockerRun.runButton");
     connect(run_, &QPushButton::clicked, this, [this] { startScreenTask(runContainer()); });
 

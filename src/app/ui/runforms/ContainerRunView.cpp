@@ -13,14 +13,13 @@
 #include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/ValuePicker.h"
 #include "app/ui/runforms/OptionRows.h"
+#include "app/ui/runforms/RunFormFrame.h"
 #include "app/ui/runforms/SavedEnvironmentLine.h"
 #include "app/ui/runforms/model/ContainerRunValidation.h"
 #include "app/ui/runforms/model/VolumeEntry.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <array>
@@ -109,20 +108,7 @@ ContainerRunView::ContainerRunView(AppState& state, QWidget* parent)
     , state_(state)
     , hint_(new QLabel(QStringLiteral("Select an image to enable Run Container."), this))
     , run_(new RunButton(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(stackSpacing);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(makeSections());
-    layout->addWidget(scroll, 1);
-    auto* bar = new QHBoxLayout;
-    makeSecondaryCaption(hint_);
-    bar->addWidget(hint_, 0, Qt::AlignVCenter);
-    bar->addStretch(1);
-    bar->addWidget(run_, 0, Qt::AlignVCenter);
-    layout->addLayout(bar);
+    layOutRunForm(*this, makeSections(), hint_, run_, Qt::ScrollBarAsNeeded);
     setAccessibilityIdentifier(run_, "containerRun.runButton");
     connect(run_, &QPushButton::clicked, this, [this] { startScreenTask(runContainer()); });
 

@@ -1,5 +1,7 @@
 #include "support/TestPeers.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include "app/base/SecureRandom.h"
 
 #include <cerrno>
@@ -98,6 +100,14 @@ void DockerPeerTest::SetUp() {
 
 std::map<std::string, std::string> DockerPeerTest::dockerEnvironment() const {
     return dockerPeerEnvironment(socket_);
+}
+
+void DockerPeerTest::exportDockerEnvironment(EnvironmentChanges& changes) const {
+    for (const auto& [name, value] : dockerEnvironment()) {
+        if (name != "PATH" && name != "HOME") {
+            changes.set(name, value);
+        }
+    }
 }
 
 std::map<std::string, std::string> dockerPeerEnvironment(const std::string& socket) {

@@ -14,6 +14,8 @@
 
 namespace pallinor::test {
 
+class EnvironmentChanges;
+
 // The socket path, or nothing when the variable is unset.
 std::optional<std::string> dockerTestSocket();
 // An environment in which the docker command line talks to the engine at `socket` only.
@@ -33,6 +35,9 @@ protected:
     const std::string& dockerSocket() const { return socket_; }
     // An environment in which the docker command line talks to the private engine only.
     std::map<std::string, std::string> dockerEnvironment() const;
+    // Sets that environment in this process, for the docker command lines the code under test runs, but for PATH
+    // and HOME, which stay the test's own.
+    void exportDockerEnvironment(EnvironmentChanges& changes) const;
 
 private:
     std::string socket_;

@@ -40,11 +40,7 @@ protected:
             return;
         }
         // The docker command line of the state's actions talks to the private engine only.
-        for (const auto& [name, value] : dockerEnvironment()) {
-            if (name != "PATH" && name != "HOME") {
-                environment_.set(name, value);
-            }
-        }
+        exportDockerEnvironment(environment_);
         defaults->setBool("containerEnabled", false);
         defaults->setBool("firstRunPreviewEnabled", false);
         defaults->setString("dockerRuntimeLocation", dockerCLIPath());

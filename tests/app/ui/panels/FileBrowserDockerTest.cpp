@@ -47,11 +47,7 @@ protected:
             return;
         }
         // The sheet's docker command line talks to the private engine; HOME stays the test's own.
-        for (const auto& [name, value] : dockerEnvironment()) {
-            if (name != "PATH" && name != "HOME") {
-                environment_.set(name, value);
-            }
-        }
+        exportDockerEnvironment(environment_);
         savedDockerPath_ = DockerCLI::dockerRuntimePath();
         DockerCLI::setDockerRuntimePath(dockerCLIPath());
         home_ = std::getenv("HOME");

@@ -36,11 +36,7 @@ protected:
             return;
         }
         // The docker command line of the state's follow talks to the private engine only.
-        for (const auto& [name, value] : dockerEnvironment()) {
-            if (name != "PATH" && name != "HOME") {
-                environment_.set(name, value);
-            }
-        }
+        exportDockerEnvironment(environment_);
         defaults->setBool("containerEnabled", false);
         defaults->setBool("firstRunPreviewEnabled", false);
         defaults->setString("dockerRuntimeLocation", dockerCLIPath());
@@ -132,8 +128,11 @@ TEST_F(PanelsDockerTest, TwoRunningContainersReachTheCardsUntilOneStops) {
 
     docker({"stop", "--time", "0", names_[1]});
     // Other tests stop containers on the same engine, and one stopping while it is sampled fails a whole tick.
+    const auto sampledAgain = [&] {
+        return cpu->lineSeries(first + "-cpu") && cpu->lineSeries(first + "-cpu")->count() > samplesBefore;
+    };
     refresh();
-    for (int tick = 0; tick < 10 && !cpu->lineSeries(first + "-cpu"); ++tick) {
+    for (int tick = 0; tick < 10 && !sampledAgain(); ++tick) {
         refresh();
     }
     ASSERT_TRUE(cpu->lineSeries(first + "-cpu"));

@@ -2,13 +2,11 @@
 // and one sync() of the whole form, on the offscreen platform. The baseline is the checks alone over the same
 // options, so the ratio shows what the widgets add. Goal: under 2 ms, and within 3 times the checks.
 #include "BaselineReporter.h"
+#include "OfflineFormState.h"
 
 #include "app/docker/DockerRunCheck.h"
 #include "app/docker/DockerRunOptionTable.h"
-#include "app/secrets/InMemorySymmetricKeyStore.h"
-#include "app/settings/InMemoryUserDefaults.h"
 #include "app/state/AppState.h"
-#include "app/state/ManualScheduler.h"
 #include "app/ui/dockerrun/DockerRunView.h"
 #include "app/ui/runforms/OptionRows.h"
 
@@ -27,18 +25,7 @@ using namespace pallinor;
 
 struct Form {
     Form() {
-        auto defaults = std::make_shared<InMemoryUserDefaults>();
-        defaults->setString("awsCLIBinaryPath", "");
-        defaults->setBool("dockerEnabled", false);
-        defaults->setBool("firstRunPreviewEnabled", false);
-        AppStateDependencies dependencies =
-            AppStateDependencies::makeDefault(defaults, std::make_shared<InMemorySymmetricKeyStore>());
-        dependencies.scheduler = std::make_shared<ManualScheduler>();
-        const std::filesystem::path root = folder.path().toStdString();
-        dependencies.credentialTokenRoot = root / "tokens";
-        dependencies.buildLogFolder = root / "build-logs";
-        dependencies.awsHomeDirectory = root / "home";
-        state = std::make_unique<AppState>(std::move(dependencies));
+        state = bench::offlineFormState(folder.path().toStdString());
         state->setDockerImages(
             {ImageRow{.id = "img", .name = "busybox:local", .creatorCommand = ObjectCreatorCommand::docker}});
         state->selectImageIDs({"img"});

@@ -3,11 +3,9 @@
 // options, so the ratio shows what the widgets add; a keystroke in a bare line edit shows the field's own share.
 // Goal: under 2 ms, and within 3 times the validators.
 #include "BaselineReporter.h"
+#include "OfflineFormState.h"
 
-#include "app/secrets/InMemorySymmetricKeyStore.h"
-#include "app/settings/InMemoryUserDefaults.h"
 #include "app/state/AppState.h"
-#include "app/state/ManualScheduler.h"
 #include "app/ui/runforms/ContainerRunView.h"
 #include "app/ui/runforms/OptionRows.h"
 #include "app/ui/runforms/model/ContainerRunCheck.h"
@@ -27,18 +25,7 @@ using namespace pallinor;
 
 struct Form {
     Form() {
-        auto defaults = std::make_shared<InMemoryUserDefaults>();
-        defaults->setString("awsCLIBinaryPath", "");
-        defaults->setBool("dockerEnabled", false);
-        defaults->setBool("firstRunPreviewEnabled", false);
-        AppStateDependencies dependencies =
-            AppStateDependencies::makeDefault(defaults, std::make_shared<InMemorySymmetricKeyStore>());
-        dependencies.scheduler = std::make_shared<ManualScheduler>();
-        const std::filesystem::path root = folder.path().toStdString();
-        dependencies.credentialTokenRoot = root / "tokens";
-        dependencies.buildLogFolder = root / "build-logs";
-        dependencies.awsHomeDirectory = root / "home";
-        state = std::make_unique<AppState>(std::move(dependencies));
+        state = bench::offlineFormState(folder.path().toStdString());
         state->setImages({ImageRow{.id = "img", .name = "alpine", .creatorCommand = ObjectCreatorCommand::container}});
         state->selectImageIDs({"img"});
         state->setNetworks({NetworkRow{.id = "n", .name = "default"}});

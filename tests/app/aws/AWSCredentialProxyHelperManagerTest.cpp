@@ -3,7 +3,7 @@
 #include "app/base/Json.h"
 #include "app/process/RealCLIProcessRunner.h"
 
-#include "FakeAWSCommand.h"
+#include "support/FakeAWSCommand.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"
 

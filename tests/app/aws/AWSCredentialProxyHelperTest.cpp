@@ -1,7 +1,7 @@
 #include "app/aws/AWSCredentialProxyHelper.h"
 #include "app/process/RealCLIProcessRunner.h"
 
-#include "FakeAWSCommand.h"
+#include "support/FakeAWSCommand.h"
 #include "support/CaseName.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"

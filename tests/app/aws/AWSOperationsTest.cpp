@@ -3,7 +3,7 @@
 #include "app/base/JsonReader.h"
 #include "app/settings/InMemoryUserDefaults.h"
 
-#include "FakeAWSCommand.h"
+#include "support/FakeAWSCommand.h"
 #include "support/CaseName.h"
 #include "support/TemporaryDirectory.h"
 

@@ -3,7 +3,7 @@
 // AWS credentials whose server is bound, stopped or left pending as the run ends.
 #include "FakeContainerStateTest.h"
 
-#include "../aws/FakeAWSCommand.h"
+#include "support/FakeAWSCommand.h"
 
 #include "app/state/ImageRunArguments.h"
 #include "support/CaseName.h"

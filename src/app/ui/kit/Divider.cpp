@@ -2,15 +2,23 @@
 
 #include "app/ui/kit/ThemeColors.h"
 
+#include <QBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace pallinor {
 
 Divider::Divider(QWidget* parent)
+    : Divider(Qt::Horizontal, parent) {}
+
+Divider::Divider(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent) {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
 }
 
 void Divider::paintEvent(QPaintEvent*) {
@@ -18,14 +26,27 @@ void Divider::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), separatorColor(this));
 }
 
-QWidget* borderBottom(QWidget* view) {
-    auto* bordered = new QWidget(view->parentWidget());
-    auto* layout = new QVBoxLayout(bordered);
+namespace {
+
+QWidget* bordered(QWidget* view, Qt::Orientation lineOrientation) {
+    auto* frame = new QWidget(view->parentWidget());
+    QBoxLayout* layout =
+        lineOrientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QVBoxLayout(frame)) : new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view);
-    layout->addWidget(new Divider(bordered));
-    return bordered;
+    layout->addWidget(new Divider(lineOrientation, frame));
+    return frame;
+}
+
+} // namespace
+
+QWidget* borderBottom(QWidget* view) {
+    return bordered(view, Qt::Horizontal);
+}
+
+QWidget* borderRight(QWidget* view) {
+    return bordered(view, Qt::Vertical);
 }
 
 } // namespace pallinor

@@ -2,6 +2,7 @@
 // finding controls by identifier.
 #include "app/model/SidebarItem.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/SelectionPainter.h"
@@ -119,6 +120,33 @@ TEST(EmptyStateViewTest, CentresItsPartsAndWrapsALongMessageWithinItsWidth) {
     const int below = view.height() - text.bottom();
     EXPECT_NEAR(above, below, 4);
     test::saveScreenshot(view, "empty-state-view");
+}
+
+TEST(DividerTest, ABorderSitsFlushBelowOrRightOfItsViewInTheViewsOldPlace) {
+    for (const bool right : {false, true}) {
+        QWidget screen;
+        screen.resize(400, 300);
+        auto* layout = new QVBoxLayout(&screen);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new QListWidget(&screen);
+        QWidget* bordered = right ? borderRight(view) : borderBottom(view);
+        layout->addWidget(bordered);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        EXPECT_EQ(bordered->parentWidget(), &screen);
+        EXPECT_EQ(view->parentWidget(), bordered);
+        auto* line = bordered->findChild<Divider*>();
+        ASSERT_NE(line, nullptr);
+        if (right) {
+            EXPECT_EQ(line->width(), 1);
+            EXPECT_EQ(line->height(), bordered->height());
+            EXPECT_EQ(line->x(), view->geometry().right() + 1);
+        } else {
+            EXPECT_EQ(line->height(), 1);
+            EXPECT_EQ(line->width(), bordered->width());
+            EXPECT_EQ(line->y(), view->geometry().bottom() + 1);
+        }
+    }
 }
 
 TEST(InlineErrorLabelTest, ShowsOnlyWhileThereIsAMessage) {

@@ -1,4 +1,4 @@
-#include "FakeAWSCommand.h"
+#include "support/FakeAWSCommand.h"
 
 #include <filesystem>
 #include <sstream>

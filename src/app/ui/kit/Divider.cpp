@@ -30,8 +30,8 @@ namespace {
 
 QWidget* bordered(QWidget* view, Qt::Orientation lineOrientation) {
     auto* frame = new QWidget(view->parentWidget());
-    QBoxLayout* layout =
-        lineOrientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QVBoxLayout(frame)) : new QHBoxLayout(frame);
+    auto* layout =
+        new QBoxLayout(lineOrientation == Qt::Horizontal ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view);

@@ -2,6 +2,10 @@
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
                     -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+# Compressed debug sections halve the build folder (CI's disk holds two of them); debuggers and the sanitizers'
+# symbolizer read them as they are.
+add_compile_options(-gz)
+add_link_options(-gz)
 if(PALLINOR_WERROR)
     add_compile_options(-Werror)
 endif()

@@ -111,7 +111,10 @@ EnvView::EnvView(AppState& state, QWidget* parent)
         envName_ = text.toStdString();
         saveWorkingCopy();
     });
-    observeState(state_, this, {AppStateField::environments}, [this] { sync(); });
+    // Every save publishes the sets anew: that only renames the picker's entries. A delete drops the current set
+    // just before it makes another current, so the page's look follows the identifier alone, and the editor
+    // stays through the delete of one of several sets.
+    observeState(state_, this, {AppStateField::environments}, [this] { syncPicker(); });
     observeState(state_, this, {AppStateField::currentEnvironmentID}, [this] {
         sync();
         scheduleLoad();
@@ -131,6 +134,14 @@ EnvView::~EnvView() {
 }
 
 void EnvView::sync() {
+    syncPicker();
+    const bool hasCurrent = state_.currentEnvironment().has_value();
+    delete_->setVisible(hasCurrent);
+    nameGroup_->setVisible(hasCurrent);
+    syncEditor(hasCurrent);
+}
+
+void EnvView::syncPicker() {
     std::vector<ValuePicker::Entry> entries;
     for (const Environment& environment : state_.environments()) {
         entries.push_back({toQString(environment.name), toQString(environment.id.text())});
@@ -138,15 +149,9 @@ void EnvView::sync() {
     picker_->setEntries(std::move(entries));
     const std::optional<UUID>& current = state_.currentEnvironmentID();
     picker_->setValue(current ? toQString(current->text()) : QString());
-
-    const bool hasCurrent = state_.currentEnvironment().has_value();
-    delete_->setVisible(hasCurrent);
-    nameGroup_->setVisible(hasCurrent);
-    syncEditor();
 }
 
-void EnvView::syncEditor() {
-    const bool hasCurrent = state_.currentEnvironment().has_value();
+void EnvView::syncEditor(bool hasCurrent) {
     if (hasCurrent && !editor_) {
         editor_ = new EnvEditorView(
             state_.systemEnvVars(), *rightPanelItems_, [this] { saveWorkingCopy(); }, this);

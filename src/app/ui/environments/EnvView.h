@@ -51,7 +51,8 @@ public:
 
 private:
     void sync();
-    void syncEditor();
+    void syncPicker();
+    void syncEditor(bool hasCurrent);
     void scheduleLoad();
     void saveWorkingCopy();
     Sheet* makeDeleteConfirmation(QWidget* window);

@@ -189,9 +189,8 @@ TEST_F(EnvViewTest, APickedSetGivesNewRowsInStoredOrderWithNoneSelected) {
     clickRow(shown.editor()->editedList(), 0);
     ASSERT_TRUE(shown.editor()->selectedItemID());
 
-    // The user picks the second entry.
-    shown.picker()->setCurrentIndex(1);
-    emit shown.picker()->activated(1);
+    shown.picker()->setFocus();
+    QTest::keyClick(shown.picker(), Qt::Key_Down);
     settle();
     EXPECT_EQ(state->currentEnvironmentID(), second) << "picked by its identifier";
     EXPECT_EQ(shownRows(), (KeyValues{{"Z", "26"}, {"B", "2"}}));
@@ -229,8 +228,10 @@ TEST_F(EnvViewTest, DeletingOneOfSeveralShowsTheFirstRemainingSetUnchanged) {
     makeSet("first", {{"F", "1", false}});
     makeSet("second", {{"S", "2", false}});
     showPage();
+    const EnvEditorView* editor = page->editor();
     openDeleteConfirmation().confirmButton()->click();
     settle();
+    EXPECT_EQ(page->editor(), editor) << "the editor stays with its own state";
     ASSERT_EQ(state->environments().size(), 1U);
     EXPECT_EQ(state->currentEnvironment()->name, "first");
     EXPECT_EQ(page->nameField()->text(), "first");

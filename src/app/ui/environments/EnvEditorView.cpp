@@ -3,11 +3,11 @@
 #include "app/model/EnvVarItem.h"
 #include "app/ui/environments/EnvVarListModel.h"
 #include "app/ui/environments/EnvVarRowDelegate.h"
+#include "app/ui/environments/StyledLabel.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
-#include "app/ui/kit/ThemeColors.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -35,25 +35,12 @@ constexpr int paneSpacing = 12;
 constexpr int groupSpacing = 8;
 constexpr int largeSymbolSize = 24;
 
-QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    applyTextStyle(label, style);
-    return label;
-}
-
-QLabel* makeSecondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
-    QLabel* label = makeLabel(text, style, parent);
-    applySecondaryTextColor(label);
-    return label;
-}
-
-// A header strip over a divider: the headline, then what follows it in its row.
+// A header strip over a divider, the headline at its leading edge.
 QWidget* makeColumnHeader(const QString& title, QWidget* parent) {
     auto* header = new QWidget(parent);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(headerHorizontalMargin, headerVerticalMargin, headerHorizontalMargin, headerVerticalMargin);
-    row->addWidget(makeLabel(title, TextStyle::headline, header));
+    row->addWidget(makeStyledLabel(title, TextStyle::headline, header));
     row->addStretch(1);
     return borderBottom(header);
 }
@@ -71,10 +58,18 @@ QToolButton* makeSymbolButton(std::string_view symbol, std::string_view identifi
     return button;
 }
 
-void styleAsInsetList(QAbstractItemView* list) {
+// A headline strip over a divider, and the inset list under it.
+QWidget* makeListColumn(const QString& title, QAbstractItemView* list) {
+    auto* column = new QWidget(list->parentWidget());
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(makeColumnHeader(title, column));
+    layout->addWidget(list, 1);
+    return column;
 }
 
 } // namespace
@@ -115,12 +110,7 @@ EnvEditorView::EnvEditorView(std::vector<SystemEnvVar> systemEnvVars, EnvVarList
 }
 
 QWidget* EnvEditorView::makeSystemColumn() {
-    auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    systemList_ = new QListWidget(column);
-    styleAsInsetList(systemList_);
+    systemList_ = new QListWidget(this);
     systemList_->setFont(textStyleFont(TextStyle::body, {.monospaced = true}));
     setAccessibilityIdentifier(systemList_, "env.system.list");
     connect(systemList_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -128,9 +118,7 @@ QWidget* EnvEditorView::makeSystemColumn() {
         selectedSystemEnvKey_ = chosen.isEmpty() ? std::nullopt : std::optional(chosen.front()->text().toStdString());
         copy_->setEnabled(selectedSystemEnvKey_.has_value());
     });
-    layout->addWidget(makeColumnHeader(QStringLiteral("System Environment"), column));
-    layout->addWidget(systemList_, 1);
-    return column;
+    return makeListColumn(QStringLiteral("System Environment"), systemList_);
 }
 
 QWidget* EnvEditorView::makeCopyColumn() {
@@ -150,25 +138,17 @@ QWidget* EnvEditorView::makeCopyColumn() {
 }
 
 QWidget* EnvEditorView::makeEditedColumn() {
-    auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    editedList_ = new QListView(column);
-    styleAsInsetList(editedList_);
+    editedList_ = new QListView(this);
     editedList_->setModel(&rows_);
     editedList_->setItemDelegate(new EnvVarRowDelegate(editedList_));
     editedList_->setUniformItemSizes(true);
     setAccessibilityIdentifier(editedList_, "env.edited.list");
     connect(editedList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList chosen = editedList_->selectionModel()->selectedIndexes();
-        setSelectedItemID(chosen.isEmpty()
-                              ? std::nullopt
-                              : std::optional(rows_.rows()[static_cast<std::size_t>(chosen.front().row())]->id()));
+        const auto at = chosen.isEmpty() ? rows_.rows().size() : static_cast<std::size_t>(chosen.front().row());
+        setSelectedItemID(at < rows_.rows().size() ? std::optional(rows_.rows()[at]->id()) : std::nullopt);
     });
-    layout->addWidget(makeColumnHeader(QStringLiteral("Edited Environment"), column));
-    layout->addWidget(editedList_, 1);
-    return column;
+    return makeListColumn(QStringLiteral("Edited Environment"), editedList_);
 }
 
 QWidget* EnvEditorView::makePane() {
@@ -182,8 +162,8 @@ QWidget* EnvEditorView::makePane() {
     hint_ = new QWidget(pane_);
     auto* hintLayout = new QVBoxLayout(hint_);
     hintLayout->setContentsMargins(0, 0, 0, 0);
-    hintLayout->addWidget(
-        makeSecondaryLabel(QStringLiteral("Select an item from the list to edit"), TextStyle::body, hint_));
+    hintLayout->addWidget(makeStyledLabel(QStringLiteral("Select an item from the list to edit"), TextStyle::body,
+                                          hint_, {.secondary = true}));
     hintLayout->addStretch(1);
 
     empty_ = new QWidget(pane_);
@@ -194,9 +174,9 @@ QWidget* EnvEditorView::makePane() {
     setSymbol(addVariable_, "plus.circle");
     setAccessibilityIdentifier(addVariable_, "env.addVariable");
     connect(addVariable_, &QPushButton::clicked, this, &EnvEditorView::addNewItem);
-    emptyLayout->addWidget(
-        makeSecondaryLabel(QStringLiteral("No environment variables added yet"), TextStyle::body, empty_), 0,
-        Qt::AlignHCenter);
+    emptyLayout->addWidget(makeStyledLabel(QStringLiteral("No environment variables added yet"), TextStyle::body,
+                                           empty_, {.secondary = true}),
+                           0, Qt::AlignHCenter);
     emptyLayout->addWidget(addVariable_, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
 
@@ -212,14 +192,14 @@ QWidget* EnvEditorView::makeEditingForm() {
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(paneSpacing);
-    layout->addWidget(makeLabel(QStringLiteral("Edit Environment Variable"), TextStyle::headline, form));
+    layout->addWidget(makeStyledLabel(QStringLiteral("Edit Environment Variable"), TextStyle::headline, form));
 
     key_ = new QLineEdit(form);
     key_->setPlaceholderText(QStringLiteral("Key"));
     setAccessibilityIdentifier(key_, "env.key");
     auto* keyGroup = new QVBoxLayout;
     keyGroup->setSpacing(groupSpacing);
-    keyGroup->addWidget(makeSecondaryLabel(QStringLiteral("Key"), TextStyle::caption, form));
+    keyGroup->addWidget(makeStyledLabel(QStringLiteral("Key"), TextStyle::caption, form, {.secondary = true}));
     keyGroup->addWidget(key_);
     layout->addLayout(keyGroup);
 
@@ -229,7 +209,7 @@ QWidget* EnvEditorView::makeEditingForm() {
     value_->setPlaceholderText(QStringLiteral("Value"));
     setAccessibilityIdentifier(value_, "env.value");
     auto* valueCaption = new QHBoxLayout;
-    valueCaption->addWidget(makeSecondaryLabel(QStringLiteral("Value"), TextStyle::caption, form));
+    valueCaption->addWidget(makeStyledLabel(QStringLiteral("Value"), TextStyle::caption, form, {.secondary = true}));
     valueCaption->addStretch(1);
     valueCaption->addWidget(keyOnly_);
     auto* valueGroup = new QVBoxLayout;

@@ -4,6 +4,7 @@
 #include "app/ui/environments/EnvEditorView.h"
 #include "app/ui/environments/EnvVarListModel.h"
 #include "app/ui/environments/NewEnvironmentSheet.h"
+#include "app/ui/environments/StyledLabel.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/ConfirmationDialog.h"
 #include "app/ui/kit/DestructiveButton.h"
@@ -11,8 +12,6 @@
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
-#include "app/ui/kit/TextStyles.h"
-#include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/ValuePicker.h"
 
 #include <QHBoxLayout>
@@ -60,10 +59,7 @@ EnvView::EnvView(AppState& state, QWidget* parent)
     controls->addStretch(1);
     controls->addWidget(delete_);
 
-    auto* caption = new QLabel(QStringLiteral("Env name"), nameGroup_);
-    caption->setTextFormat(Qt::PlainText);
-    applyTextStyle(caption, TextStyle::caption);
-    applySecondaryTextColor(caption);
+    QLabel* caption = makeStyledLabel(QStringLiteral("Env name"), TextStyle::caption, nameGroup_, {.secondary = true});
     name_->setPlaceholderText(QStringLiteral("Environment name"));
     setAccessibilityIdentifier(name_, "env.name");
     auto* nameLayout = new QVBoxLayout(nameGroup_);

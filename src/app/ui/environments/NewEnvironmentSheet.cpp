@@ -3,6 +3,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/state/AppState.h"
 #include "app/ui/environments/ExportOutputParser.h"
+#include "app/ui/environments/StyledLabel.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
@@ -26,14 +27,6 @@ constexpr int sectionSpacing = 16;
 constexpr int groupSpacing = 8;
 constexpr int exportMinimumHeight = 200;
 
-QLabel* makeSecondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    applyTextStyle(label, style);
-    applySecondaryTextColor(label);
-    return label;
-}
-
 QVBoxLayout* makeGroup() {
     auto* group = new QVBoxLayout;
     group->setSpacing(groupSpacing);
@@ -56,14 +49,14 @@ NewEnvironmentSheet::NewEnvironmentSheet(AppState& state, std::string& newEnvNam
     setFixedSize(width, height);
     setAccessibilityIdentifier(this, "env.newEnvironmentSheet");
 
-    auto* title = new QLabel(QStringLiteral("New Environment"), this);
-    title->setTextFormat(Qt::PlainText);
-    applyTextStyle(title, TextStyle::title2, {.weight = QFont::Bold});
+    QLabel* title = makeStyledLabel(QStringLiteral("New Environment"), TextStyle::title2, this,
+                                    {.variant = {.weight = QFont::Bold}});
 
     name_->setPlaceholderText(QStringLiteral("Environment Name"));
     setAccessibilityIdentifier(name_, "env.newEnvironment.name");
     QVBoxLayout* nameGroup = makeGroup();
-    nameGroup->addWidget(makeSecondaryLabel(QStringLiteral("Environment Name"), TextStyle::caption, this));
+    nameGroup->addWidget(
+        makeStyledLabel(QStringLiteral("Environment Name"), TextStyle::caption, this, {.secondary = true}));
     nameGroup->addWidget(name_);
 
     export_->setPlainText(toQString(exportText));
@@ -76,10 +69,10 @@ NewEnvironmentSheet::NewEnvironmentSheet(AppState& state, std::string& newEnvNam
         QStringLiteral("QPlainTextEdit { border: 1px solid %1; }").arg(border.name(QColor::HexArgb)));
     setAccessibilityIdentifier(export_, "env.newEnvironment.export");
     QVBoxLayout* exportGroup = makeGroup();
-    exportGroup->addWidget(
-        makeSecondaryLabel(QStringLiteral("Build from bash/zsh export output"), TextStyle::caption, this));
-    exportGroup->addWidget(makeSecondaryLabel(QStringLiteral("Paste the output from 'export' command (optional)"),
-                                              TextStyle::caption2, this));
+    exportGroup->addWidget(makeStyledLabel(QStringLiteral("Build from bash/zsh export output"), TextStyle::caption,
+                                           this, {.secondary = true}));
+    exportGroup->addWidget(makeStyledLabel(QStringLiteral("Paste the output from 'export' command (optional)"),
+                                           TextStyle::caption2, this, {.secondary = true}));
     exportGroup->addWidget(export_, 1);
 
     setSymbol(cancel_, "xmark");

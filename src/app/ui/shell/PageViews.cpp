@@ -3,6 +3,7 @@
 #include "app/ui/containernetworks/ContainerNetworkView.h"
 #include "app/ui/containernetworks/ContainerVolumeListView.h"
 #include "app/ui/containers/ContainersView.h"
+#include "app/ui/environments/EnvView.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/panels/StatsView.h"
 
@@ -30,6 +31,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new ContainerNetworkView(state, parent);
     case SidebarItem::volume:
         return new ContainerVolumeListView(state, parent);
+    case SidebarItem::env:
+        return new EnvView(state, parent);
     default:
         return comingPage(page, parent);
     }

@@ -28,6 +28,7 @@
 #include "app/state/BackgroundTasks.h"
 #include "app/state/ChunkStreamFollower.h"
 #include "app/state/FirstRunPreview.h"
+#include "app/state/FirstRunSample.h"
 #include "app/state/LoopHandle.h"
 #include "app/state/UITestFixture.h"
 
@@ -139,6 +140,8 @@ public:
     void stop();
     // The one way the screens change the selected page.
     void selectMenu(std::optional<SidebarItem> item, bool refresh = true);
+    // Moves the selection off a page the current flags hide from the sidebar.
+    void normalizeSelectedMenuForNavigationRestrictions();
 
     // Page refresh: reloads the data of the selected page (none counts as Containers) and keeps the selections
     // to rows that still exist. Returns at once while a UI-test fixture is set; an unforced refresh also while a
@@ -171,6 +174,8 @@ public:
     void performFirstRunPreviewAction(const FirstRunPreviewActionDescriptor& descriptor);
     // Hides the plain setter: it also saves the flag and, turned off on Get Started, leaves for Containers.
     void setFirstRunPreviewEnabled(bool enabled);
+    // The sample on the build's addresses (the download fetches from the dependencies' raw-file base).
+    static FirstRunSampleDefinition firstRunSampleDefinition();
     // "Dockerfile" in the folder the last complete download filled.
     std::optional<std::string> firstRunSampleDockerfilePath() const;
     // Asks for a folder, then fetches the sample's files into its "workload-sample" folder; the outcome lands in
@@ -388,7 +393,6 @@ private:
     void markContainerUnavailable();
     void markContainerAvailable();
     void updateNavigationRestriction();
-    void normalizeSelectedMenuForNavigationRestrictions();
     void clearPanels(const IdentifierSet& containerIDs);
 
     // The one way to the Docker Engine: refuses while Docker is restricted unless allowed, needs a socket

@@ -8,6 +8,7 @@
 #include "app/state/FailureDescription.h"
 #include "app/state/IdentifierSets.h"
 #include "app/state/OffMain.h"
+#include "app/state/WebAddresses.h"
 
 #include <QPointer>
 
@@ -16,19 +17,6 @@
 namespace pallinor {
 
 namespace {
-
-struct FirstRunSampleFile {
-    std::string relativePath;
-    std::string remoteURL;
-};
-
-// The sample's files under the raw-file base address, downloaded in this order.
-std::vector<FirstRunSampleFile> firstRunSampleFiles(const std::string& rawBaseURL) {
-    return {{"Dockerfile", rawBaseURL + "main/workload-demo/Dockerfile"},
-            {"workload.py", rawBaseURL + "main/workload-demo/workload.py"}};
-}
-
-constexpr const char* firstRunSampleDirectoryName = "workload-sample";
 
 // An answer that is not a success status for one file of the sample.
 class FirstRunSampleDownloadError : public std::exception {
@@ -43,9 +31,10 @@ private:
 
 // Blocking: the folder, then each file fetched and written in turn; the first failure ends it, leaving what was
 // written.
-void downloadFirstRunSample(const std::filesystem::path& target, const std::vector<FirstRunSampleFile>& files) {
+void downloadFirstRunSample(const std::filesystem::path& target,
+                            const std::vector<FirstRunSampleFileDefinition>& files) {
     std::filesystem::create_directories(target);
-    for (const FirstRunSampleFile& file : files) {
+    for (const FirstRunSampleFileDefinition& file : files) {
         const HttpFetchResponse response = fetchURL(file.remoteURL);
         if (response.status < 200 || response.status > 299) {
             throw FirstRunSampleDownloadError(file.relativePath);
@@ -191,6 +180,10 @@ QCoro::Task<> AppState::refreshFirstRunPreviewData() {
     setLastRefreshDate(dependencies_.scheduler->now());
 }
 
+FirstRunSampleDefinition AppState::firstRunSampleDefinition() {
+    return pallinor::firstRunSampleDefinition(firstRunSampleRepositoryURL, firstRunSampleRawBaseURL);
+}
+
 std::optional<std::string> AppState::firstRunSampleDockerfilePath() const {
     if (!firstRunSampleDownloadDirectory()) {
         return std::nullopt;
@@ -227,14 +220,14 @@ QCoro::Task<> AppState::downloadFirstRunSampleContainerFiles() {
 
 QCoro::Task<> AppState::downloadFirstRunSampleContainerFiles(std::filesystem::path destination) {
     QPointer<AppState> self(this);
-    const std::filesystem::path target = destination / firstRunSampleDirectoryName;
+    const FirstRunSampleDefinition sample =
+        pallinor::firstRunSampleDefinition(firstRunSampleRepositoryURL, dependencies_.firstRunSampleRawBaseURL);
+    const std::filesystem::path target = destination / sample.directoryName;
     setFirstRunSampleDownloadError(std::nullopt);
     setIsDownloadingFirstRunSample(true);
     std::exception_ptr failure;
-    auto download = offMain(*dependencies_.workerPool,
-                            [target, files = firstRunSampleFiles(dependencies_.firstRunSampleRawBaseURL)] {
-                                downloadFirstRunSample(target, files);
-                            });
+    auto download =
+        offMain(*dependencies_.workerPool, [target, files = sample.files] { downloadFirstRunSample(target, files); });
     try {
         co_await download;
     } catch (...) {

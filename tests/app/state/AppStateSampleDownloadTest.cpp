@@ -1,17 +1,15 @@
 #include "AppStateTestSupport.h"
 
+#include "FirstRunSampleServer.h"
 #include "support/CaseName.h"
 
-#include <httplib.h>
 #include <qcoro/qcorotask.h>
 
 #include <gmock/gmock.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 
 namespace pallinor::test {
 namespace {
@@ -24,40 +22,6 @@ std::string contentOf(const fs::path& path) {
     text << file.rdbuf();
     return text.str();
 }
-
-// The sample's files on a loopback server; each path answers with the status the test set for it.
-class SampleServer {
-public:
-    SampleServer() {
-        for (const std::string name : {"Dockerfile", "workload.py"}) {
-            server_.Get("/main/workload-demo/" + name, [this, name](const httplib::Request&, httplib::Response& reply) {
-                ++requests;
-                reply.status = name == "Dockerfile" ? dockerfileStatus.load() : scriptStatus.load();
-                reply.set_content("new " + name, "text/plain");
-            });
-        }
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // A stop before the loop runs would be lost, and the join would wait for ever.
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~SampleServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-    std::atomic<int> dockerfileStatus{200};
-    std::atomic<int> scriptStatus{200};
-    std::atomic<int> requests{0};
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
 
 // The chooser answers with `answer`, and records what it was asked.
 class AppStateSampleDownloadTest : public AppStateTest {
@@ -90,7 +54,7 @@ protected:
     }
     fs::path target() const { return folder.path() / "chosen" / "workload-sample"; }
 
-    SampleServer server;
+    FirstRunSampleServer server;
     std::optional<std::string> answer = (folder.path() / "chosen").string();
     std::vector<PathChoiceRequest> asked;
     std::vector<bool> downloadingChanges;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <utility>
 
 namespace pallinor {
@@ -42,8 +43,49 @@ void ElidingLabel::changeEvent(QEvent* event) {
     }
 }
 
+void ElidingLabel::setLineLimit(int lines) {
+    lineLimit_ = std::max(1, lines);
+    elide();
+    updateGeometry();
+}
+
+namespace {
+
+// The text cut greedily into lines no wider than `width`, at any character.
+QStringList brokenIntoLines(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    QString line;
+    for (const QChar character : text) {
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + character) > width) {
+            lines << line;
+            line.clear();
+        }
+        line += character;
+    }
+    if (!line.isEmpty()) {
+        lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
 void ElidingLabel::elide() {
-    setText(fontMetrics().elidedText(fullText_, mode_, contentsRect().width()));
+    const int width = contentsRect().width();
+    if (lineLimit_ == 1 || width <= 0) {
+        setText(fontMetrics().elidedText(fullText_, mode_, width));
+        return;
+    }
+    // Lines broken at characters waste a little of each line, so the budget shrinks until the text fits.
+    for (int budget = width * lineLimit_; budget > 0; budget -= fontMetrics().averageCharWidth()) {
+        const QStringList lines =
+            brokenIntoLines(fontMetrics().elidedText(fullText_, mode_, budget), fontMetrics(), width);
+        if (lines.size() <= lineLimit_) {
+            setText(lines.join(QLatin1Char('\n')));
+            return;
+        }
+    }
+    setText(QString());
 }
 
 } // namespace pallinor

@@ -1,11 +1,14 @@
 #include "app/ui/shell/PageViews.h"
 
+#include "app/state/WebAddresses.h"
 #include "app/ui/containernetworks/ContainerNetworkView.h"
 #include "app/ui/containernetworks/ContainerVolumeListView.h"
 #include "app/ui/containers/ContainersView.h"
 #include "app/ui/environments/EnvView.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/panels/StatsView.h"
+#include "app/ui/settings/FirstRunPreviewView.h"
+#include "app/ui/settings/PreferencesView.h"
 
 #include <string>
 
@@ -33,6 +36,11 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new ContainerVolumeListView(state, parent);
     case SidebarItem::env:
         return new EnvView(state, parent);
+    case SidebarItem::preferences:
+        return new PreferencesView(state, parent);
+    case SidebarItem::firstRunPreview:
+        return new FirstRunPreviewView(state, QUrl(QString::fromUtf8(containerRuntimeReleasesURL)),
+                                       QUrl(QString::fromUtf8(dockerWebsiteURL)), parent);
     default:
         return comingPage(page, parent);
     }

@@ -3,8 +3,8 @@
 #include "app/state/AppState.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/AppearancePalette.h"
-#include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/settings/PreferencesView.h"
 
 #include <QVBoxLayout>
 
@@ -18,8 +18,8 @@ SettingsWindow::SettingsWindow(AppState& state, QWidget* parent)
     setMinimumSize(minimumWindowSize);
     resize(idealWindowSize);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new EmptyStateView("Preferences", "slider.horizontal.3",
-                                         "The settings are not available in this version yet.", this));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PreferencesView(state, this));
     observeState(state, this, {AppStateField::appAppearance},
                  [this] { applyAppearance(this, state_.appAppearance()); });
     applyAppearance(this, state.appAppearance());

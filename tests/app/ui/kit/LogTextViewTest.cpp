@@ -48,15 +48,21 @@ TEST(LogTextViewTest, TheEmptyResultShowsThePlaceholder) {
     std::string text;
     LogTextView view;
     view.setPlaceholderText("Nothing");
+    // Reading is sliced by time, so on a busy machine even a short text can take another turn of the loop.
+    const auto settled = [&view] { return QTest::qWaitFor([&view] { return !view.isBusy(); }, 5000); };
     view.setText(&text, LogDocument::Mode::ansi);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(view.showsPlaceholder());
     text = "\x1b[32m";
     view.textReplaced();
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(view.showsPlaceholder()) << "a line of colour codes alone shows nothing";
     text = "x\n";
     view.textReplaced();
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(view.showsPlaceholder());
     view.setQuery("y", "en-US", LogTextView::QueryUse::filterAndMark);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(view.showsPlaceholder());
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/shell/PageViews.h"
 
+#include "app/ui/aws/AWSProfilesView.h"
 #include "app/ui/containernetworks/ContainerNetworkView.h"
 #include "app/ui/containernetworks/ContainerVolumeListView.h"
 #include "app/ui/containers/ContainersView.h"
@@ -30,6 +31,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new ContainerNetworkView(state, parent);
     case SidebarItem::volume:
         return new ContainerVolumeListView(state, parent);
+    case SidebarItem::awsProfiles:
+        return new AWSProfilesView(state, parent);
     default:
         return comingPage(page, parent);
     }

@@ -64,8 +64,19 @@ void AWSOperations::alert(const std::string& title, const std::string& message) 
     }
 }
 
-fs::path AWSOperations::home() const {
+fs::path AWSOperations::homeDirectory() const {
     return environment_.homeDirectory ? *environment_.homeDirectory : AWSProfileStore::realHomeDirectory();
+}
+
+std::optional<std::string> AWSOperations::changedAWSFileMessage() const {
+    const fs::path folder = homeDirectory() / ".aws";
+    if (AWSProfileStore::modificationDate(folder / "config") != lastAWSConfigModifiedAt_) {
+        return std::string("~/.aws/config has changed. Perform refresh.");
+    }
+    if (AWSProfileStore::modificationDate(folder / "credentials") != lastAWSCredentialsModifiedAt_) {
+        return std::string("~/.aws/credentials has changed. Perform refresh.");
+    }
+    return std::nullopt;
 }
 
 AWSCLIResolver AWSOperations::resolverFor(const std::string& path) const {
@@ -202,11 +213,11 @@ void AWSOperations::refreshAWSProfiles() {
     if (environment_.uiTestFixtureActive) {
         return;
     }
-    const fs::path homeDirectory = home();
-    awsProfiles_ = AWSProfileStore::loadProfiles(homeDirectory);
+    const fs::path home = homeDirectory();
+    awsProfiles_ = AWSProfileStore::loadProfiles(home);
     changed(Member::awsProfiles);
-    lastAWSConfigModifiedAt_ = AWSProfileStore::modificationDate(homeDirectory / ".aws" / "config");
-    lastAWSCredentialsModifiedAt_ = AWSProfileStore::modificationDate(homeDirectory / ".aws" / "credentials");
+    lastAWSConfigModifiedAt_ = AWSProfileStore::modificationDate(home / ".aws" / "config");
+    lastAWSCredentialsModifiedAt_ = AWSProfileStore::modificationDate(home / ".aws" / "credentials");
     const bool selectionExists =
         selectedAWSProfileName_ && std::ranges::any_of(awsProfiles_, [&](const AWSProfile& profile) {
             return profile.name == *selectedAWSProfileName_;
@@ -320,16 +331,7 @@ bool AWSOperations::addAWSStaticCredentialsProfile(const std::string& name, cons
     } catch (const std::exception& error) {
         return failWith(addCredentialsFailedTitle, error.what());
     }
-    const std::optional<std::string> changedFile = onMain([&]() -> std::optional<std::string> {
-        const fs::path folder = home() / ".aws";
-        if (AWSProfileStore::modificationDate(folder / "config") != lastAWSConfigModifiedAt_) {
-            return std::string("~/.aws/config has changed. Perform refresh.");
-        }
-        if (AWSProfileStore::modificationDate(folder / "credentials") != lastAWSCredentialsModifiedAt_) {
-            return std::string("~/.aws/credentials has changed. Perform refresh.");
-        }
-        return std::nullopt;
-    });
+    const std::optional<std::string> changedFile = onMain([&] { return changedAWSFileMessage(); });
     if (changedFile) {
         return failWith("Error", *changedFile);
     }
@@ -343,7 +345,7 @@ bool AWSOperations::addAWSStaticCredentialsProfile(const std::string& name, cons
     }
     try {
         onMain([&] {
-            AWSProfileStore::appendStaticCredentialsProfile(name, accessKeyId, secretAccessKey, token, home());
+            AWSProfileStore::appendStaticCredentialsProfile(name, accessKeyId, secretAccessKey, token, homeDirectory());
         });
     } catch (const std::exception& error) {
         return failWith(addCredentialsFailedTitle, error.what());

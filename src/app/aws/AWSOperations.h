@@ -109,6 +109,11 @@ public:
     void fillUITestFixture(std::string version, std::vector<AWSProfile> profiles);
     std::optional<AWSAccountLabel> accountLabel(const std::optional<std::string>& accountId) const;
     void addAWSAccountLabel();
+    // The home folder of the two AWS files: the environment's, else the user's.
+    std::filesystem::path homeDirectory() const;
+    // The alert message when ~/.aws/config, then ~/.aws/credentials, no longer carries the date the last refresh
+    // saw (a file missing then and now is unchanged); nothing when both are as loaded. Main thread.
+    std::optional<std::string> changedAWSFileMessage() const;
 
     // Blocking. Throws AWSProxyError, or the resolver's error unchanged.
     AWSResolvedLaunchContext resolveAWSLaunchContext(const std::string& profileName, const std::string& regionOverride);
@@ -129,7 +134,6 @@ private:
     AWSCLIResolver resolverFor(const std::string& path) const;
     // The resolver gate: the mode first, then a blank path. Returns the path as held.
     std::string passResolverGate() const;
-    std::filesystem::path home() const;
     void changed(Member member);
     void alert(const std::string& title, const std::string& message);
 

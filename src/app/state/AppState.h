@@ -359,6 +359,16 @@ public:
     // The AWS operations themselves (settings, profiles, labels, launches); see AWSOperations for the threads
     // each runs on.
     AWSOperations& awsOperations() { return aws_; }
+    // The blocking AWS operations, each run off the main thread; the screens await these. Only the resolve throws
+    // (AWSProxyError or the resolver's error); the others answer with a description, a flag or an alert.
+    QCoro::Task<std::optional<std::string>> testAWSProfile(AWSProfile profile);
+    QCoro::Task<> runAWSSSOLogin(AWSProfile profile);
+    QCoro::Task<bool> addAWSStaticCredentialsProfile(std::string name, std::string accessKeyId,
+                                                     std::string secretAccessKey, std::string sessionToken);
+    QCoro::Task<AWSResolvedLaunchContext> resolveAWSLaunchContext(std::string profileName, std::string regionOverride);
+    // Moves the selection off a page the current flags no longer list (a hidden runtime's pages, Get Started
+    // switched off, AWS Profiles with the credential proxy off).
+    void normalizeSelectedMenuForNavigationRestrictions();
 
     // The running fire-and-forget tasks, for tests that wait for them to end.
     const std::shared_ptr<BackgroundTasks::Counter>& backgroundTaskCounter() const { return tasks_.counter(); }

@@ -3,6 +3,8 @@
 // credential servers' records are mirrored into awsActiveHelpers, always in a later turn of the event loop.
 #include "app/state/AppState.h"
 
+#include "app/state/OffMain.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -149,6 +151,43 @@ void AppState::setSelectedAWSProfileName(std::optional<std::string> name) {
 
 const std::optional<AWSProfileTestResult>& AppState::awsProfileTestResult() const {
     return aws_.awsProfileTestResult();
+}
+
+QCoro::Task<std::optional<std::string>> AppState::testAWSProfile(AWSProfile profile) {
+    auto testing = offMain(*dependencies_.workerPool, [operations = &aws_, profile = std::move(profile)] {
+        return operations->testAWSProfile(profile);
+    });
+    std::optional<std::string> failure = co_await testing;
+    co_return failure;
+}
+
+QCoro::Task<> AppState::runAWSSSOLogin(AWSProfile profile) {
+    auto signingIn = offMain(*dependencies_.workerPool, [operations = &aws_, profile = std::move(profile)] {
+        operations->runAWSSSOLogin(profile);
+    });
+    co_await signingIn;
+}
+
+QCoro::Task<bool> AppState::addAWSStaticCredentialsProfile(std::string name, std::string accessKeyId,
+                                                           std::string secretAccessKey, std::string sessionToken) {
+    auto adding =
+        offMain(*dependencies_.workerPool,
+                [operations = &aws_, name = std::move(name), accessKeyId = std::move(accessKeyId),
+                 secretAccessKey = std::move(secretAccessKey), sessionToken = std::move(sessionToken)] {
+                    return operations->addAWSStaticCredentialsProfile(name, accessKeyId, secretAccessKey, sessionToken);
+                });
+    const bool added = co_await adding;
+    co_return added;
+}
+
+QCoro::Task<AWSResolvedLaunchContext> AppState::resolveAWSLaunchContext(std::string profileName,
+                                                                        std::string regionOverride) {
+    auto resolving = offMain(*dependencies_.workerPool, [operations = &aws_, profileName = std::move(profileName),
+                                                         regionOverride = std::move(regionOverride)] {
+        return operations->resolveAWSLaunchContext(profileName, regionOverride);
+    });
+    AWSResolvedLaunchContext context = co_await resolving;
+    co_return context;
 }
 
 } // namespace pallinor

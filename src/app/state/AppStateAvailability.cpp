@@ -141,7 +141,9 @@ void AppState::normalizeSelectedMenuForNavigationRestrictions() {
         }
         break;
     case SidebarItem::awsProfiles:
-        // The AWS switch joins with the AWS settings; until then the page keeps its place.
+        if (!awsCredentialProxyEnabled()) {
+            moved = SidebarItem::preferences;
+        }
         break;
     }
     if (moved) {

@@ -97,7 +97,7 @@ QWidget* DockerRunView::makeSections() {
     stack->addWidget(userProcess);
     stack->addLayout(options);
     stack->addStretch(1);
-    aws_ = new AWSLaunchOptionsView(state_, userProcess);
+    aws_ = new AWSLaunchOptionsView(state_, awsChoice_, userProcess);
     userProcess->addRow(aws_);
     connect(aws_, &AWSLaunchOptionsView::choiceEdited, this, &DockerRunView::sync);
     environment_ = new SavedEnvironmentLine(userProcess);
@@ -211,7 +211,7 @@ bool DockerRunView::runBlocked() const {
 
 void DockerRunView::sync() {
     check_ = checkDockerRun(options_);
-    awsBlocks_ = awsCredentialsError(aws_->choice(), state_.awsCredentialProxyEnabled());
+    awsBlocks_ = awsCredentialsError(awsChoice_, state_.awsCredentialProxyEnabled());
     network_->setChoices(availableDockerNetworkNames());
     volumeDriver_->setChoices(availableDockerVolumeDrivers());
     volumes_->setChoices(availableDockerVolumeNames());
@@ -264,7 +264,7 @@ QCoro::Task<> DockerRunView::runContainer() {
     std::optional<AWSPreparedLaunch> launch;
     std::exception_ptr failure;
     try {
-        QCoro::Task<std::optional<AWSPreparedLaunch>> preparing = state.prepareAWSCredentialProxyLaunch(aws_->choice());
+        QCoro::Task<std::optional<AWSPreparedLaunch>> preparing = state.prepareAWSCredentialProxyLaunch(awsChoice_);
         launch = co_await preparing;
     } catch (...) {
         failure = std::current_exception();

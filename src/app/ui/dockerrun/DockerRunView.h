@@ -9,6 +9,7 @@
 //   auto* form = new DockerRunView(state, detailPanel);
 #pragma once
 
+#include "app/aws/AWSRecords.h"
 #include "app/base/UUID.h"
 #include "app/docker/DockerRunCheck.h"
 #include "app/docker/DockerRunOptions.h"
@@ -78,6 +79,7 @@ private:
     DockerRunOptions options_;
     std::optional<UUID> environmentID_;
     DockerRunCheck check_;
+    AWSContainerLaunchOptions awsChoice_; // edited in place by the AWS section
     bool awsBlocks_ = false;
     // From Run's press until the state takes the run: a second press meanwhile would start a second container.
     bool preparing_ = false;

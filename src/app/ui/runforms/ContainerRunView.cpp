@@ -133,7 +133,7 @@ QWidget* ContainerRunView::makeSections() {
     stack->addStretch(1);
 
     SectionBox* userProcess = sections[static_cast<std::size_t>(Section::userProcess)];
-    aws_ = new AWSLaunchOptionsView(state_, userProcess);
+    aws_ = new AWSLaunchOptionsView(state_, awsChoice_, userProcess);
     userProcess->addRow(aws_);
     connect(aws_, &AWSLaunchOptionsView::choiceEdited, this, &ContainerRunView::sync);
     environment_ = new SavedEnvironmentLine(userProcess);
@@ -169,10 +169,6 @@ QWidget* ContainerRunView::makeSections() {
     return content;
 }
 
-const AWSContainerLaunchOptions& ContainerRunView::awsChoice() const {
-    return aws_->choice();
-}
-
 std::vector<std::string> ContainerRunView::availableContainerNetworkNames() const {
     std::vector<std::string> names;
     for (const NetworkRow& network : state_.networks()) {
@@ -202,7 +198,7 @@ bool ContainerRunView::runBlocked() const {
 }
 
 void ContainerRunView::sync() {
-    check_ = checkContainerRun(options_, awsCredentialsError(aws_->choice(), state_.awsCredentialProxyEnabled()));
+    check_ = checkContainerRun(options_, awsCredentialsError(awsChoice_, state_.awsCredentialProxyEnabled()));
     network_->setChoices(availableContainerNetworkNames());
     volumes_->setChoices(availableContainerVolumeNames());
     for (std::size_t index = 0; index < rows_.size(); ++index) {
@@ -225,7 +221,7 @@ QCoro::Task<> ContainerRunView::runContainer() {
     AppState& state = state_;
     std::vector<std::string> arguments = options_.makeArguments();
     const std::optional<UUID> environment = environmentID_;
-    const AWSContainerLaunchOptions aws = aws_->choice();
+    const AWSContainerLaunchOptions aws = awsChoice_;
     const bool detached = options_.detachEnabled;
     co_await state.runSelectedImage(std::move(arguments), environment, aws, detached);
 }

@@ -41,7 +41,7 @@ public:
 
     const ContainerRunOptions& runOptions() const { return options_; }
     const std::optional<UUID>& selectedEnvironmentID() const { return environmentID_; }
-    const AWSContainerLaunchOptions& awsChoice() const;
+    const AWSContainerLaunchOptions& awsChoice() const { return awsChoice_; }
     // The messages of every option as last shown, in the order of the option table.
     const ContainerRunCheck& check() const { return check_; }
     bool hasValidationErrors() const { return check_.blocksRun; }
@@ -66,6 +66,7 @@ private:
     AppState& state_;
     ContainerRunOptions options_;
     std::optional<UUID> environmentID_;
+    AWSContainerLaunchOptions awsChoice_; // edited in place by the AWS section
     ContainerRunCheck check_;
     std::vector<OptionRow*> rows_; // by position in the option table
     NetworkOptionRow* network_ = nullptr;

@@ -66,13 +66,12 @@ Sheet* makeFileBrowserSheet(AppState& state, QWidget* window) {
 } // namespace
 
 MainWindow::MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDefaults, bool startsAppState,
-                       std::function<bool()> awsCredentialProxyEnabled, PallinorCommands commands, QWidget* parent)
+                       PallinorCommands commands, QWidget* parent)
     : QMainWindow(parent)
     , state_(state)
     , standardDefaults_(std::move(standardDefaults))
     , widthStore_(*standardDefaults_)
     , startsAppState_(startsAppState)
-    , awsCredentialProxyEnabled_(std::move(awsCredentialProxyEnabled))
     , commands_(std::move(commands))
     , splitHost_(new QWidget(this)) {
     setAccessibilityIdentifier(this, "main");
@@ -208,7 +207,7 @@ void MainWindow::rebuildSplitView() {
     splitter_ = new QSplitter(Qt::Horizontal, splitHost_);
     setAccessibilityIdentifier(splitter_, "splitView." + std::string(rawValue(*builtPage_)));
     splitter_->setChildrenCollapsible(false);
-    sidebar_ = new SidebarView(state_, awsCredentialProxyEnabled_, splitter_);
+    sidebar_ = new SidebarView(state_, splitter_);
     sidebar_->setMinimumWidth(static_cast<int>(sidebarBounds.minWidth));
     sidebar_->setMaximumWidth(static_cast<int>(sidebarBounds.maxWidth));
     center_ = new CenterPanelView(state_, splitter_);

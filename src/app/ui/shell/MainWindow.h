@@ -51,7 +51,7 @@ public:
     static constexpr int widthSettleMilliseconds = 300;
 
     MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDefaults, bool startsAppState,
-               std::function<bool()> awsCredentialProxyEnabled, PallinorCommands commands, QWidget* parent = nullptr);
+               PallinorCommands commands, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The selected page, Containers when none is.
@@ -88,7 +88,6 @@ private:
     std::shared_ptr<UserDefaults> standardDefaults_;
     SplitViewWidthStore widthStore_;
     const bool startsAppState_;
-    std::function<bool()> awsCredentialProxyEnabled_;
     PallinorCommands commands_;
 
     QWidget* splitHost_;

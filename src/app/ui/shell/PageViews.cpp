@@ -1,6 +1,7 @@
 #include "app/ui/shell/PageViews.h"
 
 #include "app/state/WebAddresses.h"
+#include "app/ui/aws/AWSProfilesView.h"
 #include "app/ui/containernetworks/ContainerNetworkView.h"
 #include "app/ui/containernetworks/ContainerVolumeListView.h"
 #include "app/ui/containers/ContainersView.h"
@@ -41,6 +42,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
     case SidebarItem::firstRunPreview:
         return new FirstRunPreviewView(state, QUrl(QString::fromUtf8(containerRuntimeReleasesURL)),
                                        QUrl(QString::fromUtf8(dockerWebsiteURL)), parent);
+    case SidebarItem::awsProfiles:
+        return new AWSProfilesView(state, parent);
     default:
         return comingPage(page, parent);
     }

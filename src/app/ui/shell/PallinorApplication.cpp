@@ -69,7 +69,7 @@ void PallinorApplication::logStartupSummary() {
     for (const Environment& environment : state.environments()) {
         logger_.log("found saved env " + environment.name);
     }
-    logger_.log(std::string("AWS credential proxy ") + enabledText(awsCredentialProxyEnabled()));
+    logger_.log(std::string("AWS credential proxy ") + enabledText(state.awsCredentialProxyEnabled()));
     logger_.log(std::string("container runtime ") + enabledText(state.containerEnabled()));
     if (state.containerEnabled()) {
         if (state.containerBackendMode() == ContainerBackendMode::api) {
@@ -82,10 +82,6 @@ void PallinorApplication::logStartupSummary() {
     logger_.log(std::string("docker runtime ") + enabledText(state.dockerEnabled()));
     const std::optional<std::filesystem::path>& logDirectory = logger_.logDirectory();
     logger_.log("log directory: " + (logDirectory ? logDirectory->string() : std::string("unavailable")));
-}
-
-bool PallinorApplication::awsCredentialProxyEnabled() const {
-    return settings_.defaults->getBool("awsCredentialProxyEnabled").value_or(false);
 }
 
 std::shared_ptr<UserDefaults> PallinorApplication::standardDefaults() {
@@ -110,9 +106,7 @@ PallinorCommands PallinorApplication::commands() {
 }
 
 MainWindow* PallinorApplication::openMainWindow() {
-    auto* window = new MainWindow(
-        *appState_, standardDefaults(), launch_.startsAppState(), [this] { return awsCredentialProxyEnabled(); },
-        commands());
+    auto* window = new MainWindow(*appState_, standardDefaults(), launch_.startsAppState(), commands());
     window->setAttribute(Qt::WA_DeleteOnClose);
     mainWindows_.emplace_back(window);
     return bringForward(window);

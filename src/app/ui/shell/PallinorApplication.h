@@ -66,8 +66,6 @@ public:
     const UserDefaultsConfiguration& userDefaultsConfiguration() const { return settings_; }
     // The main windows still open, oldest first.
     std::vector<MainWindow*> mainWindows() const;
-    // The AWS credential proxy switch as stored in the settings.
-    bool awsCredentialProxyEnabled() const;
 
 private:
     void logStartupSummary();

@@ -14,10 +14,9 @@
 
 namespace pallinor {
 
-SidebarView::SidebarView(AppState& state, std::function<bool()> awsCredentialProxyEnabled, QWidget* parent)
+SidebarView::SidebarView(AppState& state, QWidget* parent)
     : QWidget(parent)
     , state_(state)
-    , awsCredentialProxyEnabled_(std::move(awsCredentialProxyEnabled))
     , list_(new QListWidget(this)) {
     setAccessibilityIdentifier(this, "sidebar");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -31,7 +30,8 @@ SidebarView::SidebarView(AppState& state, std::function<bool()> awsCredentialPro
     observeState(state, this,
                  {AppStateField::selectedMenu, AppStateField::containerNavigationRestricted,
                   AppStateField::dockerNavigationRestricted, AppStateField::firstRunPreviewEnabled,
-                  AppStateField::containerEnabled, AppStateField::dockerEnabled},
+                  AppStateField::containerEnabled, AppStateField::dockerEnabled,
+                  AppStateField::awsCredentialProxyEnabled},
                  [this] { sync(); });
     sync();
 }
@@ -39,7 +39,7 @@ SidebarView::SidebarView(AppState& state, std::function<bool()> awsCredentialPro
 std::vector<SidebarItem> SidebarView::visibleMenuItems() const {
     return visibleItems(state_.containerNavigationRestricted(), state_.dockerNavigationRestricted(),
                         state_.firstRunPreviewEnabled(), state_.containerEnabled(), state_.dockerEnabled(),
-                        awsCredentialProxyEnabled_ && awsCredentialProxyEnabled_());
+                        state_.awsCredentialProxyEnabled());
 }
 
 void SidebarView::sync() {

@@ -9,7 +9,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class QListWidget;
@@ -22,8 +21,7 @@ class SidebarView : public QWidget {
     Q_OBJECT
 
 public:
-    // `awsCredentialProxyEnabled` tells whether the AWS Profiles page is offered.
-    SidebarView(AppState& state, std::function<bool()> awsCredentialProxyEnabled, QWidget* parent = nullptr);
+    explicit SidebarView(AppState& state, QWidget* parent = nullptr);
 
     std::vector<SidebarItem> visibleMenuItems() const;
     const std::vector<SidebarItem>& listedItems() const { return listed_; }
@@ -34,7 +32,6 @@ private:
     void userSelected();
 
     AppState& state_;
-    std::function<bool()> awsCredentialProxyEnabled_;
     QListWidget* list_;
     std::vector<SidebarItem> listed_;
 };

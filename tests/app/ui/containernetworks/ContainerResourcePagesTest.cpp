@@ -303,7 +303,7 @@ TEST_F(ContainerResourcePageRowsTest, EachShownPageKeepsOneTimerAcrossPageSwitch
     loadPage(SidebarItem::network);
     MenuPresentationState menuState;
     HelpSearchNavigation navigation;
-    MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false, [] { return false; },
+    MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false,
                       PallinorCommands{menuState, navigation, {}, {}, nullptr, Logger::shared()});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

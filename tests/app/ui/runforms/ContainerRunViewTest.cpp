@@ -186,9 +186,8 @@ TEST_F(RunFormTest, AnIncompleteAWSChoiceDisablesRunWithoutAMessageOfTheForm) {
     aws->enabledToggle()->click();
     EXPECT_TRUE(aws->profilePicker()->isVisibleTo(form.get()));
     EXPECT_TRUE(aws->regionField()->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->runButton()->isEnabled()); // no profile yet
+    // The section filled the empty choice from the profiles page's selection when it came into view.
     ASSERT_EQ(aws->profilePicker()->count(), 1);
-    aws->profilePicker()->activated(0);
     EXPECT_EQ(form->awsChoice().profileName, "dev");
     EXPECT_TRUE(form->runButton()->isEnabled());
 

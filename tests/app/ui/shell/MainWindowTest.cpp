@@ -54,8 +54,7 @@ protected:
     MainWindow& openWindow(bool show = true, bool startsAppState = false) {
         auto standard = std::make_shared<JsonFileUserDefaults>(widthsFile);
         windows.push_back(std::make_unique<MainWindow>(
-            *state, standard, startsAppState, [this] { return awsEnabled; },
-            PallinorCommands{menuState, navigation, {}, {}, nullptr, log.logger()}));
+            *state, standard, startsAppState, PallinorCommands{menuState, navigation, {}, {}, nullptr, log.logger()}));
         MainWindow& window = *windows.back();
         if (show) {
             window.show();
@@ -83,7 +82,6 @@ protected:
 
     std::unique_ptr<AppState> state;
     std::filesystem::path widthsFile;
-    bool awsEnabled = false;
     MenuPresentationState menuState;
     HelpSearchNavigation navigation;
     test::CapturedLog log;
@@ -258,7 +256,7 @@ TEST_P(SidebarListTest, ListsThePagesTheRuntimesAllow) {
     static_cast<AppStateFields&>(*state).setFirstRunPreviewEnabled(row.firstRun);
     state->setContainerEnabled(row.containerEnabled);
     state->setDockerEnabled(row.dockerEnabled);
-    awsEnabled = row.aws;
+    state->setAWSCredentialProxyEnabled(row.aws);
     MainWindow& window = openWindow(false);
     QListWidget* list = window.sidebar()->list();
     std::vector<std::string> shown;

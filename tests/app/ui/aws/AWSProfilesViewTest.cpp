@@ -1,0 +1,196 @@
+#include "AWSScreensTest.h"
+
+#include "app/log/Logger.h"
+#include "app/process/RealCLIProcessRunner.h"
+#include "app/settings/InMemoryUserDefaults.h"
+#include "app/ui/aws/AWSProfileRowDelegate.h"
+#include "app/ui/aws/AWSProfilesView.h"
+#include "app/ui/aws/LabeledValueGrid.h"
+#include "app/ui/kit/InlineErrorLabel.h"
+#include "app/ui/kit/SheetBinding.h"
+#include "app/ui/shell/HelpSearchNavigation.h"
+#include "app/ui/shell/MainWindow.h"
+#include "app/ui/shell/MenuPresentationState.h"
+#include "app/ui/shell/SidebarView.h"
+#include "support/TestPeers.h"
+#include "support/ui/Screenshot.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace pallinor::test {
+namespace {
+
+class AWSProfilesViewTest : public AWSScreensTest {
+protected:
+    AWSProfilesView* openPage() {
+        auto* page = new AWSProfilesView(*state);
+        show(page);
+        return page;
+    }
+    void select(AWSProfilesView* page, const QString& name) const {
+        const QList<QListWidgetItem*> rows = page->profileList()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        page->profileList()->setCurrentItem(rows.first());
+    }
+};
+
+TEST_F(AWSProfilesViewTest, ListSummaryAndButtonsFollowTheProfilesAndTheProxySwitch) {
+    writeAWSFile("config", "[profile ops]\nregion = us-west-2\n[profile sso-dev]\nsso_start_url = https://x\n"
+                           "sso_region = eu-west-1\n");
+    writeAWSFile("credentials", "[plain]\naws_access_key_id = A\naws_secret_access_key = S\n");
+    defaults->setString("awsDefaultRegion", "  eu-central-1 ");
+    makeAWSState();
+    AWSProfilesView* page = openPage();
+    ASSERT_EQ(page->profileList()->count(), 3);
+    QListWidgetItem* plain = page->profileList()->findItems("plain", Qt::MatchExactly).first();
+    EXPECT_EQ(plain->data(AWSProfileRowDelegate::captionRole).toString(), "static \u00B7 no region");
+    EXPECT_FALSE(page->proxyNotice()->isVisible());
+
+    struct SummaryCase {
+        const char* profile;
+        QString resolvedRegion;
+        bool sso;
+    };
+    const SummaryCase cases[] = {{"ops", "us-west-2", false}, {"plain", "eu-central-1", false}, {"sso-dev", "", true}};
+    for (const SummaryCase& row : cases) {
+        SCOPED_TRACE(row.profile);
+        select(page, row.profile);
+        EXPECT_EQ(state->selectedAWSProfileName(), row.profile);
+        EXPECT_EQ(page->summaryGrid()->value(0), row.profile);
+        if (!row.resolvedRegion.isEmpty()) {
+            EXPECT_EQ(page->summaryGrid()->value(2), row.resolvedRegion);
+        }
+        EXPECT_TRUE(page->testProfileButton()->isVisible());
+        EXPECT_EQ(page->ssoLoginButton()->isVisible(), row.sso);
+    }
+
+    state->setAWSDefaultRegion(" ");
+    select(page, "plain");
+    EXPECT_EQ(page->summaryGrid()->value(2), "Choose before launch");
+
+    state->setAWSCredentialProxyEnabled(false);
+    EXPECT_TRUE(page->proxyNotice()->isVisible());
+    EXPECT_EQ(page->proxyNotice()->text(), "AWS Credential Proxy is disabled in Preferences.");
+    EXPECT_FALSE(page->testProfileButton()->isEnabled());
+    EXPECT_TRUE(page->addProfileButton()->isEnabled());
+    EXPECT_TRUE(page->addCredentialsButton()->isEnabled());
+
+    page->profileList()->clearSelection();
+    EXPECT_FALSE(state->selectedAWSProfileName());
+    EXPECT_TRUE(page->noProfilesText()->isVisible());
+    EXPECT_EQ(page->noProfilesText()->text(), "No AWS profiles found in ~/.aws/config or ~/.aws/credentials.");
+    saveScreenshot(*window, "aws-profiles-page");
+}
+
+TEST_F(AWSProfilesViewTest, AFailedTestShowsUnderItsProfileOnlyAndASuccessShowsTheIdentity) {
+    writeAWSFile("config", "[profile slow]\nregion = eu-west-1\n[profile fast]\nregion = eu-west-1\n"
+                           "[profile nowhere]\n");
+    fakeAWS.reply({"sts", "get-caller-identity", "--profile", "slow"}, "", 255, "slow failure\n", 600);
+    fakeAWS.reply({"sts", "get-caller-identity", "--profile", "fast"},
+                  R"({"Account":"123456789012","Arn":"arn:aws:iam::123456789012:role/Dev"})");
+    makeAWSState(fakeAWS.path());
+    AWSProfilesView* page = openPage();
+
+    // A slow failure of one profile must not land under the next one, whose own test passed.
+    select(page, "slow");
+    page->testProfileButton()->click();
+    select(page, "fast");
+    page->testProfileButton()->click();
+    drainScreens();
+    EXPECT_FALSE(page->testErrorLine()->isVisible());
+    ASSERT_TRUE(page->identitySection()->isVisible());
+    EXPECT_EQ(page->identityGrid()->value(0), "123456789012");
+    EXPECT_EQ(page->identityGrid()->value(1), "Unlabeled");
+    EXPECT_EQ(page->identityGrid()->value(3), "eu-west-1");
+
+    select(page, "slow");
+    EXPECT_FALSE(page->identitySection()->isVisible());
+    page->testProfileButton()->click();
+    drainScreens();
+    EXPECT_EQ(page->testErrorLine()->text(), "slow failure");
+    select(page, "nowhere");
+    EXPECT_FALSE(page->testErrorLine()->isVisible());
+    page->testProfileButton()->click();
+    drainScreens();
+    EXPECT_EQ(page->testErrorLine()->text(), "Choose a region before enabling AWS credentials for profile 'nowhere'.");
+    select(page, "fast");
+    EXPECT_TRUE(page->identitySection()->isVisible()); // the earlier result, still the last success
+}
+
+TEST_F(AWSProfilesViewTest, ARealTestFailureAndASuccessfulSSOLoginReachTheirLines) {
+    writeAWSFile("config", "[profile dev]\nregion = eu-west-1\nsso_start_url = https://x\nsso_region = eu-west-1\n");
+    makeAWSState();
+    AWSProfilesView* page = openPage();
+    page->testProfileButton()->click();
+    drainScreens();
+    EXPECT_TRUE(page->testErrorLine()->isVisible());
+    EXPECT_FALSE(page->testErrorLine()->text().isEmpty());
+
+    fakeAWS.reply({"sso", "login"}, "");
+    state->setAWSCLIBinaryPath(fakeAWS.path());
+    page->ssoLoginButton()->click();
+    drainScreens();
+    ASSERT_TRUE(state->activeError());
+    EXPECT_EQ(state->activeError()->title, "AWS SSO Login Complete");
+    EXPECT_EQ(state->activeError()->message, "AWS CLI completed SSO login for dev.");
+}
+
+TEST_F(AWSProfilesViewTest, ActiveHelpersListTheRunningCredentialServers) {
+    makeAWSState();
+    AWSProfilesView* page = openPage();
+    EXPECT_TRUE(page->noProfilesText()->isVisible());
+    EXPECT_FALSE(page->activeHelpersSection()->isVisible());
+    const AWSCLIResolver resolver{awsCLIPath, std::make_shared<RealCLIProcessRunner>()};
+    const AWSCredentialProxyRecord record =
+        state->awsProxyManager().startHelper("dev", "eu-west-1", resolver, std::nullopt).record;
+    ASSERT_TRUE(waitUntil([&] { return page->activeHelpersSection()->isVisible(); }));
+    ASSERT_EQ(page->activeHelperEntries().size(), 1u);
+    EXPECT_EQ(page->activeHelperEntries()[0].first, "dev \u00B7 eu-west-1");
+    EXPECT_EQ(page->activeHelperEntries()[0].second.toStdString(),
+              "Container " + record.containerID + " \u00B7 127.0.0.1:" + std::to_string(record.port));
+    EXPECT_EQ(record.containerID.rfind("pending-", 0), 0u);
+    state->awsProxyManager().stopHelper(record.id);
+    ASSERT_TRUE(waitUntil([&] { return !page->activeHelpersSection()->isVisible(); }));
+}
+
+TEST_F(AWSProfilesViewTest, TheHeaderButtonsOpenTheirSheetsAndTheSheetsClearTheirFlags) {
+    makeAWSState();
+    AWSProfilesView* page = openPage();
+    page->addProfileButton()->click();
+    ASSERT_NE(page->addProfileSheet()->sheet(), nullptr);
+    QTest::keyClick(page->addProfileSheet()->sheet(), Qt::Key_Escape);
+    EXPECT_EQ(page->addProfileSheet()->sheet(), nullptr);
+    page->addCredentialsButton()->click();
+    ASSERT_NE(page->addCredentialsSheet()->sheet(), nullptr);
+    page->addCredentialsSheet()->sheet()->reject();
+    EXPECT_EQ(page->addCredentialsSheet()->sheet(), nullptr);
+}
+
+TEST_F(AWSProfilesViewTest, SwitchingTheProxyOffOnThePageLandsOnPreferencesAndTheSidebarDropsIt) {
+    makeAWSState();
+    MenuPresentationState menuState;
+    HelpSearchNavigation navigation;
+    MainWindow main(*state, std::make_shared<InMemoryUserDefaults>(), false,
+                    PallinorCommands{menuState, navigation, {}, {}, nullptr, Logger::shared()});
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    state->selectMenu(SidebarItem::awsProfiles, false);
+    auto* sidebar = main.findChild<SidebarView*>();
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_NE(std::ranges::find(sidebar->listedItems(), SidebarItem::awsProfiles), sidebar->listedItems().end());
+    EXPECT_NE(main.findChild<AWSProfilesView*>(), nullptr);
+
+    // As the settings switch does it.
+    state->setAWSCredentialProxyEnabled(false);
+    state->awsOperations().saveAWSCredentialProxySettings();
+    state->normalizeSelectedMenuForNavigationRestrictions();
+    EXPECT_EQ(state->selectedMenu(), SidebarItem::preferences);
+    EXPECT_EQ(std::ranges::find(sidebar->listedItems(), SidebarItem::awsProfiles), sidebar->listedItems().end());
+    EXPECT_EQ(defaults->getBool("awsCredentialProxyEnabled"), false);
+}
+
+} // namespace
+} // namespace pallinor::test

@@ -9,12 +9,16 @@
 #include "Services/ContainerAPIService/Client/ClientDiskUsage.h"
 #include "Services/ContainerAPIService/Client/ClientHealthCheck.h"
 #include "Services/ContainerAPIService/Client/ClientKernel.h"
+#include "Services/ContainerAPIService/Client/ProgressUpdateClient.h"
+#include "Services/ContainerAPIService/Client/XPCKeys.h"
+#include "Services/ContainerAPIService/Client/XPCMessageVocabulary.h"
 #include "app/base/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <thread>
 
 namespace ContainerAPIClient::test {
 namespace {
@@ -25,6 +29,17 @@ using pallinor::test::writeFile;
 
 const GuestPlatform arm64{.os = GuestPlatform::OS::linux, .architecture = GuestPlatform::Architecture::arm64};
 const GuestPlatform amd64{.os = GuestPlatform::OS::linux, .architecture = GuestPlatform::Architecture::amd64};
+
+// The listener's socket is closed on the reactor's thread, a moment after finish(): whether it is gone within 10 s.
+bool stopsListening(const std::string& endpointName) {
+    for (int round = 0; round < 200; ++round) {
+        if (!fakeservices::isListening("@" + endpointName)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
 
 class SystemClientsTest : public APIServerClientTest {
 protected:
@@ -80,7 +95,7 @@ TEST_F(SystemClientsTest, TheProgressListenerEndsWithTheRequestWhetherItSucceeds
         EXPECT_EQ(failure.failed, fails);
         const Json endpoint = lastRequestKeys("installKernel")["progressUpdateEndpoint"];
         ASSERT_EQ(endpoint["type"], "endpoint");
-        EXPECT_FALSE(fakeservices::isListening("@" + endpoint["name"].get<std::string>())) << "fails " << fails;
+        EXPECT_TRUE(stopsListening(endpoint["name"].get<std::string>())) << "fails " << fails;
     }
     EXPECT_GT(batches->load(), 0) << "the successful installation reported progress";
 }

@@ -87,6 +87,10 @@ Json describeValue(const Object& value) {
     case ObjectType::date:
         description["value"] = value.dateValue();
         break;
+    case ObjectType::endpoint:
+        // Its listener's name, so a test can tell whether the listener is still there.
+        description["name"] = value.endpointName();
+        break;
     default:
         break;
     }

@@ -16,8 +16,8 @@ using Json = pallinor::Json;
 using ContainerXPC::Object;
 using ContainerXPC::XPCMessage;
 
-// Data is shown as its text when that is UTF-8, else as {"type": "data", "base64": ...}; a descriptor or an
-// endpoint by its type alone; dictionaries and arrays value by value.
+// Data is shown as its text when that is UTF-8, else as {"type": "data", "base64": ...}; a descriptor by its type
+// alone, an endpoint with its name; dictionaries and arrays value by value.
 Json describeValue(const Object& value);
 // The inverse for the scalar kinds (string, data as text, boolean, int64, uint64).
 Object valueFromDescription(const Json& description);

@@ -1,6 +1,7 @@
-// XPCKeys: the key names of the API server's messages; a key's text is its case name, and a text converts back
-// only when it equals a name exactly. These are the progress keys; the clients add theirs beside them.
-//   request.set(keyName(XPCKeys::progressUpdateEndpoint), endpoint);
+// XPCKeys: the key names under which the API server's requests and replies carry their values, and which its
+// progress channel uses too. A key's text is its case name; a text converts back only when it equals a name
+// exactly. The key `route` is not where a request names its route (that is XPCMessage::routeKey).
+//   set(request, XPCKeys::listFilters, encodedFilters);   // XPCMessageVocabulary.h
 #pragma once
 
 #include <optional>
@@ -9,6 +10,44 @@
 namespace ContainerAPIClient {
 
 enum class XPCKeys {
+    route,
+    containers,
+    id,
+    processIdentifier,
+    containerConfig,
+    containerOptions,
+    runtimeData,
+    port,
+    exitCode,
+    exitedAt,
+    containerEvent,
+    error,
+    fd,
+    logs,
+    stopOptions,
+    forceDelete,
+    pluginName,
+    plugins,
+    plugin,
+    archive,
+    dynamicEnv,
+    ping,
+    appRoot,
+    installRoot,
+    logRoot,
+    apiServerVersion,
+    apiServerCommit,
+    apiServerBuild,
+    apiServerAppName,
+    signal,
+    snapshot,
+    stdin,
+    stdout,
+    stderr,
+    status,
+    width,
+    height,
+    processConfig,
     progressUpdateEndpoint,
     progressUpdateSetDescription,
     progressUpdateSetSubDescription,
@@ -25,9 +64,37 @@ enum class XPCKeys {
     progressUpdateSetSize,
     progressUpdateAddTotalSize,
     progressUpdateSetTotalSize,
+    networkId,
+    networkConfig,
+    networkResource,
+    networkResources,
+    kernel,
+    kernelTarURL,
+    kernelFilePath,
+    systemPlatform,
+    kernelForce,
+    kernelDigest,
+    initImage,
+    volume,
+    volumes,
+    volumeName,
+    volumeSize,
+    volumeDriver,
+    volumeDriverOpts,
+    volumeLabels,
+    volumeReadonly,
+    volumeContainerId,
+    statistics,
+    containerSize,
+    listFilters,
+    diskUsageStats,
+    sourcePath,
+    destinationPath,
+    fileMode,
+    createParents,
 };
 
-std::string_view keyName(XPCKeys key);
+std::string_view keyName(XPCKeys value);
 std::optional<XPCKeys> xpcKeyFromName(std::string_view name);
 
 } // namespace ContainerAPIClient

@@ -1,0 +1,67 @@
+// The images service's vocabulary: every route and key text against the names as the service spells them, and
+// exact conversion back.
+#include "Services/ContainerAPIService/Client/XPCMessageVocabulary.h"
+#include "Services/ContainerImagesService/Client/ImagesServiceXPCKeys.h"
+#include "Services/ContainerImagesService/Client/ImagesServiceXPCRoute.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <sstream>
+
+namespace ContainerImagesServiceClient {
+namespace {
+
+using ContainerAPIClient::XPCMessage;
+
+// The service's names, in its declaration order.
+constexpr const char* routeNames =
+    "imageList imagePull imagePush imageTag imageBuild imageDelete imageSave imageLoad imageCleanupOrphanedBlobs "
+    "imageDiskUsage contentGet contentDelete contentClean contentSize contentIngestStart contentIngestComplete "
+    "contentIngestCancel imageUnpack snapshotDelete snapshotGet";
+
+constexpr const char* keyNames =
+    "fd logs filePath imageReference imageNewReference imageDescription imageDescriptions filesystem ociPlatform "
+    "insecureFlag garbageCollect maxConcurrentDownloads forceLoad rejectedMembers digest digests directory "
+    "contentPath imageSize ingestSessionId activeImageReferences totalCount activeCount reclaimableSize";
+
+std::vector<std::string> words(const char* text) {
+    std::istringstream stream(text);
+    return {std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>()};
+}
+
+template<class Case>
+void expectVocabulary(const char* listed, std::string_view (*name)(Case),
+                      std::optional<Case> (*fromName)(std::string_view)) {
+    const std::vector<std::string> names = words(listed);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const auto value = static_cast<Case>(index);
+        EXPECT_EQ(name(value), names[index]) << "case " << index;
+        EXPECT_EQ(fromName(names[index]), value) << names[index];
+        std::string variant = names[index];
+        variant[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(variant[0])));
+        EXPECT_EQ(fromName(variant), std::nullopt) << variant;
+    }
+    EXPECT_EQ(name(static_cast<Case>(names.size())), "") << "more cases than the service names";
+}
+
+TEST(ImagesServiceVocabulary, RoutesAreTheServiceNamesInOrder) {
+    EXPECT_EQ(words(routeNames).size(), 20u);
+    expectVocabulary<ImagesServiceXPCRoute>(routeNames, routeName, imagesServiceRouteFromName);
+}
+
+TEST(ImagesServiceVocabulary, KeysAreTheServiceNamesInOrder) {
+    EXPECT_EQ(words(keyNames).size(), 24u);
+    expectVocabulary<ImagesServiceXPCKeys>(keyNames, keyName, imagesServiceKeyFromName);
+}
+
+TEST(ImagesServiceVocabulary, ARequestCarriesItsRouteAndTypedValues) {
+    XPCMessage request = ContainerAPIClient::makeRequest(ImagesServiceXPCRoute::contentIngestStart);
+    EXPECT_EQ(request.string(XPCMessage::routeKey), "contentIngestStart");
+    ContainerAPIClient::set(request, ImagesServiceXPCKeys::imageSize, std::uint64_t{42});
+    EXPECT_EQ(request.underlying().get("imageSize").type(), ContainerXPC::ObjectType::uint64);
+    EXPECT_EQ(ContainerAPIClient::uint64(request, ImagesServiceXPCKeys::imageSize), 42u);
+}
+
+} // namespace
+} // namespace ContainerImagesServiceClient

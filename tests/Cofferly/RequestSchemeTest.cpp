@@ -1,5 +1,5 @@
-#include "Cofferly/ContainerRuntimeError.h"
 #include "Cofferly/RequestScheme.h"
+#include "Cofferly/ContainerRuntimeError.h"
 
 #include "support/CaseName.h"
 

@@ -19,9 +19,8 @@ using Code = ContainerRuntimeError::Code;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> manifestTypes{OCIMediaTypes::index, OCIMediaTypes::manifest,
-                                                        OCIMediaTypes::dockerManifestList,
-                                                        OCIMediaTypes::dockerManifest};
+constexpr std::array<std::string_view, 4> manifestTypes{
+    OCIMediaTypes::index, OCIMediaTypes::manifest, OCIMediaTypes::dockerManifestList, OCIMediaTypes::dockerManifest};
 constexpr std::uint64_t tokenSizeLimit = 1024 * 1024;
 
 std::string acceptAllManifests() {
@@ -93,7 +92,8 @@ std::string textOf(const std::vector<std::uint8_t>& bytes) {
 
 std::string basicAuthorization(const RegistryAuthentication& login) {
     const std::string pair = login.username + ":" + login.password;
-    return "Basic " + pallinor::encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(pair.data()), pair.size()));
+    return "Basic " +
+           pallinor::encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(pair.data()), pair.size()));
 }
 
 // A filter the registry applied is named in OCI-Filters-Applied; otherwise the client applies it.
@@ -133,8 +133,7 @@ OCIRegistryClient::OCIRegistryClient(std::string_view reference, bool insecure,
     , login_(std::move(login)) {
     const std::optional<std::string> domain = ImageReference::parse(reference).resolvedDomain();
     if (!domain) {
-        throw ContainerRuntimeError(Code::invalidArgument,
-                                    "no registry host in reference " + std::string(reference));
+        throw ContainerRuntimeError(Code::invalidArgument, "no registry host in reference " + std::string(reference));
     }
     host_ = *domain;
     baseURL_ = (insecure_ ? "http://" : "https://") + host_;
@@ -167,14 +166,12 @@ OCIDescriptor OCIRegistryClient::resolve(const std::string& name, const std::str
         }
     }
     if (isSHA256Digest(tagOrDigest) && descriptor.digest != tagOrDigest) {
-        throw ContainerRuntimeError(Code::internalError, "registry " + host_ + " answered " + name + "@" +
-                                                             tagOrDigest + " with the content of " +
-                                                             descriptor.digest);
+        throw ContainerRuntimeError(Code::internalError, "registry " + host_ + " answered " + name + "@" + tagOrDigest +
+                                                             " with the content of " + descriptor.digest);
     }
     if (!isManifestType(descriptor.mediaType)) {
-        throw ContainerRuntimeError(Code::unsupported,
-                                    "unsupported manifest type " + descriptor.mediaType + " of " + name + ":" +
-                                        tagOrDigest);
+        throw ContainerRuntimeError(Code::unsupported, "unsupported manifest type " + descriptor.mediaType + " of " +
+                                                           name + ":" + tagOrDigest);
     }
     return descriptor;
 }
@@ -184,10 +181,9 @@ std::vector<std::uint8_t> OCIRegistryClient::fetchData(const std::string& name, 
     checkName(name);
     checkDigest(descriptor.digest);
     if (descriptor.size < 0 || static_cast<std::uint64_t>(descriptor.size) > maxBytes) {
-        throw ContainerRuntimeError(Code::invalidArgument, "content " + descriptor.digest + " of " +
-                                                               std::to_string(descriptor.size) +
-                                                               " bytes is over the limit of " +
-                                                               std::to_string(maxBytes) + " bytes");
+        throw ContainerRuntimeError(Code::invalidArgument,
+                                    "content " + descriptor.digest + " of " + std::to_string(descriptor.size) +
+                                        " bytes is over the limit of " + std::to_string(maxBytes) + " bytes");
     }
     const std::uint64_t expected = static_cast<std::uint64_t>(descriptor.size);
     const bool manifest = isManifestType(descriptor.mediaType);
@@ -212,14 +208,14 @@ std::vector<std::uint8_t> OCIRegistryClient::fetchData(const std::string& name, 
         }
     }
     if (body.overflowed || body.bytes.size() != expected) {
-        throw ContainerRuntimeError(Code::internalError,
-                                    "content " + descriptor.digest + " from " + host_ + " is " +
-                                        (body.overflowed ? "larger" : "smaller") + " than its descriptor's " +
-                                        std::to_string(expected) + " bytes");
+        throw ContainerRuntimeError(Code::internalError, "content " + descriptor.digest + " from " + host_ + " is " +
+                                                             (body.overflowed ? "larger" : "smaller") +
+                                                             " than its descriptor's " + std::to_string(expected) +
+                                                             " bytes");
     }
     if (hasher.digest() != descriptor.digest) {
-        throw ContainerRuntimeError(Code::internalError, "content " + descriptor.digest + " from " + host_ +
-                                                             " does not match its digest");
+        throw ContainerRuntimeError(Code::internalError,
+                                    "content " + descriptor.digest + " from " + host_ + " does not match its digest");
     }
     return std::move(body.bytes);
 }
@@ -257,23 +253,21 @@ OCIIndex OCIRegistryClient::referrers(const std::string& name, const std::string
     }
     OCIIndex index = std::move(answer->first);
     if (!filtered && !artifactType.empty()) {
-        std::erase_if(index.manifests,
-                      [&](const OCIDescriptor& entry) { return entry.artifactType != artifactType; });
+        std::erase_if(index.manifests, [&](const OCIDescriptor& entry) { return entry.artifactType != artifactType; });
     }
     return index;
 }
 
 RegistryResponse OCIRegistryClient::exchange(const std::string& method, const std::string& name,
-                                                      const std::string& path, const std::string& accept,
-                                                      const std::function<bool(std::string_view)>& sink) {
+                                             const std::string& path, const std::string& accept,
+                                             const std::function<bool(std::string_view)>& sink) {
     RegistryRequest request{method, baseURL_ + path, {accept}, authorizationFor(name), sink, {}};
     RegistryResponse response = RegistryTransport::perform(request);
     if (response.status == 401) {
         const std::optional<std::string> challenge = response.header("www-authenticate");
         if (!challenge) {
-            throw ContainerRuntimeError(Code::internalError,
-                                        "registry " + host_ + " refused " + method + " " + path +
-                                            " without saying how to log in");
+            throw ContainerRuntimeError(Code::internalError, "registry " + host_ + " refused " + method + " " + path +
+                                                                 " without saying how to log in");
         }
         request.authorization = answerChallenge(name, *challenge);
         response = RegistryTransport::perform(request);
@@ -282,9 +276,8 @@ RegistryResponse OCIRegistryClient::exchange(const std::string& method, const st
         throw ContainerRuntimeError(Code::notFound, "registry " + host_ + " has no " + path);
     }
     if (response.status < 200 || response.status >= 300) {
-        throw ContainerRuntimeError(Code::internalError, "registry " + host_ + " answered " + method + " " +
-                                                             path + " with status " +
-                                                             std::to_string(response.status));
+        throw ContainerRuntimeError(Code::internalError, "registry " + host_ + " answered " + method + " " + path +
+                                                             " with status " + std::to_string(response.status));
     }
     return response;
 }
@@ -320,9 +313,8 @@ std::string OCIRegistryClient::bearerToken(const std::string& name,
                                            const std::map<std::string, std::string>& parameters) {
     const auto realm = parameters.find("realm");
     // The login goes to the realm: over HTTPS only, unless the registry itself is asked over plain HTTP.
-    const bool acceptable = realm != parameters.end() &&
-                            (realm->second.starts_with("https://") ||
-                             (insecure_ && realm->second.starts_with("http://")));
+    const bool acceptable = realm != parameters.end() && (realm->second.starts_with("https://") ||
+                                                          (insecure_ && realm->second.starts_with("http://")));
     if (!acceptable) {
         throw ContainerRuntimeError(Code::internalError,
                                     "registry " + host_ + " names no usable token service in its challenge");
@@ -333,8 +325,7 @@ std::string OCIRegistryClient::bearerToken(const std::string& name,
     }
     url += "scope=" + RegistryTransport::escape("repository:" + name + ":pull");
     BoundedBody body{tokenSizeLimit};
-    const std::optional<std::string> authorization =
-        login_ ? std::optional(basicAuthorization(*login_)) : std::nullopt;
+    const std::optional<std::string> authorization = login_ ? std::optional(basicAuthorization(*login_)) : std::nullopt;
     const RegistryResponse response =
         RegistryTransport::perform({"GET", url, {"Accept: application/json"}, authorization, body.sink(), {}});
     if (response.status < 200 || response.status >= 300) {
@@ -354,8 +345,7 @@ std::string OCIRegistryClient::bearerToken(const std::string& name,
     } catch (const pallinor::DecodingError&) {
         // Told below without the body, which may hold a secret.
     }
-    throw ContainerRuntimeError(Code::internalError,
-                                "the token service of registry " + host_ + " sent no token");
+    throw ContainerRuntimeError(Code::internalError, "the token service of registry " + host_ + " sent no token");
 }
 
 } // namespace Cofferly

@@ -63,7 +63,7 @@ private:
     // One exchange with the login the registry asks for: on a 401 the challenge is answered once and the
     // authorization kept for the next requests of the same repository.
     RegistryResponse exchange(const std::string& method, const std::string& name, const std::string& path,
-                    const std::string& accept, const std::function<bool(std::string_view)>& sink);
+                              const std::string& accept, const std::function<bool(std::string_view)>& sink);
     std::optional<std::string> authorizationFor(const std::string& name);
     std::string answerChallenge(const std::string& name, const std::string& header);
     std::string bearerToken(const std::string& name, const std::map<std::string, std::string>& parameters);

@@ -21,8 +21,7 @@ RegistryAuthentication RegistryKeychain::lookup(const std::string& hostname) con
     case pallinor::SecretLookup::Status::none:
         throw ContainerRuntimeError(Code::notFound, "no login stored for " + hostname);
     case pallinor::SecretLookup::Status::locked:
-        throw ContainerRuntimeError(Code::invalidState, "the keyring holding the login for " + hostname +
-                                                            " is locked");
+        throw ContainerRuntimeError(Code::invalidState, "the keyring holding the login for " + hostname + " is locked");
     case pallinor::SecretLookup::Status::failed:
         throw ContainerRuntimeError(Code::internalError,
                                     "failed to read the login for " + hostname + ": " + found.detail);

@@ -181,7 +181,8 @@ RegistryResponse perform(const RegistryRequest& request) {
             throw ContainerRuntimeError(ContainerRuntimeError::Code::interrupted, std::string(stopped));
         }
         if (code != CURLE_OK) {
- fail("request to " + withoutQuery(url) + " failed: " + (errorText[0] != '\0' ? errorText : curl_easy_strerror(code)));
+            fail("request to " + withoutQuery(url) +
+                 " failed: " + (errorText[0] != '\0' ? errorText : curl_easy_strerror(code)));
         }
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &exchange.response.status);
         char* location = nullptr;
@@ -193,8 +194,8 @@ RegistryResponse perform(const RegistryRequest& request) {
             return std::move(exchange.response);
         }
         if (redirects == maxRedirects) {
-            fail("request to " + withoutQuery(request.url) + " was redirected more than " + std::to_string(maxRedirects) +
-                 " times");
+            fail("request to " + withoutQuery(request.url) + " was redirected more than " +
+                 std::to_string(maxRedirects) + " times");
         }
         url = location;
     }

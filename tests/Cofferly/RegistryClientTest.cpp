@@ -119,6 +119,25 @@ INSTANTIATE_TEST_SUITE_P(Table, RegistryLoginTest,
                                            LoginRow{"basic", Login::basic}),
                          pallinor::test::CaseName());
 
+TEST(RegistryClientTest, ResolveReadsTheManifestWhenItsHeadNamesNoDigest) {
+    FakeRegistry registry;
+    const PushedImage image = pushImage(registry);
+    registry.setHeadWithoutDigest(true);
+    OCIRegistryClient client(registry.host() + "/" + repository, true, std::nullopt);
+    const OCIDescriptor resolved = client.resolve(repository, "1");
+    EXPECT_EQ(resolved.digest, image.manifest.digest);
+    EXPECT_EQ(resolved.size, image.manifest.size);
+    EXPECT_EQ(resolved.mediaType, OCIMediaTypes::manifest);
+    const auto requests = registry.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "HEAD");
+    EXPECT_EQ(requests[1].method, "GET");
+    // A digest asked for must be the digest of what comes back.
+    registry.corrupt(image.manifest.digest);
+    EXPECT_THAT(codeAndMessage([&] { client.resolve(repository, image.manifest.digest); }),
+                HasSubstr("with the content of"));
+}
+
 TEST(RegistryClientTest, RefusedLoginsFailWithoutShowingThePassword) {
     FakeRegistry registry;
     pushImage(registry);

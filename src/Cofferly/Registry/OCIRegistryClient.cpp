@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 namespace Cofferly {
 
@@ -80,11 +83,25 @@ struct BoundedBody {
                 overflowed = true;
                 return false;
             }
-            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            // As bytes, so the insert is one copy into the reserved room (chars would convert one by one).
+            const auto* start = reinterpret_cast<const std::uint8_t*>(piece.data());
+            bytes.insert(bytes.end(), start, start + piece.size());
             return true;
         };
     }
 };
+
+// Layers run to hundreds of MiB: faulting their buffer in 4 KiB pages costs more than receiving them (each fault
+// traps, dearly so in a virtual machine), so the kernel is asked for 2 MiB pages where it grants them.
+void preferHugePages(std::vector<std::uint8_t>& buffer) {
+    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (start + buffer.capacity()) & ~(hugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -190,6 +207,7 @@ std::vector<std::uint8_t> OCIRegistryClient::fetchData(const std::string& name, 
     const std::string path = "/v2/" + name + (manifest ? "/manifests/" : "/blobs/") + descriptor.digest;
     BoundedBody body{expected};
     body.bytes.reserve(expected);
+    preferHugePages(body.bytes);
     ContentHasher hasher;
     const auto sink = body.sink();
     const auto hashingSink = [&sink, &hasher](std::string_view piece) {

@@ -8,6 +8,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 namespace pallinor::test {
 
 using Cofferly::OCIDescriptor;
@@ -75,7 +77,9 @@ FakeRegistry::FakeRegistry()
             response.set_content(R"({"errors":[{"code":"MANIFEST_UNKNOWN"}]})", "application/json");
             return;
         }
-        response.set_header("Docker-Content-Digest", reference);
+        if (request.method != "HEAD" || !headWithoutDigest_) {
+            response.set_header("Docker-Content-Digest", reference);
+        }
         response.set_content(found->second.bytes, found->second.mediaType);
     });
 
@@ -146,6 +150,10 @@ FakeRegistry::FakeRegistry()
                  });
 
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() before the loop has begun would be lost, and the destructor's join would wait for ever.
+    while (!server_->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 FakeRegistry::~FakeRegistry() {

@@ -55,6 +55,8 @@ public:
     // Blob requests answer 307 to the same path on the other registry.
     void redirectBlobsTo(const FakeRegistry& other);
 
+    // HEAD of a manifest answers without Docker-Content-Digest, as some registries do.
+    void setHeadWithoutDigest(bool without) { headWithoutDigest_ = without; }
     // The manifests that name a subject are listed by /v2/<name>/referrers/<digest> as the mode says.
     void setReferrers(Referrers mode) { referrers_ = mode; }
     // Challenges with Bearer: the token service on this server gives a token to the login (or to anyone without
@@ -90,6 +92,7 @@ private:
     std::optional<Cofferly::RegistryAuthentication> credentials_;
     std::string token_ = "fake-registry-token";
     std::atomic<Referrers> referrers_{Referrers::filtering};
+    std::atomic<bool> headWithoutDigest_{false};
     std::atomic<std::uint64_t> endlessWritten_{0};
     std::thread thread_;
 };

@@ -140,8 +140,6 @@ public:
     void stop();
     // The one way the screens change the selected page.
     void selectMenu(std::optional<SidebarItem> item, bool refresh = true);
-    // Moves the selection off a page the current flags hide from the sidebar.
-    void normalizeSelectedMenuForNavigationRestrictions();
 
     // Page refresh: reloads the data of the selected page (none counts as Containers) and keeps the selections
     // to rows that still exist. Returns at once while a UI-test fixture is set; an unforced refresh also while a

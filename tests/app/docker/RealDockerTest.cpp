@@ -5,10 +5,10 @@
 #include "app/docker/DockerRows.h"
 #include "app/docker/DockerSocket.h"
 #include "app/docker/DockerSocketError.h"
-#include "app/docker/LoopbackRegistry.h"
 #include "app/docker/RegistryStub.h"
 #include "app/process/RealCLIProcessRunner.h"
 #include "support/CapturedLog.h"
+#include "support/LoopbackRegistry.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"
 

@@ -1,4 +1,4 @@
-#include "app/docker/LoopbackRegistry.h"
+#include "support/LoopbackRegistry.h"
 
 #include <arpa/inet.h>
 #include <chrono>

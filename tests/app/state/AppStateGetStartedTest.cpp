@@ -1,4 +1,5 @@
 #include "FakeContainerStateTest.h"
+#include "FirstRunPreviewInputs.h"
 
 #include "app/docker/UnixHttpServer.h"
 #include "support/CaseName.h"
@@ -14,28 +15,6 @@ namespace {
 
 using Kind = FirstRunPreviewActionKind;
 using State = FirstRunPreviewState;
-
-// The page's inputs set directly: both runtimes configured and usable, one image and one container of the
-// container runtime, a finished refresh. Each case changes what it is about.
-void completeSetUp(AppState& state) {
-    AppStateFields& fields = state;
-    fields.setSelectedMenu(SidebarItem::firstRunPreview);
-    fields.setFirstRunPreviewEnabled(true);
-    fields.setLastRefreshDate(Date::sinceReferenceDate(100));
-    fields.setIsLoading(false);
-    fields.setContainerEnabled(true);
-    fields.setContainerBackendMode(ContainerBackendMode::externalBinary);
-    fields.setContainerRuntimeLocation("/usr/bin/container");
-    fields.setContainerNavigationRestricted(false);
-    fields.setSystemStatus(SystemStatus{"running"});
-    fields.setDockerEnabled(true);
-    fields.setDockerRuntimeLocation("/usr/bin/docker");
-    fields.setDockerSocketLocation("unix:///run/docker.sock");
-    fields.setImages({ImageRow{.id = "image"}});
-    fields.setDockerImages({});
-    fields.setContainers({ContainerRow{.id = "container"}});
-    fields.setDockerContainers({});
-}
 
 struct PreviewCase {
     std::string name;
@@ -124,7 +103,7 @@ class FirstRunPreviewStateTest : public AppStateTest, public ::testing::WithPara
 
 TEST_P(FirstRunPreviewStateTest, StateAndButtons) {
     const auto state = makeState();
-    completeSetUp(*state);
+    setCompleteFirstRunInputs(*state);
     GetParam().change(*state);
     EXPECT_EQ(state->firstRunPreviewState(), GetParam().state);
     if (GetParam().state) {
@@ -136,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstRunPreviewStateTest, ::testing::ValuesIn(pr
 
 TEST_F(AppStateTest, TheUnusableButtonsFollowTheSettingsAndKindsReadTheirRawValues) {
     const auto state = makeState();
-    completeSetUp(*state);
+    setCompleteFirstRunInputs(*state);
     EXPECT_EQ(state->firstRunPreviewPrimaryActions(State::runtimeUnusable),
               (std::vector<FirstRunPreviewActionDescriptor>{{Kind::refresh, "Refresh", false}}));
     for (const Kind kind : {Kind::openImages, Kind::openContainers, Kind::openPreferences, Kind::openContainerSystem,

@@ -72,4 +72,20 @@ void applySecondaryTextColor(QWidget* widget) {
     widget->setPalette(colors);
 }
 
+std::string_view statusSymbolName(AccessibleStatus status) {
+    switch (status) {
+    case AccessibleStatus::running:
+    case AccessibleStatus::success:
+        return "checkmark.circle.fill";
+    case AccessibleStatus::warning:
+        return "exclamationmark.triangle.fill";
+    case AccessibleStatus::error:
+    case AccessibleStatus::unavailable:
+        return "xmark.octagon.fill";
+    case AccessibleStatus::unknown:
+        break;
+    }
+    return "questionmark.circle";
+}
+
 } // namespace pallinor

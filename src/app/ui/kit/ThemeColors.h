@@ -12,6 +12,7 @@
 #include <QColor>
 
 #include <memory>
+#include <string_view>
 
 class QPalette;
 class QWidget;
@@ -29,6 +30,8 @@ void setAccessibilityDisplayOptionsSource(std::shared_ptr<const AccessibilityDis
 
 AccessibleTheme accessibleTheme(const QWidget* widget);
 QColor statusColor(const QWidget* widget, AccessibleStatus status);
+// The symbol shown beside a status (a check, a warning triangle, a stop sign, a question mark).
+std::string_view statusSymbolName(AccessibleStatus status);
 // The red of errors and destructive buttons.
 QColor errorRed(const QWidget* widget);
 QColor secondaryTextColor(const QWidget* widget);

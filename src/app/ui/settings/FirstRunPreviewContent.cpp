@@ -131,20 +131,4 @@ RuntimeCardContent dockerRuntimeCard(const AppState& state) {
     return card;
 }
 
-std::string_view runtimeStatusSymbol(AccessibleStatus status) {
-    switch (status) {
-    case AccessibleStatus::running:
-    case AccessibleStatus::success:
-        return "checkmark.circle.fill";
-    case AccessibleStatus::warning:
-        return "exclamationmark.triangle.fill";
-    case AccessibleStatus::error:
-    case AccessibleStatus::unavailable:
-        return "xmark.octagon.fill";
-    case AccessibleStatus::unknown:
-        return "questionmark.circle";
-    }
-    return "questionmark.circle";
-}
-
 } // namespace pallinor

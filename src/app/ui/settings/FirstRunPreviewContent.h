@@ -46,7 +46,5 @@ struct RuntimeCardContent {
 
 RuntimeCardContent containerRuntimeCard(const AppState& state);
 RuntimeCardContent dockerRuntimeCard(const AppState& state);
-// The symbol of a runtime card's status.
-std::string_view runtimeStatusSymbol(AccessibleStatus status);
 
 } // namespace pallinor

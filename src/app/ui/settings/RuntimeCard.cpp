@@ -60,7 +60,7 @@ RuntimeCard::RuntimeCard(QUrl supportURL, QWidget* parent)
 
 void RuntimeCard::setContent(const RuntimeCardContent& content) {
     content_ = content;
-    const std::string_view symbol = runtimeStatusSymbol(content.status);
+    const std::string_view symbol = statusSymbolName(content.status);
     symbol_->setPixmap(tintedSymbolPixmap(symbol, symbolSize, statusColor(this, content.status)));
     symbol_->setProperty(symbolNameProperty, QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())));
     title_->setText(QString::fromStdString(content.title));

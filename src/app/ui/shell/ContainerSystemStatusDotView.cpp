@@ -13,26 +13,6 @@
 
 namespace pallinor {
 
-namespace {
-
-std::string_view statusSymbol(AccessibleStatus status) {
-    switch (status) {
-    case AccessibleStatus::running:
-    case AccessibleStatus::success:
-        return "checkmark.circle.fill";
-    case AccessibleStatus::warning:
-        return "exclamationmark.triangle.fill";
-    case AccessibleStatus::error:
-    case AccessibleStatus::unavailable:
-        return "xmark.octagon.fill";
-    case AccessibleStatus::unknown:
-        break;
-    }
-    return "questionmark.circle";
-}
-
-} // namespace
-
 ContainerRuntimeStatus containerRuntimeStatus(ContainerBackendMode mode, const ContainerAPIServiceHealth& health,
                                               const std::optional<std::string>& version,
                                               const std::optional<SystemStatus>& systemStatus) {
@@ -111,8 +91,8 @@ void ContainerSystemStatusDotView::sync() {
     symbol_->setVisible(accessible);
     text_->setVisible(accessible);
     if (accessible) {
-        symbol_->setPixmap(tintedSymbolPixmap(statusSymbol(shown_.status), 14, statusColor(this, shown_.status)));
-        symbol_->setProperty(symbolNameProperty, toQString(statusSymbol(shown_.status)));
+        symbol_->setPixmap(tintedSymbolPixmap(statusSymbolName(shown_.status), 14, statusColor(this, shown_.status)));
+        symbol_->setProperty(symbolNameProperty, toQString(statusSymbolName(shown_.status)));
         text_->setText(toQString(shown_.text));
     }
     update();

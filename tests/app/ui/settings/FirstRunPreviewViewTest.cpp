@@ -6,6 +6,7 @@
 
 #include "app/ui/shell/PageViews.h"
 
+#include "../../state/FirstRunPreviewInputs.h"
 #include "../../state/FirstRunSampleServer.h"
 #include "../help/RecordingWorkspace.h"
 #include "SettingsScreenTest.h"
@@ -30,26 +31,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-// The page's inputs: both runtimes configured and usable, an image and a container, a finished refresh.
-void completeSetUp(AppStateFields& fields) {
-    fields.setSelectedMenu(SidebarItem::firstRunPreview);
-    fields.setFirstRunPreviewEnabled(true);
-    fields.setLastRefreshDate(Date::sinceReferenceDate(100));
-    fields.setIsLoading(false);
-    fields.setContainerEnabled(true);
-    fields.setContainerBackendMode(ContainerBackendMode::externalBinary);
-    fields.setContainerRuntimeLocation("/usr/bin/container");
-    fields.setContainerNavigationRestricted(false);
-    fields.setSystemStatus(SystemStatus{"running"});
-    fields.setDockerEnabled(true);
-    fields.setDockerRuntimeLocation("/usr/bin/docker");
-    fields.setDockerSocketLocation("unix:///run/docker.sock");
-    fields.setImages({ImageRow{.id = "image"}});
-    fields.setDockerImages({});
-    fields.setContainers({ContainerRow{.id = "container"}});
-    fields.setDockerContainers({});
-}
 
 QString labelled(const QWidget* root, const QString& text) {
     for (auto* label : root->findChildren<QLabel*>()) {
@@ -165,7 +146,7 @@ class FirstRunPreviewPageTest : public SettingsScreenTest, public ::testing::Wit
 TEST_P(FirstRunPreviewPageTest, ShowsTheStateItsCardsAndItsNextActions) {
     const PageCase& row = GetParam();
     makeStateWith();
-    completeSetUp(*state);
+    setCompleteFirstRunInputs(*state);
     row.change(*state);
     QWidget* page = show(makePageView(SidebarItem::firstRunPreview, *state, nullptr));
     auto* column = qobject_cast<QScrollArea*>(page)->widget();
@@ -195,7 +176,7 @@ TEST_F(FirstRunPreviewViewTest, TheRuntimeCardsLinkToTheBuildsWebPages) {
     const auto workspace = std::make_shared<RecordingWorkspace>();
     setWorkspace(workspace);
     makeStateWith();
-    completeSetUp(*state);
+    setCompleteFirstRunInputs(*state);
     QWidget* page = show(makePageView(SidebarItem::firstRunPreview, *state, nullptr));
     for (RuntimeCard* card : page->findChildren<RuntimeCard*>()) {
         QTest::mouseClick(card->link(), Qt::LeftButton);
@@ -209,7 +190,7 @@ TEST_F(FirstRunPreviewViewTest, TheRuntimeCardsLinkToTheBuildsWebPages) {
 TEST_F(FirstRunPreviewViewTest, TheSampleDownloadShowsItsStepsAndALaterFailureAboveThem) {
     FirstRunSampleServer server;
     makeStateWith([&](AppStateDependencies& dependencies) { dependencies.firstRunSampleRawBaseURL = server.base(); });
-    completeSetUp(*state);
+    setCompleteFirstRunInputs(*state);
     QWidget* page = show(makePageView(SidebarItem::firstRunPreview, *state, nullptr));
     QAbstractButton* download = button(page, "Download Sample Container Files");
     std::vector<bool> enabledWhileDownloading;
@@ -256,7 +237,7 @@ TEST_F(FirstRunPreviewViewTest, TheSampleDownloadShowsItsStepsAndALaterFailureAb
 
 TEST_F(FirstRunPreviewViewTest, TheRepositoryButtonPutsExactlyTheAddressOnTheClipboard) {
     makeStateWith();
-    completeSetUp(*state);
+    setCompleteFirstRunInputs(*state);
     QWidget* page = show(makePageView(SidebarItem::firstRunPreview, *state, nullptr));
     QApplication::clipboard()->setText("something copied earlier");
     const QString address = QString::fromStdString(AppState::firstRunSampleDefinition().repositoryURL);

@@ -72,6 +72,12 @@ QStringList brokenIntoLines(const QString& text, const QFontMetrics& metrics, in
 
 void ElidingLabel::elide() {
     const int width = contentsRect().width();
+    // elidedText measures with fractional advances, so a text given exactly its size hint's width would lose its
+    // middle to rounding.
+    if (fontMetrics().horizontalAdvance(fullText_) <= width) {
+        setText(fullText_);
+        return;
+    }
     if (lineLimit_ == 1 || width <= 0) {
         setText(fontMetrics().elidedText(fullText_, mode_, width));
         return;

@@ -383,6 +383,12 @@ TEST_F(PreferencesViewTest, Screenshot) {
     defaults->setString("dockerRuntimeLocation", "/usr/bin/docker");
     PreferencesView* form = makeForm();
     QTest::qWait(50);
+    // Short values with room to spare show whole: a value given exactly its natural width lost its middle once.
+    for (const ElidingLabel* value : form->findChildren<ElidingLabel*>()) {
+        if (value->isVisible()) {
+            EXPECT_EQ(value->text().toStdString(), value->fullText().toStdString());
+        }
+    }
     EXPECT_FALSE(saveScreenshot(*form->window(), "preferences").empty());
 }
 

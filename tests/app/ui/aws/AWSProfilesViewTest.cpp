@@ -192,5 +192,27 @@ TEST_F(AWSProfilesViewTest, SwitchingTheProxyOffOnThePageLandsOnPreferencesAndTh
     EXPECT_EQ(defaults->getBool("awsCredentialProxyEnabled"), false);
 }
 
+TEST(AWSProfilesViewFixtureTest, ThePageOfTheBuildAndAWSFilesFixture) {
+    AppStateHarness harness;
+    AppStateDependencies dependencies = harness.makeDependencies();
+    dependencies.uiTestFixture = UITestFixture::phase5dBuildAWSFiles;
+    AppState state(std::move(dependencies));
+    {
+        AWSProfilesView page(state);
+        page.resize(1000, 760);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_EQ(page.profileList()->count(), 2);
+        EXPECT_EQ(page.profileList()->item(0)->text(), "fixture-assume-role");
+        EXPECT_EQ(page.profileList()->item(1)->text(), "fixture-sso");
+        ASSERT_NE(page.profileList()->currentItem(), nullptr);
+        EXPECT_EQ(page.profileList()->currentItem()->text(), "fixture-assume-role");
+        EXPECT_EQ(page.summaryGrid()->value(0), "fixture-assume-role");
+        EXPECT_FALSE(page.ssoLoginButton()->isVisible());
+        saveScreenshot(page, "aws-profiles-fixture-page");
+    }
+    AppStateHarness::drain(state);
+}
+
 } // namespace
 } // namespace pallinor::test

@@ -3,12 +3,14 @@
 // screenshot of the page as the resources fixture fills it.
 #include "EnvironmentsTestSupport.h"
 
+#include "app/model/AccessibilityDisplayOptions.h"
 #include "app/state/AppStateTestSupport.h"
 #include "app/ui/environments/EnvEditorView.h"
 #include "app/ui/environments/EnvVarListModel.h"
 #include "app/ui/environments/EnvView.h"
 #include "app/ui/environments/NewEnvironmentSheet.h"
 #include "app/ui/kit/ConfirmationDialog.h"
+#include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/ValuePicker.h"
 #include "support/ui/Screenshot.h"
 
@@ -309,6 +311,46 @@ TEST(EnvViewFixtureTest, ThePageOfTheResourcesFixture) {
         clickRow(page.editor()->editedList(), 0);
         page.editor()->systemList()->setCurrentRow(0);
         saveScreenshot(page, "env-manager-page");
+    }
+    AppStateHarness::drain(state);
+}
+
+// The key-only row's tint, read from the painted list: the success green at 0.32 under increased contrast, else
+// at 0.2, over the list's base; none on a plain row.
+TEST(EnvViewFixtureTest, AKeyOnlyRowIsTintedMoreUnderIncreasedContrast) {
+    struct Options final : AccessibilityDisplayOptionsSource {
+        explicit Options(bool increaseContrast)
+            : increaseContrast_(increaseContrast) {}
+        AccessibilityDisplayOptions read() const override { return {increaseContrast_, false, false}; }
+        bool increaseContrast_;
+    };
+    AppStateHarness harness;
+    AppStateDependencies dependencies = harness.makeDependencies();
+    dependencies.uiTestFixture = UITestFixture::phase5bResources;
+    AppState state(std::move(dependencies));
+    {
+        EnvView page(state);
+        page.resize(1100, 560);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QListView* list = page.editor()->editedList();
+        list->clearSelection();
+        // The right end of a row holds no text or symbol: only the row's background.
+        const auto rowBackground = [list](int row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            return list->viewport()->grab().toImage().pixelColor(rect.right() - 4, rect.center().y());
+        };
+        const QColor base = list->palette().base().color();
+        for (const auto& [contrast, opacity] : {std::pair{false, 0.2}, std::pair{true, 0.32}}) {
+            SCOPED_TRACE(contrast ? "increased contrast" : "standard contrast");
+            setAccessibilityDisplayOptionsSource(std::make_shared<Options>(contrast));
+            const QColor green = statusColor(list, AccessibleStatus::success);
+            EXPECT_EQ(rowBackground(0), base);
+            const QColor keyOnly = rowBackground(1);
+            EXPECT_NEAR(keyOnly.redF(), base.redF() * (1 - opacity) + green.redF() * opacity, 0.01);
+            EXPECT_NEAR(keyOnly.blueF(), base.blueF() * (1 - opacity) + green.blueF() * opacity, 0.01);
+        }
+        setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
     }
     AppStateHarness::drain(state);
 }

@@ -8,6 +8,9 @@
 
 #include "app/base/JsonWriter.h"
 
+#include <map>
+#include <set>
+
 namespace fakeservices {
 namespace {
 
@@ -35,69 +38,86 @@ bool isIndex(const std::string& mediaType) {
     return mediaType == Media::index || mediaType == Media::dockerManifestList;
 }
 
+// The top-level index (as served, or made around a single manifest) and the manifests to pull: every one, or
+// the platform's; none when the image lacks the platform.
+struct ServedImage {
+    std::string indexBytes;
+    std::vector<std::string> manifests;
+    std::map<std::string, std::string> fetched; // blobs read before the pull's size was known, by digest
+};
+
+ServedImage readServedImage(const Fetch& fetch, const OCIDescriptor& top,
+                            const std::optional<Cofferly::OCIPlatform>& platform) {
+    ServedImage served;
+    if (isIndex(top.mediaType)) {
+        served.indexBytes = fetch(top, OCIRegistryClient::manifestSizeLimit);
+        for (const OCIDescriptor& entry : pallinor::decodeJson<Cofferly::OCIIndex>(served.indexBytes).manifests) {
+            if (!platform || (entry.platform && *entry.platform == *platform)) {
+                served.manifests.push_back(fetch(entry, OCIRegistryClient::manifestSizeLimit));
+            }
+        }
+        return served;
+    }
+    const std::string manifest = fetch(top, OCIRegistryClient::manifestSizeLimit);
+    const OCIDescriptor config = pallinor::decodeJson<Cofferly::OCIManifest>(manifest).config;
+    const std::string& configBytes = served.fetched[config.digest] =
+        fetch(config, OCIRegistryClient::manifestSizeLimit);
+    const Cofferly::OCIPlatform configured = configPlatform(configBytes);
+    if (!platform || configured == *platform) {
+        served.manifests.push_back(manifest);
+    }
+    served.indexBytes = singleEntryIndex(OCIDescriptor{top.mediaType, top.digest, top.size}, configured);
+    return served;
+}
+
+// The configurations and layers of the manifests that the store lacks, each once.
+std::vector<OCIDescriptor> missingBlobs(Cofferly::BlobStore& store, const std::vector<std::string>& manifests) {
+    std::vector<OCIDescriptor> missing;
+    std::set<std::string> seen;
+    for (const std::string& bytes : manifests) {
+        const auto manifest = pallinor::decodeJson<Cofferly::OCIManifest>(bytes);
+        std::vector<OCIDescriptor> blobs = manifest.layers;
+        blobs.insert(blobs.begin(), manifest.config);
+        for (const OCIDescriptor& blob : blobs) {
+            if (seen.insert(blob.digest).second && store.get(blob.digest) == nullptr) {
+                missing.push_back(blob);
+            }
+        }
+    }
+    return missing;
+}
+
 } // namespace
 
 Json pullImage(Cofferly::BlobStore& store, const std::string& reference,
                const std::optional<Cofferly::OCIPlatform>& platform, bool insecure, const ProgressReport& report) {
     const Cofferly::ImageReference parsed = Cofferly::ImageReference::parse(reference);
-    const std::string tagOrDigest = parsed.digest().value_or(parsed.tag().value_or("latest"));
     OCIRegistryClient client(reference, insecure, std::nullopt);
     const Fetch fetch{client, parsed.path()};
-    const OCIDescriptor top = client.resolve(parsed.path(), tagOrDigest);
-
-    // The top-level index (as served, or made around a single manifest) and the manifests to pull.
-    std::string indexBytes;
-    std::vector<std::string> manifests;
-    std::map<std::string, std::string> fetched; // blobs read before the pull's size was known
-    if (isIndex(top.mediaType)) {
-        indexBytes = fetch(top, OCIRegistryClient::manifestSizeLimit);
-        for (const OCIDescriptor& entry : pallinor::decodeJson<Cofferly::OCIIndex>(indexBytes).manifests) {
-            if (!platform || (entry.platform && *entry.platform == *platform)) {
-                manifests.push_back(fetch(entry, OCIRegistryClient::manifestSizeLimit));
-            }
-        }
-    } else {
-        manifests.push_back(fetch(top, OCIRegistryClient::manifestSizeLimit));
-        const OCIDescriptor config = pallinor::decodeJson<Cofferly::OCIManifest>(manifests.front()).config;
-        const std::string& configBytes = fetched[config.digest] = fetch(config, OCIRegistryClient::manifestSizeLimit);
-        const Cofferly::OCIPlatform served = configPlatform(configBytes);
-        if (platform && !(served == *platform)) {
-            manifests.clear();
-        }
-        indexBytes = singleEntryIndex(OCIDescriptor{top.mediaType, top.digest, top.size}, served);
-    }
-    if (manifests.empty()) {
+    const OCIDescriptor top = client.resolve(parsed.path(), parsed.digest().value_or(parsed.tag().value_or("latest")));
+    const ServedImage served = readServedImage(fetch, top, platform);
+    if (served.manifests.empty()) {
         throw ContainerRuntimeError(Code::unsupported, "image " + reference + " has no platform " +
                                                            (platform ? platform->text() : std::string()));
     }
 
-    std::vector<OCIDescriptor> blobs;
-    for (const std::string& bytes : manifests) {
-        const auto manifest = pallinor::decodeJson<Cofferly::OCIManifest>(bytes);
-        blobs.push_back(manifest.config);
-        blobs.insert(blobs.end(), manifest.layers.begin(), manifest.layers.end());
-    }
-    std::erase_if(blobs, [&](const OCIDescriptor& blob) { return store.get(blob.digest) != nullptr; });
+    const std::vector<OCIDescriptor> blobs = missingBlobs(store, served.manifests);
     std::int64_t total = 0;
     for (const OCIDescriptor& blob : blobs) {
         total += blob.size;
     }
     report({ProgressUpdateEvent::addTotalSize(total)});
     for (const OCIDescriptor& blob : blobs) {
-        if (store.get(blob.digest) == nullptr) {
-            const auto early = fetched.find(blob.digest);
-            storeBlob(store, early != fetched.end() ? early->second : fetch(blob));
-        }
+        const auto early = served.fetched.find(blob.digest);
+        storeBlob(store, early != served.fetched.end() ? early->second : fetch(blob));
         report({ProgressUpdateEvent::addSize(blob.size), ProgressUpdateEvent::addItems(1)});
     }
     // Manifests and the index land last, so a stored index never names content that is not there.
-    for (const std::string& bytes : manifests) {
+    for (const std::string& bytes : served.manifests) {
         storeBlob(store, bytes);
     }
-    OCIDescriptor descriptor{Media::index, storeBlob(store, indexBytes), static_cast<std::int64_t>(indexBytes.size())};
-    if (isIndex(top.mediaType)) {
-        descriptor.mediaType = top.mediaType;
-    }
+    OCIDescriptor descriptor{isIndex(top.mediaType) ? top.mediaType : Media::index, storeBlob(store, served.indexBytes),
+                             static_cast<std::int64_t>(served.indexBytes.size())};
     descriptor.annotations = std::map<std::string, std::string>{{Cofferly::OCIAnnotationKeys::imageName, reference}};
     return Json{{"reference", reference}, {"descriptor", descriptor.toJSON()}};
 }

@@ -250,7 +250,22 @@ TEST_F(TwoPlatformImageTest, DiskUsageAndCleanUpCountTheBlobsNoImageReaches) {
     EXPECT_EQ(replyJson(cleaned, "digests"), orphan);
     EXPECT_GT(cleaned.uint64("imageSize"), 0u);
     EXPECT_EQ(usage(Json::array({reference_})).uint64("reclaimableSize"), 0u);
+    // The clean-up kept every blob the image needs.
     send(imageRequest("imageUnpack", image, amd64));
+}
+
+TEST_F(TwoPlatformImageTest, APushOfAStoredImageIsAnsweredAndLoggedAndOfAnUnknownOneFails) {
+    pull(reference_);
+    XPCMessage push("imagePush");
+    push.set("imageReference", reference_);
+    push.set("insecureFlag", true);
+    setJson(push, "ociPlatform", arm64.toJSON());
+    send(push);
+    const Json logged = recordedRequests().back();
+    EXPECT_EQ(logged["route"], "imagePush");
+    EXPECT_EQ(logged["keys"]["imageReference"]["value"], reference_);
+    push.set("imageReference", registry_.host() + "/pallinor/unknown:1");
+    EXPECT_EQ(failureCode(push), Code::notFound);
 }
 
 TEST_F(FakeImagesServiceTest, ALoadTakesOnlyLayoutMembersAndRejectsTheRestWhenForced) {

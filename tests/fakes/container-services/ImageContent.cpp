@@ -17,6 +17,21 @@ using Cofferly::ContainerRuntimeError;
 using Code = ContainerRuntimeError::Code;
 namespace fs = std::filesystem;
 
+namespace {
+
+// The description as a record would read it; invalidArgument "invalid <key>: <reason>" otherwise.
+const Json& checkedImage(const Json& image, const std::string& key) {
+    try {
+        pallinor::readJson<Cofferly::OCIDescriptor>(image.at("descriptor"));
+        image.at("reference").get<std::string>();
+    } catch (const std::exception& error) {
+        throw ContainerRuntimeError(Code::invalidArgument, "invalid " + key + ": " + error.what());
+    }
+    return image;
+}
+
+} // namespace
+
 Cofferly::LocalBlobStore contentStore(const FakeServices& services) {
     const fs::path root = services.stateDirectory() / "content";
     Cofferly::LocalBlobStore store(root);
@@ -104,14 +119,18 @@ ProgressReport requestProgress(const ContainerXPC::XPCMessage& request) {
 }
 
 Json requestedImage(const ContainerXPC::XPCMessage& request) {
-    const Json image = requiredJson(request, "imageDescription");
-    try {
-        pallinor::readJson<Cofferly::OCIDescriptor>(image.at("descriptor"));
-        image.at("reference").get<std::string>();
-    } catch (const std::exception& error) {
-        throw ContainerRuntimeError(Code::invalidArgument, std::string("invalid imageDescription: ") + error.what());
+    return checkedImage(requiredJson(request, "imageDescription"), "imageDescription");
+}
+
+Json requestedImages(const ContainerXPC::XPCMessage& request) {
+    const Json images = requiredJson(request, "imageDescriptions");
+    if (!images.is_array()) {
+        throw ContainerRuntimeError(Code::invalidArgument, "invalid imageDescriptions: not a list");
     }
-    return image;
+    for (const Json& image : images) {
+        checkedImage(image, "imageDescriptions");
+    }
+    return images;
 }
 
 std::optional<Cofferly::OCIPlatform> requestedPlatform(const ContainerXPC::XPCMessage& request) {

@@ -48,9 +48,10 @@ std::string singleEntryIndex(Cofferly::OCIDescriptor manifest, Cofferly::OCIPlat
 using ProgressReport = std::function<void(const std::vector<TerminalProgress::ProgressUpdateEvent>&)>;
 ProgressReport requestProgress(const ContainerXPC::XPCMessage& request);
 
-// The request's "imageDescription" and "ociPlatform" (none when absent) as records; invalidArgument for values
-// that do not decode.
+// The request's "imageDescription", "imageDescriptions" and "ociPlatform" (none when absent), checked to decode
+// as their records; invalidArgument for values that do not.
 Json requestedImage(const ContainerXPC::XPCMessage& request);
+Json requestedImages(const ContainerXPC::XPCMessage& request);
 std::optional<Cofferly::OCIPlatform> requestedPlatform(const ContainerXPC::XPCMessage& request);
 
 // The image's top-level index; notFound when the store lacks it.

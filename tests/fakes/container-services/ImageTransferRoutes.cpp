@@ -22,8 +22,7 @@ Routes imageTransferRoutes(FakeServices& services) {
     });
     routes["imageSave"] = XPCServer::route([&services](const XPCMessage& request) {
         Cofferly::LocalBlobStore store = contentStore(services);
-        saveArchive(store, requiredJson(request, "imageDescriptions"), requestedPlatform(request),
-                    requiredString(request, "filePath"));
+        saveArchive(store, requestedImages(request), requestedPlatform(request), requiredString(request, "filePath"));
         return request.reply();
     });
     routes["imageLoad"] = XPCServer::route([&services](const XPCMessage& request) {

@@ -184,6 +184,8 @@ TEST_F(TwoPlatformImageTest, PullReportsItsProgressAndEachPlatformUnpacksIntoIts
     EXPECT_TRUE(fs::exists(snapshotFolder(image, arm64) / "etc" / "platform"));
     send(imageRequest("snapshotDelete", image, std::nullopt));
     EXPECT_EQ(failureCode(imageRequest("snapshotGet", image, arm64)), Code::notFound);
+    // Everything is stored already: the second pull fetches no blob and gives the same image.
+    EXPECT_EQ(pull(reference_), image);
 }
 
 TEST_F(TwoPlatformImageTest, APlatformTheImageLacksFailsThePullAndTheUnpack) {

@@ -8,8 +8,13 @@
 
 #include "app/base/JsonWriter.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace fakeservices {
 namespace {
@@ -87,10 +92,43 @@ std::vector<OCIDescriptor> missingBlobs(Cofferly::BlobStore& store, const std::v
     return missing;
 }
 
+// Runs `fetchOne` for every blob on up to `downloads` threads at once; the first failure is thrown once every
+// thread has stopped, and no blob is started after it.
+void fetchAll(const std::vector<OCIDescriptor>& blobs, std::int64_t downloads,
+              const std::function<void(const OCIDescriptor&)>& fetchOne) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (std::size_t at; !failed && (at = next++) < blobs.size();) {
+            try {
+                fetchOne(blobs[at]);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                failure = failure ? failure : std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    {
+        const auto threads =
+            std::clamp<std::int64_t>(downloads, 1, std::max<std::int64_t>(1, static_cast<std::int64_t>(blobs.size())));
+        std::vector<std::jthread> workers;
+        for (std::int64_t index = 0; index < threads; ++index) {
+            workers.emplace_back(work);
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 } // namespace
 
 Json pullImage(Cofferly::BlobStore& store, const std::string& reference,
-               const std::optional<Cofferly::OCIPlatform>& platform, bool insecure, const ProgressReport& report) {
+               const std::optional<Cofferly::OCIPlatform>& platform, bool insecure, std::int64_t maxConcurrentDownloads,
+               const ProgressReport& report) {
     const Cofferly::ImageReference parsed = Cofferly::ImageReference::parse(reference);
     OCIRegistryClient client(reference, insecure, std::nullopt);
     const Fetch fetch{client, parsed.path()};
@@ -107,11 +145,11 @@ Json pullImage(Cofferly::BlobStore& store, const std::string& reference,
         total += blob.size;
     }
     report({ProgressUpdateEvent::addTotalSize(total)});
-    for (const OCIDescriptor& blob : blobs) {
+    fetchAll(blobs, maxConcurrentDownloads, [&](const OCIDescriptor& blob) {
         const auto early = served.fetched.find(blob.digest);
         storeBlob(store, early != served.fetched.end() ? early->second : fetch(blob));
         report({ProgressUpdateEvent::addSize(blob.size), ProgressUpdateEvent::addItems(1)});
-    }
+    });
     // Manifests and the index land last, so a stored index never names content that is not there.
     for (const std::string& bytes : served.manifests) {
         storeBlob(store, bytes);

@@ -14,7 +14,8 @@ Routes imageTransferRoutes(FakeServices& services) {
     routes["imagePull"] = XPCServer::route([&services](const XPCMessage& request) {
         Cofferly::LocalBlobStore store = contentStore(services);
         const Json description = pullImage(store, requiredString(request, "imageReference"), requestedPlatform(request),
-                                           request.boolean("insecureFlag"), requestProgress(request));
+                                           request.boolean("insecureFlag"), request.int64("maxConcurrentDownloads"),
+                                           requestProgress(request));
         keepImage(services, description);
         XPCMessage reply = request.reply();
         setJson(reply, "imageDescription", description);

@@ -5,10 +5,17 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace fakeservices {
 namespace {
@@ -115,13 +122,14 @@ void copyData(archive* reader, archive* writer) {
     }
 }
 
-void extractEntries(const fs::path& layer, const fs::path& root) {
+// Runs in a working directory of the root: libarchive resolves names against it and refuses absolute ones, ".."
+// and writes through a link on disk, hard link targets included.
+void extractEntriesHere(const fs::path& layer) {
     const Reader reader = openLayer(layer);
     Writer writer(archive_write_disk_new(), &archive_write_free);
-    // The names are made absolute under the root below, after the checks that the refusal of absolute names
-    // would make; libarchive then refuses ".." and any write through a link on disk.
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
+                                                     ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_PERM |
+                                                     ARCHIVE_EXTRACT_TIME);
     archive_entry* entry = nullptr;
     for (int status; (status = archive_read_next_header(reader.get(), &entry)) != ARCHIVE_EOF;) {
         if (status < ARCHIVE_WARN) {
@@ -130,17 +138,9 @@ void extractEntries(const fs::path& layer, const fs::path& root) {
         }
         const auto relative = relativeName(archive_entry_pathname(entry));
         const mode_t type = archive_entry_filetype(entry);
-        if (!relative || isWhiteout(*relative) || type == AE_IFCHR || type == AE_IFBLK) {
+        if ((relative && isWhiteout(*relative)) || type == AE_IFCHR || type == AE_IFBLK) {
             continue;
         }
-        if (const char* target = archive_entry_hardlink(entry)) {
-            const auto linked = relativeName(target);
-            if (!linked) {
-                continue;
-            }
-            archive_entry_set_hardlink(entry, (root / *linked).c_str());
-        }
-        archive_entry_set_pathname(entry, (root / *relative).c_str());
         // Later layers and the snapshot's removal write into every folder.
         if (type == AE_IFDIR) {
             archive_entry_set_perm(entry, archive_entry_perm(entry) | 0700);
@@ -153,12 +153,32 @@ void extractEntries(const fs::path& layer, const fs::path& root) {
     archive_write_close(writer.get());
 }
 
+// A thread of its own with a working directory of its own (unshare), so the process's stays where it is.
+void extractEntries(const fs::path& layer, const fs::path& root) {
+    std::exception_ptr failure;
+    std::thread([&] {
+        try {
+            if (::unshare(CLONE_FS) != 0 || ::chdir(root.c_str()) != 0) {
+                throw ContainerRuntimeError(Code::internalError,
+                                            "cannot enter " + root.string() + ": " + std::strerror(errno));
+            }
+            extractEntriesHere(layer);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 } // namespace
 
 void applyLayer(const fs::path& layer, const fs::path& root) {
     const fs::path canonicalRoot = fs::canonical(root);
-    applyWhiteouts(layer, canonicalRoot);
-    extractEntries(layer, canonicalRoot);
+    const fs::path layerPath = fs::absolute(layer);
+    applyWhiteouts(layerPath, canonicalRoot);
+    extractEntries(layerPath, canonicalRoot);
 }
 
 void removeTree(const fs::path& path) {

@@ -1,7 +1,8 @@
 // LayerUnpack: applies image layers (tar, plain, gzip or zstd) onto a root folder, in order. Layers come from
 // registries and archives, so nothing in one may reach outside the root: names that are absolute or climb with
 // "..", hard links to such names, and anything written through a symbolic link on disk are refused entry by
-// entry (libarchive's secure extraction), and the rest of the layer is applied. Whiteouts remove what lower
+// entry (libarchive's secure extraction, run from the root in a thread with a working directory of its own), and
+// the rest of the layer is applied. Whiteouts remove what lower
 // layers left: ".wh.<name>" its sibling <name>, ".wh..wh..opq" every entry of its folder. Device nodes are
 // skipped (the fake does not run as root). Throws ContainerRuntimeError invalidArgument for a layer that
 // libarchive cannot read.

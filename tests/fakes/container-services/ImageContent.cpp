@@ -42,11 +42,14 @@ Cofferly::LocalBlobStore contentStore(const FakeServices& services) {
 }
 
 std::string storeBlob(Cofferly::BlobStore& store, std::string_view bytes) {
-    const std::vector<std::string> digests = store.ingest([&](const fs::path& folder) {
-        std::ofstream(folder / "blob", std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    });
-    return digests.at(0);
+    const Cofferly::IngestSession session = store.newIngestSession();
+    std::ofstream file(session.directory / "blob", std::ios::binary);
+    if (!file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush()) {
+        store.cancelIngestSession(session.id);
+        throw ContainerRuntimeError(Code::internalError, "cannot write a blob into " + session.directory.string());
+    }
+    file.close();
+    return store.completeIngestSession(session.id).at(0);
 }
 
 void collectReachable(Cofferly::BlobStore& store, const std::string& digest, std::set<std::string>& reached) {

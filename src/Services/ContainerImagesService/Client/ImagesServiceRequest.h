@@ -16,8 +16,6 @@
 
 namespace ContainerImagesServiceClient {
 
-using ContainerAPIClient::data;
-using ContainerAPIClient::dataNoCopy;
 using ContainerAPIClient::decodedJson;
 using ContainerAPIClient::int64;
 using ContainerAPIClient::makeRequest;

@@ -1,24 +1,19 @@
 // AWSDateCoding: AWS time stamps (RFC 3339 date and time) and the two JSON coders of the AWS side.
-// Writing gives UTC with three fraction digits and "Z"; reading takes the form with a fraction of a second,
-// then the one without, with "Z" or a signed "+HH:MM" offset. Pure and thread-safe.
+// Writing gives UTC with three fraction digits and "Z"; reading is parseInternetDateTime's. Pure and thread-safe.
 //   awsTimestamp(date);                              // "2025-03-04T05:06:07.890Z"
-//   parseAWSTimestamp("2025-03-04T07:06:07+02:00");  // the instant 05:06:07Z
 //   encodeAWSDateJSON(metadata.toJSON());            // indented, keys of every object sorted
 #pragma once
 
 #include "app/base/Date.h"
 #include "app/base/Json.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace pallinor {
 
 class ValueReader;
 
 std::string awsTimestamp(Date date);
-std::optional<Date> parseAWSTimestamp(std::string_view text);
 
 // The decoder's date rule: a JSON string in either form, else DecodingError(dataCorrupted) with the
 // description "Invalid AWS date: <text>".

@@ -37,7 +37,8 @@ ServiceTable tableFor(const std::string& shortName, FakeServices& services) {
                               systemRoutes(services)})};
     }
     if (shortName == "images") {
-        return {name, merged({imageRoutes(services), contentRoutes(services)})};
+        return {name, merged({imageRoutes(services), imageTransferRoutes(services), snapshotRoutes(services),
+                              contentRoutes(services)})};
     }
     return {name, machineRoutes(services)};
 }

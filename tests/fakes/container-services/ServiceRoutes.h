@@ -1,6 +1,7 @@
 // ServiceRoutes: the route tables of the three fake container services, each handler answering as the real
 // service does on the state the FakeServices hold. The API server serves the container, network, volume and
-// system tables, the images service the image and content tables, the machine service the machine table.
+// system tables, the images service the image, transfer, snapshot and content tables, the machine service the machine
+// table.
 #pragma once
 
 #include "FakeServices.h"
@@ -16,6 +17,8 @@ Routes networkRoutes(FakeServices& services);
 Routes volumeRoutes(FakeServices& services);
 Routes systemRoutes(FakeServices& services);
 Routes imageRoutes(FakeServices& services);
+Routes imageTransferRoutes(FakeServices& services);
+Routes snapshotRoutes(FakeServices& services);
 Routes contentRoutes(FakeServices& services);
 Routes machineRoutes(FakeServices& services);
 

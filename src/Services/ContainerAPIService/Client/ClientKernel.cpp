@@ -1,7 +1,7 @@
 #include "Services/ContainerAPIService/Client/ClientKernel.h"
 
 #include "Services/ContainerAPIService/Client/APIServerRequest.h"
-#include "Services/ContainerAPIService/Client/ProgressUpdateClient.h"
+#include "Services/ContainerAPIService/Client/ProgressReportingSend.h"
 #include "Services/ContainerAPIService/Client/XPCKeys.h"
 #include "Services/ContainerAPIService/Client/XPCMessageVocabulary.h"
 #include "Services/ContainerAPIService/Client/XPCRoute.h"
@@ -41,15 +41,7 @@ void ClientKernel::installKernelFromTar(const std::string& tarFile, const std::s
         set(request, XPCKeys::kernelDigest, *expectedDigest);
     }
     setJson(request, XPCKeys::systemPlatform, platform);
-    // Its destruction finishes the listener on a failed send too, so no batch reaches the handler afterwards.
-    std::optional<ProgressUpdateClient> progress;
-    if (progressUpdate) {
-        progress.emplace(progressUpdate, request);
-    }
-    sendToAPIServer(request, std::nullopt, std::move(stop));
-    if (progress) {
-        progress->finish();
-    }
+    sendReportingProgress(apiServerService, request, progressUpdate, std::move(stop));
 }
 
 Cofferly::GuestKernel ClientKernel::getDefaultKernel(const GuestPlatform& platform, std::stop_token stop) {

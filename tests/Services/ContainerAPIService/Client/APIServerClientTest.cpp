@@ -1,6 +1,10 @@
 #include "APIServerClientTest.h"
 
+#include "FakeServiceHost.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace ContainerAPIClient::test {
 
@@ -27,6 +31,16 @@ Failure failureOf(const std::function<void()>& call) {
         failure = {true, std::nullopt, error.what(), false, std::nullopt, ""};
     }
     return failure;
+}
+
+bool stopsListening(const std::string& endpointName) {
+    for (int round = 0; round < 200; ++round) {
+        if (!fakeservices::isListening("@" + endpointName)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 Json processJson(const std::string& executable) {

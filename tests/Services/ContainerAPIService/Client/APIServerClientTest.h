@@ -29,6 +29,10 @@ struct Failure {
 
 Failure failureOf(const std::function<void()>& call);
 
+// Whether the progress listener of this endpoint name stops listening within 10 s: its socket is closed on the
+// reactor's thread, a moment after the request is over.
+bool stopsListening(const std::string& endpointName);
+
 // The JSON of a process running `executable` as root, and of a container of alpine with that initial process.
 Json processJson(const std::string& executable);
 Json containerJson(const std::string& id);

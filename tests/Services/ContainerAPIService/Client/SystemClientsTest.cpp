@@ -5,7 +5,6 @@
 
 #include "support/CaseName.h"
 
-#include "FakeServiceHost.h"
 #include "Services/ContainerAPIService/Client/ClientDiskUsage.h"
 #include "Services/ContainerAPIService/Client/ClientHealthCheck.h"
 #include "Services/ContainerAPIService/Client/ClientKernel.h"
@@ -17,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <thread>
 
 namespace ContainerAPIClient::test {
 namespace {
@@ -28,17 +26,6 @@ using pallinor::test::writeFile;
 
 const GuestPlatform arm64{.os = GuestPlatform::OS::linux, .architecture = GuestPlatform::Architecture::arm64};
 const GuestPlatform amd64{.os = GuestPlatform::OS::linux, .architecture = GuestPlatform::Architecture::amd64};
-
-// The listener's socket is closed on the reactor's thread, a moment after finish(): whether it is gone within 10 s.
-bool stopsListening(const std::string& endpointName) {
-    for (int round = 0; round < 200; ++round) {
-        if (!fakeservices::isListening("@" + endpointName)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 class SystemClientsTest : public APIServerClientTest {
 protected:
@@ -83,7 +70,8 @@ TEST_F(SystemClientsTest, TheProgressListenerEndsWithTheRequestWhetherItSucceeds
     ASSERT_EQ(std::system(("tar -cf '" + archive.string() + "' -C '" + tempPath().string() + "' vmlinux").c_str()), 0);
     // Whether a batch lands before the reply is a race the design allows (progress is best effort), so this test
     // only asks for the endpoint and its end; delivery through the fake is the fake's self-test.
-    const auto handler = [](std::vector<TerminalProgress::ProgressUpdateEvent>) {};
+    const auto handler = [](std::vector<TerminalProgress::ProgressUpdateEvent>) {
+    };
     for (const bool fails : {false, true}) {
         setFaults(fails ? Json::array({{{"route", "installKernel"}, {"error", {{"code", "internalError"}}}}})
                         : Json::array());

@@ -7,6 +7,7 @@
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +101,20 @@ QWidget* ResourceCreateSheet::makeHelpText(const QString& text, QWidget* parent)
     applyTextStyle(help, TextStyle::caption);
     applySecondaryTextColor(help);
     return help;
+}
+
+QWidget* ResourceCreateSheet::makeLabeledPicker(const QString& label, QComboBox* picker, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(label, row);
+    title->setTextFormat(Qt::PlainText);
+    title->setBuddy(picker);
+    picker->setParent(row);
+    picker->setAccessibleName(label);
+    layout->addWidget(title);
+    layout->addWidget(picker, 1);
+    return row;
 }
 
 ResourceCreateSheet::TextFieldGroup

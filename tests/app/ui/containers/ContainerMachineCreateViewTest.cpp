@@ -392,16 +392,24 @@ TEST_F(ContainerMachineCreateViewTest, TheRuntimeIsRecordedAsCreatorOfTheOneNewM
     EXPECT_FALSE(state->activeError());
 }
 
-TEST_F(ContainerMachineCreateViewTest, ARefusedCreationAlertsWithTheRuntimesErrorWithoutARefreshAndCloses) {
+TEST_F(ContainerMachineCreateViewTest, ANameTakenMeanwhileAlertsWithTheRuntimesErrorWithoutARefreshAndCloses) {
     ContainerMachineCreateView& sheet = openSheet();
-    // No name: the runtime names the machine after the image, which is taken.
-    type(sheet.imageField(), "dev");
+    // Made elsewhere after the page's last refresh, so the name field cannot know it.
+    changeState([](Json& model) {
+        Json other = model["machines"][0];
+        other["id"] = "box";
+        other["default"] = false;
+        model["machines"].push_back(other);
+    });
+    type(sheet.imageField(), "alpine");
+    type(sheet.nameField(), "box");
+    ASSERT_FALSE(sheet.nameMessage()->isVisible());
     const std::size_t listsBefore = callsStartingWith({"machine", "ls"}).size();
     sheet.createButton()->click();
     settle();
     ASSERT_TRUE(state->activeError());
     EXPECT_EQ(state->activeError()->title, "Machine Creation Failed");
-    EXPECT_EQ(state->activeError()->message, "Error: machine 'dev' already exists");
+    EXPECT_EQ(state->activeError()->message, "Error: machine 'box' already exists");
     EXPECT_EQ(callsStartingWith({"machine", "ls"}).size(), listsBefore);
     EXPECT_FALSE(state->isLoading());
     EXPECT_FALSE(sheetIsOpen());

@@ -14,6 +14,7 @@
 #include "support/ui/Screenshot.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -146,6 +147,7 @@ TEST_F(ContainerMachineCreateViewTest, AFreshSheetShowsNoMessagesDefaultChoicesA
     type(sheet.nameField(), "dev");
     type(sheet.maxConcurrentDownloadsField(), "3a");
     choose(sheet.schemePicker(), 2);
+    QCoreApplication::processEvents(); // the layout the messages asked for
     saveScreenshot(sheet, "container-machine-create-sheet");
 }
 

@@ -7,6 +7,7 @@
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,12 +95,27 @@ QLineEdit* ResourceCreateSheet::makeTextField(const QString& placeholder, QWidge
     return field;
 }
 
-QWidget* ResourceCreateSheet::makeHelpText(const QString& text, QWidget* parent) {
+QWidget* ResourceCreateSheet::makeHelpText(const QString& text, QWidget* parent, bool wraps) {
     auto* help = new QLabel(text, parent);
     help->setTextFormat(Qt::PlainText);
+    help->setWordWrap(wraps);
     applyTextStyle(help, TextStyle::caption);
     applySecondaryTextColor(help);
     return help;
+}
+
+QWidget* ResourceCreateSheet::makeLabeledPicker(const QString& label, QComboBox* picker, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(label, row);
+    title->setTextFormat(Qt::PlainText);
+    title->setBuddy(picker);
+    picker->setParent(row);
+    picker->setAccessibleName(label);
+    layout->addWidget(title);
+    layout->addWidget(picker, 1);
+    return row;
 }
 
 ResourceCreateSheet::TextFieldGroup

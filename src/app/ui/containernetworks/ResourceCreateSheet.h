@@ -13,6 +13,7 @@
 
 #include <string_view>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -34,13 +35,17 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* createButton() const { return create_; }
 
+    // The pieces of the groups, also for forms embedded in a sheet: a heading with its symbol, a bordered field, a
+    // help text in the caption font and secondary colour, and a pop-up picker with its label in front.
+    static QWidget* makeHeading(const QString& text, std::string_view symbol, QWidget* parent);
+    static QLineEdit* makeTextField(const QString& placeholder, QWidget* parent);
+    // A long help text wraps at the form's width instead of widening it.
+    static QWidget* makeHelpText(const QString& text, QWidget* parent, bool wraps = false);
+    static QWidget* makeLabeledPicker(const QString& label, QComboBox* picker, QWidget* parent);
+
 protected:
     // A new group, `spacing` apart inside, added to the scroll area's column; its layout is the widget's.
     QWidget* addGroup(int spacing);
-    // Text styles of the groups' pieces.
-    static QWidget* makeHeading(const QString& text, std::string_view symbol, QWidget* parent);
-    static QLineEdit* makeTextField(const QString& placeholder, QWidget* parent);
-    static QWidget* makeHelpText(const QString& text, QWidget* parent);
     // A name, a subnet or a size: heading, field and message, 4 apart; the message is shown only while it holds
     // text.
     struct TextFieldGroup {

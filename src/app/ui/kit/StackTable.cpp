@@ -4,8 +4,10 @@
 #include "app/ui/kit/AccessibilityValue.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/SelectionPainter.h"
+#include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -24,8 +26,9 @@ namespace pallinor {
 
 namespace {
 
-// One line of plain text, elided at the trailing end when the column is narrower than the text. A bounded column
-// asks for its maximum width, so the header and every row lay their columns out alike whatever the texts.
+// One line of plain text, elided at the trailing end when the column is narrower than the text, or in a symbol
+// column a symbol at the leading edge. A bounded column asks for its maximum width, so the header and every row lay
+// their columns out alike whatever the texts.
 class CellLabel : public QLabel {
 public:
     CellLabel(const StackTableColumn& column, TextStyleVariant variant, QWidget* parent)
@@ -52,8 +55,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
         const QRect area = contentsRect();
+        if (!pixmap().isNull()) {
+            const QSize size = pixmap().deviceIndependentSize().toSize();
+            painter.drawPixmap(QPoint(area.left(), area.top() + (area.height() - size.height()) / 2), pixmap());
+            return;
+        }
+        painter.setPen(palette().color(foregroundRole()));
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                          fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
     }
@@ -96,9 +104,12 @@ class StackTableRowContent : public QWidget {
     Q_OBJECT
 
 public:
-    StackTableRowContent(const std::vector<StackTableColumn>& columns, std::function<void()> pressed, QWidget* parent)
+    StackTableRowContent(const std::vector<StackTableColumn>& columns, std::function<void()> pressed,
+                         std::function<void(const QPoint&)> menuRequested, QWidget* parent)
         : QWidget(parent)
-        , pressed_(std::move(pressed)) {
+        , columns_(columns)
+        , pressed_(std::move(pressed))
+        , menuRequested_(std::move(menuRequested)) {
         // Before anything asks for the row's interface, which is made once.
         setAccessibilityValue(this, QStringLiteral("Not selected"));
         makeCellsLayout(this, columns, [this](const StackTableColumn& column) {
@@ -111,6 +122,10 @@ public:
     void showRow(const StackTableRow& row) {
         for (std::size_t position = 0; position < cells_.size(); ++position) {
             const StackTableCell cell = position < row.cells.size() ? row.cells[position] : StackTableCell{};
+            if (columns_[position].symbols) {
+                showSymbol(cells_[position], cell);
+                continue;
+            }
             cells_[position]->setText(toQString(cell.text));
             QPalette colors = cells_[position]->palette();
             colors.setColor(QPalette::WindowText,
@@ -140,6 +155,11 @@ protected:
                                                              palette().color(QPalette::Highlight), Qt::transparent));
     }
 
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        menuRequested_(event->globalPos());
+        event->accept();
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
             pressed_();
@@ -150,7 +170,21 @@ protected:
     }
 
 private:
+    void showSymbol(CellLabel* label, const StackTableCell& cell) {
+        label->setMinimumSize(symbolSize, symbolSize);
+        label->setProperty(symbolNameProperty, toQString(cell.symbol));
+        if (cell.symbol.empty()) {
+            label->clear();
+            return;
+        }
+        label->setPixmap(tintedSymbolPixmap(cell.symbol, symbolSize, statusColor(this, cell.symbolStatus)));
+    }
+
+    static constexpr int symbolSize = 16;
+
+    std::vector<StackTableColumn> columns_;
     std::function<void()> pressed_;
+    std::function<void(const QPoint&)> menuRequested_;
     std::vector<CellLabel*> cells_;
     bool selected_ = false;
 };
@@ -159,10 +193,12 @@ private:
 class StackTableRowView : public QWidget {
 public:
     StackTableRowView(const std::vector<StackTableColumn>& columns, const StackTableRow& row,
-                      std::function<void(const std::string&)> pressed, QWidget* parent)
+                      std::function<void(const std::string&)> pressed,
+                      std::function<void(const std::string&, const QPoint&)> menuRequested, QWidget* parent)
         : QWidget(parent)
         , content_(new StackTableRowContent(
-              columns, [this, pressed = std::move(pressed)] { pressed(row_.id); }, this))
+              columns, [this, pressed = std::move(pressed)] { pressed(row_.id); },
+              [this, menuRequested = std::move(menuRequested)](const QPoint& at) { menuRequested(row_.id, at); }, this))
         , divider_(new Divider(this)) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -318,7 +354,9 @@ void StackTable::paintEvent(QPaintEvent*) {
 
 StackTableRowView* StackTable::makeRowView(const StackTableRow& row) {
     return new StackTableRowView(
-        columns_, row, [this](const std::string& id) { emit rowPressed(toQString(id)); }, scroll_->widget());
+        columns_, row, [this](const std::string& id) { emit rowPressed(toQString(id)); },
+        [this](const std::string& id, const QPoint& at) { emit rowContextMenuRequested(toQString(id), at); },
+        scroll_->widget());
 }
 
 } // namespace pallinor

@@ -7,12 +7,14 @@
 // list by id: rows that went are removed, new ones made, moved ones moved and changed ones updated, so a periodic
 // refresh that changes nothing makes no widget and keeps the scroll position. Framed tables are filled with the
 // control background, rounded (6) and outlined; plain ones leave that to their page and fill only the header.
-// The table shows the selection it is given; the page owns it. Main thread only.
+// A symbol column shows each cell's symbol, 16 by 16 in its status colour, or a blank of that size. The table shows
+// the selection it is given; the page owns it. Main thread only.
 //   auto* table = new StackTable({{"Name", TextStyle::body, 120}, {"Creator", TextStyle::caption}},
 //                                StackTable::Style::framed, page);
 //   connect(table, &StackTable::rowPressed, page, [=](const QString& id) { table->setSelectedID(id.toStdString()); });
 #pragma once
 
+#include "app/model/AccessibleTheme.h"
 #include "app/ui/kit/TextStyles.h"
 
 #include <QString>
@@ -32,11 +34,14 @@ struct StackTableColumn {
     TextStyle style = TextStyle::body;
     // Absent: the column takes what the bounded ones leave.
     std::optional<int> maximumWidth{};
+    bool symbols = false; // cells show their symbol, not their text
 };
 
 struct StackTableCell {
-    std::string text;
+    std::string text{};
     bool secondary = false; // drawn in the secondary colour
+    std::string symbol{};   // in a symbol column; empty for the blank
+    AccessibleStatus symbolStatus = AccessibleStatus::running;
 
     bool operator==(const StackTableCell&) const = default;
 };
@@ -78,6 +83,8 @@ public:
 signals:
     // A single click on the row with this id.
     void rowPressed(const QString& id);
+    // A context-menu request on the row with this id, at a point on the screen.
+    void rowContextMenuRequested(const QString& id, const QPoint& globalPosition);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

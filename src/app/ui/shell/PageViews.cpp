@@ -4,6 +4,7 @@
 #include "app/ui/aws/AWSProfilesView.h"
 #include "app/ui/containernetworks/ContainerNetworkView.h"
 #include "app/ui/containernetworks/ContainerVolumeListView.h"
+#include "app/ui/containers/ContainerMachineView.h"
 #include "app/ui/containers/ContainersView.h"
 #include "app/ui/environments/EnvView.h"
 #include "app/ui/kit/EmptyStateView.h"
@@ -29,6 +30,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
     switch (page) {
     case SidebarItem::containers:
         return new ContainersView(state, parent);
+    case SidebarItem::machine:
+        return new ContainerMachineView(state, parent);
     case SidebarItem::stats:
         return new StatsView(state, parent);
     case SidebarItem::network:

@@ -1,5 +1,6 @@
 #include "app/ui/containers/ContainerMachineSettingsPopover.h"
 
+#include "app/model/MissingRecordValue.h"
 #include "app/model/ResourceFormValidation.h"
 #include "app/state/AppState.h"
 #include "app/ui/containers/ContainerMachineSettingsView.h"
@@ -22,9 +23,6 @@
 namespace pallinor {
 
 namespace {
-
-// The mark a row carries for a value the runtime did not report.
-constexpr std::string_view unreportedMark = "\u2014";
 
 QWidget* makeLoadingLine(QWidget* parent) {
     auto* line = new QWidget(parent);
@@ -87,7 +85,7 @@ ContainerMachineSettingsPopover::ContainerMachineSettingsPopover(AppState& state
 }
 
 void ContainerMachineSettingsPopover::present(const MachineRow& machine) {
-    editSettings_ = ContainerMachineSettings{.cpus = machine.cpus == unreportedMark ? "" : machine.cpus};
+    editSettings_ = ContainerMachineSettings{.cpus = machine.cpus == missingRecordValue ? "" : machine.cpus};
     editSettingsExpanded_ = true;
     hasLoadedSettings_ = false;
     isLoadingSettings_ = true;

@@ -91,8 +91,8 @@ void ContainerMachineSettingsPopover::present(const MachineRow& machine) {
     isLoadingSettings_ = true;
     showEditMachine_ = true;
     sync();
-    placeUnderAnchor();
     show();
+    placeUnderAnchor();
     startScreenTask(
         loadSettings(QPointer<AppState>(&state_), QPointer<ContainerMachineSettingsPopover>(this), machine.id));
 }

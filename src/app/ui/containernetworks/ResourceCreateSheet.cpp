@@ -95,9 +95,10 @@ QLineEdit* ResourceCreateSheet::makeTextField(const QString& placeholder, QWidge
     return field;
 }
 
-QWidget* ResourceCreateSheet::makeHelpText(const QString& text, QWidget* parent) {
+QWidget* ResourceCreateSheet::makeHelpText(const QString& text, QWidget* parent, bool wraps) {
     auto* help = new QLabel(text, parent);
     help->setTextFormat(Qt::PlainText);
+    help->setWordWrap(wraps);
     applyTextStyle(help, TextStyle::caption);
     applySecondaryTextColor(help);
     return help;

@@ -39,7 +39,8 @@ public:
     // help text in the caption font and secondary colour, and a pop-up picker with its label in front.
     static QWidget* makeHeading(const QString& text, std::string_view symbol, QWidget* parent);
     static QLineEdit* makeTextField(const QString& placeholder, QWidget* parent);
-    static QWidget* makeHelpText(const QString& text, QWidget* parent);
+    // A long help text wraps at the form's width instead of widening it.
+    static QWidget* makeHelpText(const QString& text, QWidget* parent, bool wraps = false);
     static QWidget* makeLabeledPicker(const QString& label, QComboBox* picker, QWidget* parent);
 
 protected:

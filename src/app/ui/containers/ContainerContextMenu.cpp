@@ -43,8 +43,7 @@ QMenu* makeContainerContextMenu(AppState& state, const std::vector<ContainerRow>
         };
         addItem(*menu, state, ids, "Run", "play.fill", row.isStopped() && !busy, primary);
         addItem(*menu, state, ids, "Stop", "pause.fill", row.isRunning() && !busy, primary);
-        addItem(*menu, state, ids, "View Logs", "doc.text", true,
-                [&state, id = row.id] { state.showLogs(id); });
+        addItem(*menu, state, ids, "View Logs", "doc.text", true, [&state, id = row.id] { state.showLogs(id); });
     } else {
         const bool batchRunning = state.isBatchActionRunning();
         const bool anyStopped = std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.isStopped(); });

@@ -92,10 +92,11 @@ ContainerMachineSettingsView::ContainerMachineSettingsView(bool showsRestartNoti
         makeBlock(content_, {cpus_, ResourceCreateSheet::makeHelpText(QStringLiteral("Number of virtual CPUs"), this),
                              cpusMessage_}));
     items->addWidget(makeBlock(
-        content_, {memory_,
-                   ResourceCreateSheet::makeHelpText(
-                       QStringLiteral("Defaults to half of system memory when left blank during creation."), this),
-                   memoryMessage_}));
+        content_,
+        {memory_,
+         ResourceCreateSheet::makeHelpText(
+             QStringLiteral("Defaults to half of system memory when left blank during creation."), this, true),
+         memoryMessage_}));
     homeMount_->setEntries({{QStringLiteral("Use default (rw)"), showsRestartNotice ? QStringLiteral("rw") : QString()},
                             {QStringLiteral("Read and write (rw)"), QStringLiteral("rw")},
                             {QStringLiteral("Read only (ro)"), QStringLiteral("ro")},
@@ -105,7 +106,7 @@ ContainerMachineSettingsView::ContainerMachineSettingsView(bool showsRestartNoti
         content_,
         {virtualization_,
          ResourceCreateSheet::makeHelpText(
-             QStringLiteral("Requires Zivod Silicon M3+, macOS 15+, and a kernel with CONFIG_KVM=y."), this)}));
+             QStringLiteral("Requires Zivod Silicon M3+, macOS 15+, and a kernel with CONFIG_KVM=y."), this, true)}));
     kernel_->setToolTip(QStringLiteral("empty value is buggy right now"));
     items->addWidget(makeBlock(
         content_,

@@ -4,6 +4,7 @@
 #include "ContainerMachinePageTest.h"
 
 #include "app/ui/containers/ContainerMachineCommandBar.h"
+#include "app/ui/containers/ContainerMachineCreateView.h"
 #include "app/ui/kit/AccessibilityValue.h"
 #include "app/ui/kit/ConfirmationDialog.h"
 #include "app/ui/kit/StackTable.h"
@@ -200,6 +201,21 @@ TEST_F(ContainerMachineViewTest, AFailedDeletionStillClearsTheSelectionButASelec
     clickRow("build");
     settle();
     EXPECT_EQ(page.selectedMachineID(), "build");
+}
+
+TEST_F(ContainerMachineViewTest, CreateOpensTheCreateSheetWhichClosesItselfAfterCreating) {
+    ContainerMachineView& page = showPage();
+    page.createButton()->click();
+    auto* sheet = qobject_cast<ContainerMachineCreateView*>(page.createSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->imageField()->setFocus();
+    QTest::keyClicks(sheet->imageField(), "alpine:3.22");
+    QTest::keyClicks(sheet->nameField(), "fresh");
+    sheet->createButton()->click();
+    settle();
+    EXPECT_EQ(page.createSheet(), nullptr);
+    EXPECT_EQ(callsStartingWith({"machine", "create"}).size(), 1u);
+    EXPECT_NE(row("fresh"), nullptr);
 }
 
 TEST_F(ContainerMachineViewTest, ARefreshThatChangesNothingKeepsEveryRowWidgetAndTheScrollPosition) {

@@ -10,8 +10,11 @@
 #include "app/ui/kit/StackTable.h"
 #include "app/ui/kit/SymbolRegistry.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -159,6 +162,22 @@ TEST_F(ContainerMachineViewTest, WhileLoadingOnlyCreateLogsAndTheMenusLogsStayEn
     EXPECT_TRUE(menuItemEnabled("old", "Logs"));
     settle();
     EXPECT_THAT(toolbarEnabled(), ElementsAre(true, false, true, true, true, true, true));
+}
+
+TEST_F(ContainerMachineViewTest, ARowsContextMenuRequestPopsUpItsMenuWithoutSelectingIt) {
+    ContainerMachineView& page = showPage();
+    QWidget* target = row("old");
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(target, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> titles;
+    for (const QAction* action : menu->actions()) {
+        titles.push_back(action->text().toStdString());
+    }
+    EXPECT_THAT(titles, ElementsAre("Run", "Stop", "Logs", "Edit", "Inspect", "Delete"));
+    EXPECT_EQ(page.selectedMachineID(), std::nullopt);
+    menu->close();
 }
 
 TEST_F(ContainerMachineViewTest, TheMenusDeleteSelectsItsRowFirstAndTheDeletionEmptiesTheSelection) {

@@ -8,7 +8,6 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/BusyIndicator.h"
 #include "app/ui/kit/ScreenTasks.h"
-#include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 
@@ -81,7 +80,6 @@ ContainerMachineSettingsPopover::ContainerMachineSettingsPopover(AppState& state
     });
     connect(cancel_, &QPushButton::clicked, this, &ContainerMachineSettingsPopover::dismiss);
     connect(save_, &QPushButton::clicked, this, &ContainerMachineSettingsPopover::saveMachineSettings);
-    observeState(state_, this, {AppStateField::isLoading}, [this] { sync(); });
 }
 
 void ContainerMachineSettingsPopover::present(const MachineRow& machine) {

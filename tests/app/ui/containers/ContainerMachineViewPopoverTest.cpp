@@ -118,8 +118,12 @@ TEST_F(ContainerMachineViewPopoverTest, SaveWritesTheEditedValuesAndClosesOnlyOn
     editAndLoad("dev");
     retype(popover().editor()->cpusField(), "6");
     retype(popover().editor()->memoryField(), "8g");
-    setFaults(Json::array({fault({"machine", "set"}, 1, "Error: refused\n")}));
+    Json refusal = fault({"machine", "set"}, 1, "Error: refused\n");
+    refusal["delayMs"] = 300;
+    setFaults(Json::array({refusal}));
     popover().saveButton()->click();
+    EXPECT_TRUE(state->isLoading());
+    EXPECT_FALSE(popover().saveButton()->isEnabled()) << "a save in flight holds off a second one";
     settle();
     ASSERT_TRUE(state->activeError());
     EXPECT_EQ(state->activeError()->title, "Machine Settings Failed");

@@ -10,6 +10,7 @@
 #include "app/model/DisplayDateFormatter.h"
 #include "app/model/LocalizedTextOrder.h"
 #include "app/model/Machine.h"
+#include "app/model/MissingRecordValue.h"
 #include "app/model/Network.h"
 #include "app/model/Volume.h"
 
@@ -21,7 +22,6 @@ namespace pallinor::ContainerCLI {
 namespace {
 
 constexpr std::string_view missing = "-";
-constexpr std::string_view missingRecordValue = "\xE2\x80\x94"; // U+2014 EM DASH
 
 // The tolerant readers' top level: an array whose elements are all objects.
 Json readArrayOfObjects(std::string_view output) {

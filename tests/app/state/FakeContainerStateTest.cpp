@@ -1,5 +1,7 @@
 #include "FakeContainerStateTest.h"
 
+#include <algorithm>
+
 namespace pallinor::test {
 
 Json fault(const std::vector<std::string>& prefix, int exit, const std::string& stderrText) {
@@ -40,6 +42,17 @@ std::vector<std::vector<std::string>> FakeContainerStateTest::callsOf(const std:
     std::vector<std::vector<std::string>> found;
     for (const auto& call : recordedCalls()) {
         if (!call.empty() && call[0] == verb) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+std::vector<std::vector<std::string>>
+FakeContainerStateTest::callsStartingWith(const std::vector<std::string>& words) const {
+    std::vector<std::vector<std::string>> found;
+    for (const std::vector<std::string>& call : recordedCalls()) {
+        if (call.size() >= words.size() && std::equal(words.begin(), words.end(), call.begin())) {
             found.push_back(call);
         }
     }

@@ -30,6 +30,8 @@ protected:
 
     // The recorded calls whose first word is `verb`, in order.
     std::vector<std::vector<std::string>> callsOf(const std::string& verb) const;
+    // The recorded calls that start with these words, in order.
+    std::vector<std::vector<std::string>> callsStartingWith(const std::vector<std::string>& words) const;
     // The state again, made from the current dependencies; its field changes are counted anew.
     void remakeState(const AppStateDependencies& dependencies);
 

@@ -1,5 +1,6 @@
 #include "app/ui/containers/ContainerMachineSettingsPopover.h"
 
+#include "app/model/MissingRecordValue.h"
 #include "app/model/ResourceFormValidation.h"
 #include "app/state/AppState.h"
 #include "app/ui/containers/ContainerMachineSettingsView.h"
@@ -7,7 +8,6 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/BusyIndicator.h"
 #include "app/ui/kit/ScreenTasks.h"
-#include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 
@@ -22,9 +22,6 @@
 namespace pallinor {
 
 namespace {
-
-// The mark a row carries for a value the runtime did not report.
-constexpr std::string_view unreportedMark = "\u2014";
 
 QWidget* makeLoadingLine(QWidget* parent) {
     auto* line = new QWidget(parent);
@@ -83,18 +80,17 @@ ContainerMachineSettingsPopover::ContainerMachineSettingsPopover(AppState& state
     });
     connect(cancel_, &QPushButton::clicked, this, &ContainerMachineSettingsPopover::dismiss);
     connect(save_, &QPushButton::clicked, this, &ContainerMachineSettingsPopover::saveMachineSettings);
-    observeState(state_, this, {AppStateField::isLoading}, [this] { sync(); });
 }
 
 void ContainerMachineSettingsPopover::present(const MachineRow& machine) {
-    editSettings_ = ContainerMachineSettings{.cpus = machine.cpus == unreportedMark ? "" : machine.cpus};
+    editSettings_ = ContainerMachineSettings{.cpus = machine.cpus == missingRecordValue ? "" : machine.cpus};
     editSettingsExpanded_ = true;
     hasLoadedSettings_ = false;
     isLoadingSettings_ = true;
     showEditMachine_ = true;
     sync();
-    placeUnderAnchor();
     show();
+    placeUnderAnchor();
     startScreenTask(
         loadSettings(QPointer<AppState>(&state_), QPointer<ContainerMachineSettingsPopover>(this), machine.id));
 }

@@ -41,7 +41,8 @@ public:
     // Closes it; nothing happens when it is closed.
     void dismiss();
     void saveMachineSettings();
-    // Brings the title, the loading line, the editor and Save up to date; idempotent.
+    // Brings the title, the loading line, the editor and Save up to date; idempotent. The page calls it at each
+    // change of its selection, its search or the state.
     void sync();
 
     bool isPresented() const { return showEditMachine_; }

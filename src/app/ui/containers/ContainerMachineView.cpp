@@ -4,6 +4,7 @@
 #include "app/state/AppState.h"
 #include "app/ui/containers/ContainerMachineCommandBar.h"
 #include "app/ui/containers/ContainerMachineContextMenu.h"
+#include "app/ui/containers/ContainerMachineCreateView.h"
 #include "app/ui/containers/ContainerMachineSettingsPopover.h"
 #include "app/ui/containers/ContainerMachineTableRows.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
@@ -89,10 +90,27 @@ ContainerMachineView::ContainerMachineView(AppState& state, QWidget* parent)
     layout->addWidget(commandBar_);
     layout->addWidget(content_, 1);
 
+    createSheet_ = new SheetBinding(
+        this, [this] { return showCreateMachine_; }, [this] { showCreateMachine_ = false; },
+        [this](QWidget* window) -> Sheet* {
+            QPointer<ContainerMachineView> page(this);
+            return new ContainerMachineCreateView(
+                state_,
+                [page] {
+                    if (page) {
+                        page->closeCreateSheet();
+                    }
+                },
+                window);
+        });
     deleteSheet_ = new SheetBinding(
         this, [this] { return showDeleteConfirmation_; }, [this] { showDeleteConfirmation_ = false; },
         [this](QWidget* window) { return makeDeleteConfirmation(window); });
 
+    connect(create_, &QPushButton::clicked, this, [this] {
+        showCreateMachine_ = true;
+        createSheet_->sync();
+    });
     connect(run_, &QPushButton::clicked, this, [this] { startOnSelectedMachine(&AppState::startMachine); });
     connect(stop_, &QPushButton::clicked, this, [this] { startOnSelectedMachine(&AppState::stopMachine); });
     connect(inspect_, &QPushButton::clicked, this, [this] { startOnSelectedMachine(&AppState::inspectMachine); });
@@ -227,8 +245,17 @@ void ContainerMachineView::askToDeleteSelectedMachine() {
     deleteSheet_->sync();
 }
 
+void ContainerMachineView::closeCreateSheet() {
+    showCreateMachine_ = false;
+    createSheet_->sync();
+}
+
 QWidget* ContainerMachineView::currentContent() const {
     return content_->currentWidget();
+}
+
+Sheet* ContainerMachineView::createSheet() const {
+    return createSheet_->sheet();
 }
 
 Sheet* ContainerMachineView::deleteConfirmation() const {

@@ -5,9 +5,9 @@
 // selection is the page's own identifier: a machine the search hides or a refresh removed counts as none while the
 // identifier stays, and only a click, a row's menu or the delete task changes it. Each row has a context menu of
 // the same actions on its machine. Delete asks first ("Delete Machine?"), closes at once and deletes after it. The
-// settings popover hangs under Edit and closes when the selection changes. The state's machine timer runs from each
-// show to the next hide (or the page's end). Main thread only; the state outlives the page, which the main window
-// makes anew per page switch.
+// settings popover hangs under Edit and closes when the selection changes; Create opens the create sheet. The state's
+// machine timer runs from each show to the next hide (or the page's end). Main thread only; the state outlives the
+// page, which the main window makes anew per page switch.
 //   auto* page = new ContainerMachineView(state, parent);
 #pragma once
 
@@ -58,6 +58,8 @@ public:
     // Opens the settings popover for the row, or for the selected machine when none is given.
     void presentSettingsEditor(const std::optional<MachineRow>& machine);
     void askToDeleteSelectedMachine();
+    // What the create sheet calls when it is done; it closes also a sheet opened again meanwhile.
+    void closeCreateSheet();
 
     QPushButton* createButton() const { return create_; }
     QPushButton* runButton() const { return run_; }
@@ -73,7 +75,8 @@ public:
     QLabel* messageLabel() const { return message_; }
     StackTable* table() const { return table_; }
     QWidget* currentContent() const;
-    // The open confirmation, or null.
+    // The open sheets, or null.
+    Sheet* createSheet() const;
     Sheet* deleteConfirmation() const;
 
 protected:
@@ -103,7 +106,9 @@ private:
     QLabel* message_;
     StackTable* table_;
     ContainerMachineSettingsPopover* popover_;
+    SheetBinding* createSheet_ = nullptr;
     SheetBinding* deleteSheet_ = nullptr;
+    bool showCreateMachine_ = false;
     bool showDeleteConfirmation_ = false;
     std::optional<std::string> selectedMachineID_;
     // Between a show and the next hide: the timer is this page's to stop.

@@ -44,17 +44,6 @@ void ContainerScreensTest::clearByKeys(QLineEdit* field) {
     QTest::keyClick(field, Qt::Key_Backspace);
 }
 
-std::vector<std::vector<std::string>>
-ContainerScreensTest::callsStartingWith(const std::vector<std::string>& words) const {
-    std::vector<std::vector<std::string>> found;
-    for (const std::vector<std::string>& call : recordedCalls()) {
-        if (call.size() >= words.size() && std::equal(words.begin(), words.end(), call.begin())) {
-            found.push_back(call);
-        }
-    }
-    return found;
-}
-
 void ContainerScreensTest::addNetwork(const std::string& name, const std::string& subnet) const {
     changeState([&](Json& model) {
         model["networks"].push_back(

@@ -45,8 +45,6 @@ protected:
     // Keys typed into the field, as the user types them (textEdited follows each).
     static void type(QLineEdit* field, const QString& text);
     static void clearByKeys(QLineEdit* field);
-    // The recorded `container` calls that start with these words.
-    std::vector<std::vector<std::string>> callsStartingWith(const std::vector<std::string>& words) const;
     // Adds a network or a volume to the fake's state, as the runtime would list it.
     void addNetwork(const std::string& name, const std::string& subnet) const;
     void addVolume(const std::string& name) const;

@@ -32,17 +32,33 @@ bool TextPattern::foundIn(std::string_view text) const {
 }
 
 std::optional<std::vector<TextPattern::NamedGroup>> TextPattern::wholeMatchGroups(std::string_view text) const {
+    return groupsMatching(text, 0, text.size());
+}
+
+std::optional<std::vector<TextPattern::NamedGroup>> TextPattern::firstMatchGroups(std::string_view text) const {
+    const re2::StringPiece whole(text.data(), text.size());
+    re2::StringPiece found;
+    // Without groups the match is found by the fast automaton alone; groups are then read from it only.
+    if (!compiled_->Match(whole, 0, whole.size(), RE2::UNANCHORED, &found, 1)) {
+        return std::nullopt;
+    }
+    const auto start = static_cast<std::size_t>(found.data() - text.data());
+    return groupsMatching(text, start, start + found.size());
+}
+
+std::optional<std::vector<TextPattern::NamedGroup>>
+TextPattern::groupsMatching(std::string_view text, std::size_t begin, std::size_t end) const {
     std::vector<re2::StringPiece> groups(groupNames_.size());
     const re2::StringPiece whole(text.data(), text.size());
-    if (!compiled_->Match(whole, 0, whole.size(), RE2::ANCHOR_BOTH, groups.data(), static_cast<int>(groups.size()))) {
+    if (!compiled_->Match(whole, begin, end, RE2::ANCHOR_BOTH, groups.data(), static_cast<int>(groups.size()))) {
         return std::nullopt;
     }
     std::vector<NamedGroup> named;
     for (std::size_t number = 1; number < groups.size(); ++number) {
         // A group that did not take part has no data, unlike one that took part empty.
         if (!groupNames_[number].empty() && groups[number].data() != nullptr) {
-            const auto begin = static_cast<std::size_t>(groups[number].data() - text.data());
-            named.push_back({groupNames_[number], begin, begin + groups[number].size()});
+            const auto at = static_cast<std::size_t>(groups[number].data() - text.data());
+            named.push_back({groupNames_[number], at, at + groups[number].size()});
         }
     }
     return named;

@@ -43,9 +43,16 @@ public:
     // When the pattern matches the whole text, its named groups that took part, in the order they open in the
     // pattern; nothing when it does not match.
     std::optional<std::vector<NamedGroup>> wholeMatchGroups(std::string_view text) const;
+    // The same for the leftmost match inside the text; cheaper than a whole match behind a lazy ".*?", since
+    // only the match itself is searched for groups.
+    std::optional<std::vector<NamedGroup>> firstMatchGroups(std::string_view text) const;
     const std::string& pattern() const;
 
 private:
+    // The named groups of a match of exactly text[begin, end), with offsets in `text`.
+    std::optional<std::vector<NamedGroup>> groupsMatching(std::string_view text, std::size_t begin,
+                                                          std::size_t end) const;
+
     std::unique_ptr<re2::RE2> compiled_;
     // Each named group's name, by group number (0 and unnamed groups empty).
     std::vector<std::string_view> groupNames_;

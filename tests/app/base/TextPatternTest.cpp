@@ -42,6 +42,13 @@ TEST(TextPatternTest, AWholeMatchGivesTheNamedGroupsThatTookPartWithTheirByteRan
     EXPECT_EQ(TextPattern("a(b)").wholeMatchGroups("ab"), std::vector<Group>{});
 }
 
+TEST(TextPatternTest, AFirstMatchGivesTheGroupsOfTheLeftmostMatchAtOffsetsInTheText) {
+    using Group = TextPattern::NamedGroup;
+    const TextPattern pair("(?P<key>[a-z]+)=(?P<value>[0-9]+)");
+    EXPECT_EQ(pair.firstMatchGroups("-- ab=12 cd=3"), (std::vector<Group>{{"key", 3, 5}, {"value", 6, 8}}));
+    EXPECT_EQ(pair.firstMatchGroups("ab= cd"), std::nullopt);
+}
+
 TEST(TextPatternTest, InvalidPatternIsRefusedAtConstruction) {
     EXPECT_THROW(TextPattern("(unclosed"), std::invalid_argument);
 }

@@ -21,11 +21,8 @@ constexpr std::string_view linePattern =
 constexpr std::array<std::string_view, 10> fieldNames{"time", "thread", "type",    "activity", "pid",
                                                       "ttl",  "pname",  "runtime", "system",   "message"};
 
-// A match may begin anywhere in its line, so the line is matched whole after a lazy prefix.
-const TextPattern& lineMatcher() {
-    static const TextPattern matcher(".*?" + re2PatternFromICU(linePattern));
-    return matcher;
-}
+// Compiled when the program starts, so the first lines of a follow do not wait for it.
+const TextPattern lineMatcher(re2PatternFromICU(linePattern));
 
 std::uint32_t fieldNamed(std::string_view name) {
     std::uint32_t field = 0;
@@ -40,7 +37,8 @@ void appendLineRuns(std::string_view line, std::size_t lineBegin, std::vector<Lo
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    const auto groups = lineMatcher().wholeMatchGroups(line);
+    // The match may begin anywhere in its line.
+    const auto groups = lineMatcher.firstMatchGroups(line);
     if (!groups) {
         return;
     }

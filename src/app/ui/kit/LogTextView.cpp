@@ -108,7 +108,7 @@ void LogTextView::setMatchColors(QColor background, QColor foreground) {
 }
 
 void LogTextView::setExtraRuns(std::vector<ExtraRun> runs) {
-    extraRuns_ = std::move(runs);
+    extraRuns_.assign(runs.begin(), runs.end());
     viewport()->update();
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,7 +57,7 @@ public:
     // Drops the runs that begin at `byte` or later and adds `runs`, which begin there or later, for a text that
     // grew: only its new part is coloured.
     void replaceExtraRunsFrom(std::size_t byte, std::span<const ExtraRun> runs);
-    const std::vector<ExtraRun>& extraRuns() const { return extraRuns_; }
+    const std::deque<ExtraRun>& extraRuns() const { return extraRuns_; }
     // A run's colour; an index past the end leaves the text its own colour.
     void setExtraRunColors(std::vector<QColor> colors);
     void setPlaceholderText(const QString& text);
@@ -121,7 +122,8 @@ private:
     // The bytes of the text handed to the document so far.
     std::size_t given_ = 0;
     std::uint32_t columnsPerRow_ = 80;
-    std::vector<ExtraRun> extraRuns_;
+    // A deque, so a long follow adds its runs without ever copying the ones before.
+    std::deque<ExtraRun> extraRuns_;
     std::vector<QColor> extraRunColors_;
     QColor matchBackground_ = Qt::yellow;
     QColor matchForeground_ = Qt::black;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -86,7 +87,7 @@ TEST_F(ContainerSystemLogsPanelTest, ColoursEachFieldOfALogLine) {
         };
         expected.insert(expected.end(), line.begin(), line.end());
     }
-    EXPECT_EQ(panel.textView()->extraRuns(), expected);
+    EXPECT_EQ(panel.textView()->extraRuns(), std::deque<FieldRun>(expected.begin(), expected.end()));
 
     const std::vector<QColor> colors = systemLogFieldColors({.colorScheme = ColorScheme::light}, Qt::black);
     EXPECT_EQ(colors[static_cast<std::size_t>(Field::thread)], QColor(0, 122, 255));

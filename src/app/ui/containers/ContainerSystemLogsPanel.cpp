@@ -43,17 +43,15 @@ QLabel* makeCaptionLabel(const QString& text, QWidget* parent) {
 } // namespace
 
 ContainerSystemLogsPanel::ContainerSystemLogsPanel(AppState& state, QWidget* parent)
-    : QWidget(parent)
+    : CardFrame(parent)
     , state_(state) {
     setAccessibilityIdentifier(this, "systemLogs");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     auto* title = new QLabel("System Logs", this);
     applyTextStyle(title, TextStyle::headline);
-    layout->addWidget(title);
+    addItem(title, Qt::AlignLeft);
 
-    auto* controls = new QVBoxLayout;
+    auto* controlsBox = new QWidget(this);
+    auto* controls = new QVBoxLayout(controlsBox);
     controls->setContentsMargins(8, 8, 8, 8);
     controls->setSpacing(8);
     auto* firstRow = new QHBoxLayout;
@@ -91,16 +89,18 @@ ContainerSystemLogsPanel::ContainerSystemLogsPanel(AppState& state, QWidget* par
     controls->addLayout(firstRow);
     search_ = new PanelSearchRow("systemLogs", "Search logs...", "Clear system log search", this);
     controls->addWidget(search_);
-    layout->addLayout(controls);
+    addItem(controlsBox);
 
     text_ = new LogTextView(this);
     setAccessibilityIdentifier(text_, "systemLogsContent");
     text_->setPlaceholderText("No logs available");
     text_->setFont(textStyleFont(TextStyle::body, {.monospaced = true}));
-    auto* area = new QVBoxLayout;
+    auto* output = new QWidget(this);
+    auto* area = new QVBoxLayout(output);
     area->setContentsMargins(8, 8, 8, 8);
     area->addWidget(text_);
-    layout->addLayout(area, 1);
+    addItem(output);
+    column()->setStretchFactor(output, 1);
 
     connect(follow_, &QCheckBox::clicked, this, [this] { state_.toggleFollowSystemLogs(); });
     connect(lastValue_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -198,7 +198,7 @@ void ContainerSystemLogsPanel::followOutput() {
 }
 
 void ContainerSystemLogsPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+    CardFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && text_) { // not while the panel is still being built
         applyColors();
     }

@@ -1,12 +1,12 @@
-// ContainerSystemLogsPanel: the container system's own log on the Container System page: Follow, the window to
-// load ("Show last" a number of a unit) with Load, a search, and the log text coloured by its fields. Loading
-// and following are AppState's; the panel binds its controls to AppState's fields and calls its methods.
-// The text shown is AppState's filtered log, never filtered again here: an append adds only its new bytes and
-// colours only its new lines, so a long follow stays cheap. Main thread only.
+// ContainerSystemLogsPanel: the card of the container system's own log on the Container System page: Follow, the window
+// to load ("Show last" a number of a unit) with Load, a search, and the log text coloured by its fields. Loading and
+// following are AppState's; the panel binds its controls to AppState's fields and calls its methods. The text shown is
+// AppState's filtered log, never filtered again here: an append adds only its new bytes and colours only its new lines,
+// so a long follow stays cheap. Main thread only.
 //   auto* logs = new ContainerSystemLogsPanel(state, page);
 #pragma once
 
-#include <QWidget>
+#include "app/ui/kit/CardFrame.h"
 
 #include <cstddef>
 #include <string>
@@ -23,7 +23,7 @@ class BusyIndicator;
 class LogTextView;
 class PanelSearchRow;
 
-class ContainerSystemLogsPanel : public QWidget {
+class ContainerSystemLogsPanel : public CardFrame {
     Q_OBJECT
 
 public:

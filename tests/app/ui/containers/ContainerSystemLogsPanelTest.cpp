@@ -8,6 +8,7 @@
 #include "app/ui/kit/BusyIndicator.h"
 #include "app/ui/kit/LogTextView.h"
 #include "support/ui/FindById.h"
+#include "support/ui/Screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,6 +89,9 @@ TEST_F(ContainerSystemLogsPanelTest, ColoursEachFieldOfALogLine) {
         expected.insert(expected.end(), line.begin(), line.end());
     }
     EXPECT_EQ(panel.textView()->extraRuns(), std::deque<FieldRun>(expected.begin(), expected.end()));
+    panel.resize(900, 360);
+    panel.show();
+    EXPECT_FALSE(saveScreenshot(panel, "system-logs-coloured").empty());
 
     const std::vector<QColor> colors = systemLogFieldColors({.colorScheme = ColorScheme::light}, Qt::black);
     EXPECT_EQ(colors[static_cast<std::size_t>(Field::thread)], QColor(0, 122, 255));

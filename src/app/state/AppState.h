@@ -332,6 +332,8 @@ public:
     // The threads of the blocking calls (offMain), for the screens that call a client themselves: the file
     // browser's listings and copies would freeze the window on the main thread.
     WorkerPool& workerPool() const { return *dependencies_.workerPool; }
+    // The one source of time, for the screens' own waits (a retry's pause), so tests advance it as the state's.
+    Scheduler& scheduler() const { return *dependencies_.scheduler; }
 
     // The credential servers of launched containers; lives as long as the state object.
     AWSCredentialProxyHelperManager& awsProxyManager() { return awsProxyManager_; }

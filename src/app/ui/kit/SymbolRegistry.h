@@ -40,6 +40,8 @@ QPixmap tintedSymbolPixmap(std::string_view name, int pixelSize, const QColor& t
 void setSymbol(QAbstractButton* button, std::string_view name);
 void setSymbol(QAction* action, std::string_view name);
 void setSymbol(QLabel* label, std::string_view name, int pixelSize);
+// The same in a status colour (the tinted pixmap).
+void setSymbol(QLabel* label, std::string_view name, int pixelSize, const QColor& tint);
 
 // The name set on the object, or an empty text.
 QString symbolName(const QObject* object);

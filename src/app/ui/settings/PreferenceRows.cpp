@@ -60,18 +60,6 @@ QString PreferenceValueRow::value() const {
     return value_->text();
 }
 
-QWidget* leadingRow(std::initializer_list<QWidget*> items, int spacing) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* item : items) {
-        layout->addWidget(item, 0, Qt::AlignVCenter);
-    }
-    layout->addStretch();
-    return row;
-}
-
 QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);

@@ -1,16 +1,16 @@
 // PreferenceRows: the rows the settings' sections are made of: a status row (a label and its status value at
-// the trailing edge), a labelled plain value (a version), a row of buttons at the leading edge, a bordered
-// button with a symbol, a caption note and a toggle with its accessibility identifier. Main thread only.
+// the trailing edge), a labelled plain value (a version), a bordered button with a symbol, a caption note and a
+// toggle with its accessibility identifier; rows of buttons are the kit's leadingRow. Main thread only.
 //   auto* location = new PreferenceStatusRow("Location:", this);
 //   location->showLocation(state.containerRuntimeLocation(), 1);
 //   section->addRow(leadingRow({symbolButton("Auto-detect", "magnifyingglass", this), browse}));
 #pragma once
 
+#include "app/ui/kit/LayoutRows.h"
 #include "app/ui/settings/PreferenceStatusValue.h"
 
 #include <QWidget>
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +50,6 @@ private:
     QLabel* value_;
 };
 
-// The items side by side at the leading edge, vertically centred, then a flexible space.
-QWidget* leadingRow(std::initializer_list<QWidget*> items, int spacing = 12);
 // The label, then the control at the trailing edge (a pop-up picker).
 QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent);
 QPushButton* symbolButton(const QString& title, std::string_view symbol, QWidget* parent);

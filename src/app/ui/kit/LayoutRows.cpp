@@ -1,0 +1,44 @@
+#include "app/ui/kit/LayoutRows.h"
+
+#include "app/ui/kit/ThemeColors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace pallinor {
+
+QWidget* leadingRow(std::initializer_list<QWidget*> items, int spacing) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items) {
+        layout->addWidget(item, 0, Qt::AlignVCenter);
+    }
+    layout->addStretch();
+    return row;
+}
+
+QWidget* leadingColumn(std::initializer_list<QWidget*> items, int spacing) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items) {
+        layout->addWidget(item, 0, Qt::AlignLeft);
+    }
+    return column;
+}
+
+QLabel* plainTextLabel(const QString& text, TextStyle style, QWidget* parent, TextTone tone) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    applyTextStyle(label, style);
+    if (tone == TextTone::secondary) {
+        applySecondaryTextColor(label);
+    }
+    return label;
+}
+
+} // namespace pallinor

@@ -67,8 +67,8 @@ std::optional<ClientImage> searchByName(const std::string& reference, const std:
 }
 
 // Throws parse and normalizing errors.
-std::optional<ClientImage> find(const std::string& reference, const std::vector<ClientImage>& images,
-                                const ClientImage::SystemConfig& config) {
+std::optional<ClientImage> findImage(const std::string& reference, const std::vector<ClientImage>& images,
+                                     const ClientImage::SystemConfig& config) {
     if (auto named = searchByName(reference, images)) {
         return named;
     }
@@ -104,7 +104,7 @@ std::vector<ClientImage> ClientImage::imagesOf(const ContainerXPC::XPCMessage& r
 }
 
 ClientImage ClientImage::get(const std::string& reference, const SystemConfig& config, std::stop_token stop) {
-    if (auto image = find(reference, list(std::move(stop)), config)) {
+    if (auto image = findImage(reference, list(std::move(stop)), config)) {
         return std::move(*image);
     }
     throw ContainerRuntimeError(Code::notFound, "image with reference " + reference);
@@ -116,7 +116,7 @@ ImageLookup ClientImage::get(const std::vector<std::string>& names, const System
     for (const std::string& name : names) {
         std::optional<ClientImage> image;
         try {
-            image = find(name, images, config);
+            image = findImage(name, images, config);
         } catch (const ContainerRuntimeError&) {
             // A name that does not parse is one more name not found.
         }

@@ -3,7 +3,7 @@
 #include "app/state/AppState.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/StateObservation.h"
-#include "app/ui/shell/ContainerSystemStatusDotView.h"
+#include "app/ui/containers/ContainerSystemStatusDotView.h"
 
 namespace pallinor {
 

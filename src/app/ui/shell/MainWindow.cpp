@@ -11,7 +11,7 @@
 #include "app/ui/panels/CopyFileView.h"
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/ClearBuildLogsSheet.h"
-#include "app/ui/shell/ContainerSystemStatusDotView.h"
+#include "app/ui/containers/ContainerSystemStatusDotView.h"
 #include "app/ui/shell/DetailPanelView.h"
 #include "app/ui/shell/DockerStatusText.h"
 #include "app/ui/shell/HelpSearchNavigation.h"

@@ -12,7 +12,7 @@
 #include "app/ui/panels/CopyFileView.h"
 #include "app/ui/panels/SharedContainerFileView.h"
 #include "app/ui/shell/CenterPanelView.h"
-#include "app/ui/shell/ContainerSystemStatusDotView.h"
+#include "app/ui/containers/ContainerSystemStatusDotView.h"
 #include "app/ui/shell/DetailPanelView.h"
 #include "app/ui/shell/HelpSearchNavigation.h"
 #include "app/ui/shell/MenuPresentationState.h"

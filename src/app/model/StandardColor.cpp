@@ -39,6 +39,8 @@ SRGBColor standardColor(StandardColor color, ColorScheme scheme) {
     case StandardColor::separator:
         // A faint hairline of the text colour, visible on the window and on the control background alike.
         return dark ? SRGBColor{1, 1, 1, 0.1} : SRGBColor{0, 0, 0, 0.1};
+    case StandardColor::textBackground:
+        return dark ? SRGBColor::fromBytes(30, 30, 30) : SRGBColor::fromBytes(255, 255, 255);
     }
     return SRGBColor::fromBytes(142, 142, 147);
 }

@@ -1,7 +1,7 @@
 // StandardColor: the named colours the screens use for statuses and chart series, with their sRGB values in
 // each colour scheme, and the secondary text colour. The values are the familiar system palette, so status
 // dots and charts look as users of such tools expect; beside them the background of lists and headers and the hairline
-// of dividers and outlines. Pure and thread-safe.
+// of dividers and outlines, and the background of text areas. Pure and thread-safe.
 //   SRGBColor blue = standardColor(StandardColor::blue, ColorScheme::light);   // 0, 122, 255
 #pragma once
 
@@ -27,6 +27,7 @@ enum class StandardColor {
     secondaryText,
     controlBackground,
     separator,
+    textBackground,
 };
 
 SRGBColor standardColor(StandardColor color, ColorScheme scheme);

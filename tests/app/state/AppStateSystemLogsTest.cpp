@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <fstream>
 
 namespace pallinor::test {
@@ -56,8 +57,12 @@ protected:
 
 TEST_F(AppStateSystemLogsTest, TheWindowReachesTheFakeAfterLast) {
     appendToLog("system.log", "booted\n");
-    const std::pair<std::pair<int, std::string>, std::string> windows[] = {
-        {{300, "seconds"}, "300"}, {{5, "minutes"}, "5m"}, {{2, "hours"}, "2h"}, {{1, "days"}, "1d"}};
+    const std::pair<std::pair<std::int64_t, std::string>, std::string> windows[] = {
+        {{300, "seconds"}, "300"},
+        {{5, "minutes"}, "5m"},
+        {{2, "hours"}, "2h"},
+        {{1, "days"}, "1d"},
+        {{5'000'000'000, "seconds"}, "5000000000"}};
     for (const auto& [window, argument] : windows) {
         state->setSystemLogsLastValue(window.first);
         state->setSystemLogsLastPeriod(window.second);

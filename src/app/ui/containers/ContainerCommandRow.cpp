@@ -1,42 +1,25 @@
 #include "app/ui/containers/ContainerCommandRow.h"
 
-#include "app/base/UnicodeText.h"
 #include "app/state/AppState.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/CommandField.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
-#include "app/ui/kit/TextStyles.h"
-#include "app/ui/kit/ThemeColors.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace pallinor {
-namespace {
-
-class CommandField final : public QLineEdit {
-public:
-    static constexpr int idealWidth = 360;
-    using QLineEdit::QLineEdit;
-    QSize sizeHint() const override { return {idealWidth, QLineEdit::sizeHint().height()}; }
-};
-
-} // namespace
 
 ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     : QWidget(parent)
     , state_(state)
     , content_(new QWidget(this))
     , logs_(new QPushButton("Logs", content_))
-    , field_(new CommandField(content_))
-    , requiredLine_(new QWidget(content_))
+    , field_(new CommandField("Run a command inside the selected container", content_))
     , tty_(new QCheckBox("TTY", content_))
     , interactive_(new QCheckBox("Interactive", content_))
     , run_(new QPushButton("Run Command", content_)) {
@@ -45,15 +28,11 @@ ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(content_);
 
-    auto* fieldBlock = new QVBoxLayout;
-    fieldBlock->setSpacing(4);
-    fieldBlock->addWidget(field_);
-    fieldBlock->addWidget(requiredLine_);
     auto* layout = new QHBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(logs_);
-    layout->addLayout(fieldBlock);
+    layout->addWidget(field_);
     layout->addWidget(tty_);
     layout->addWidget(interactive_);
     layout->addWidget(run_);
@@ -62,22 +41,7 @@ ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     setSymbol(logs_, "doc.text");
     setSymbol(run_, "terminal");
     setAccessibilityIdentifier(logs_, "containers.logs");
-    field_->setMinimumWidth(240);
-    field_->setPlaceholderText("Run a command inside the selected container");
-    field_->setAccessibleName("Container command");
-    auto* requiredSymbol = new QLabel(requiredLine_);
-    auto* requiredText = new QLabel("Command required", requiredLine_);
-    applyTextStyle(requiredText, TextStyle::caption);
-    const QFont caption = requiredText->font();
-    requiredText->setStyleSheet(QString("color: %1;").arg(errorRed(this).name()));
-    setSymbol(requiredSymbol, "exclamationmark.circle", QFontMetrics(caption).height());
-    auto* requiredLayout = new QHBoxLayout(requiredLine_);
-    requiredLayout->setContentsMargins(0, 0, 0, 0);
-    requiredLayout->setSpacing(4);
-    requiredLayout->addWidget(requiredSymbol);
-    requiredLayout->addWidget(requiredText);
-    requiredLayout->addStretch(1);
-    requiredLine_->hide();
+    field_->lineEdit()->setAccessibleName("Container command");
     interactive_->setChecked(true);
 
     connect(logs_, &QPushButton::clicked, this, [this] {
@@ -87,21 +51,26 @@ ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     });
     connect(run_, &QPushButton::clicked, this, [this] { runCommand(); });
     // Return in the field runs nothing: only the button does.
-    connect(field_, &QLineEdit::textChanged, this, [this] { setShowingError(false); });
-    connect(tty_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on && !interactive_->isChecked()) {
-            interactive_->setChecked(true);
-        }
-        interactive_->setEnabled(!on);
-    });
+    linkTerminalToInteractive(tty_, interactive_);
 
     observeState(state, this, {AppStateField::selectedContainerIDs}, [this] { sync(); });
     sync();
 }
 
 void ContainerCommandRow::setReduceMotion(bool reduceMotion) {
-    reduceMotion_ = reduceMotion;
-    setShowingError(showingError_);
+    field_->setReduceMotion(reduceMotion);
+}
+
+bool ContainerCommandRow::isCommandFieldShowingError() const {
+    return field_->isShowingError();
+}
+
+QLineEdit* ContainerCommandRow::commandField() const {
+    return field_->lineEdit();
+}
+
+QWidget* ContainerCommandRow::commandRequiredLine() const {
+    return field_->requiredLine();
 }
 
 void ContainerCommandRow::sync() {
@@ -123,7 +92,7 @@ void ContainerCommandRow::runCommand() {
     if (!id) {
         return;
     }
-    const std::string command = trimmingWhitespaceAndNewlines(field_->text().toStdString());
+    const std::string command = field_->trimmedCommand();
     if (command.empty()) {
         showCommandFieldError();
         return;
@@ -132,27 +101,7 @@ void ContainerCommandRow::runCommand() {
 }
 
 void ContainerCommandRow::showCommandFieldError() {
-    field_->setFocus();
-    setShowingError(true);
-    if (reduceMotion_) {
-        return;
-    }
-    QTimer::singleShot(errorFlashMilliseconds, this, [this] { setShowingError(false); });
-}
-
-void ContainerCommandRow::setShowingError(bool showing) {
-    showingError_ = showing;
-    requiredLine_->setVisible(showing && reduceMotion_);
-    if (!showing) {
-        field_->setStyleSheet({});
-        return;
-    }
-    const AccessibleTheme theme = accessibleTheme(this);
-    QColor fill = errorRed(this);
-    fill.setAlphaF(theme.increaseContrast || theme.reduceTransparency ? 0.26F : 0.12F);
-    field_->setStyleSheet(QString("QLineEdit { border: %1px solid %2; border-radius: 6px; background-color: %3; }")
-                              .arg(theme.increaseContrast ? 3 : 2)
-                              .arg(errorRed(this).name(), fill.name(QColor::HexArgb)));
+    field_->showError();
 }
 
 } // namespace pallinor

@@ -15,20 +15,19 @@
 #include <string>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace pallinor {
 
 class AppState;
+class CommandField;
 
 class ContainerCommandRow final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int minimumRowHeight = 32;
-    static constexpr int errorFlashMilliseconds = 250;
 
     explicit ContainerCommandRow(AppState& state, QWidget* parent = nullptr);
 
@@ -39,30 +38,26 @@ public:
 
     void runCommand();
     void showCommandFieldError();
-    bool isCommandFieldShowingError() const { return showingError_; }
+    bool isCommandFieldShowingError() const;
 
     QPushButton* logsButton() const { return logs_; }
-    QLineEdit* commandField() const { return field_; }
+    QLineEdit* commandField() const;
     QCheckBox* ttyCheckBox() const { return tty_; }
     QCheckBox* interactiveCheckBox() const { return interactive_; }
     QPushButton* runCommandButton() const { return run_; }
     // The "Command required" line under the field, with its symbol.
-    QWidget* commandRequiredLine() const { return requiredLine_; }
+    QWidget* commandRequiredLine() const;
 
 private:
     std::optional<std::string> selectedContainerID() const;
-    void setShowingError(bool showing);
 
     AppState& state_;
     QWidget* content_;
     QPushButton* logs_;
-    QLineEdit* field_;
-    QWidget* requiredLine_;
+    CommandField* field_;
     QCheckBox* tty_;
     QCheckBox* interactive_;
     QPushButton* run_;
-    bool reduceMotion_ = false;
-    bool showingError_ = false;
 };
 
 } // namespace pallinor

@@ -7,6 +7,7 @@
 #include "app/ui/containers/ContainerTableModel.h"
 #include "app/ui/containers/ContainerTableSortProxy.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/BusyIndicator.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/ThemeColors.h"
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QProgressBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -30,7 +30,7 @@ ContainerListView::ContainerListView(AppState& state, QWidget* parent)
     , model_(new ContainerTableModel(this))
     , proxy_(new ContainerTableSortProxy(this))
     , table_(new QTableView(this))
-    , loadingIndicator_(new QProgressBar(this)) {
+    , loadingIndicator_(new BusyIndicator(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
@@ -69,8 +69,6 @@ ContainerListView::ContainerListView(AppState& state, QWidget* parent)
     table_->installEventFilter(this);
 
     // An indeterminate bar without a label, over the table; the table stays usable under it.
-    loadingIndicator_->setRange(0, 0);
-    loadingIndicator_->setTextVisible(false);
     loadingIndicator_->setFixedSize(48, 12);
     setAccessibilityIdentifier(loadingIndicator_, "containers.loading");
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 class QMenu;
-class QProgressBar;
 class QTableView;
 
 namespace pallinor {
 
 class AppState;
+class BusyIndicator;
 class ContainerTableModel;
 class ContainerTableSortProxy;
 
@@ -50,7 +50,7 @@ public:
     QTableView* table() const { return table_; }
     ContainerTableModel* model() const { return model_; }
     ContainerTableSortProxy* sortProxy() const { return proxy_; }
-    QProgressBar* loadingIndicator() const { return loadingIndicator_; }
+    BusyIndicator* loadingIndicator() const { return loadingIndicator_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -67,7 +67,7 @@ private:
     ContainerTableModel* model_;
     ContainerTableSortProxy* proxy_;
     QTableView* table_;
-    QProgressBar* loadingIndicator_;
+    BusyIndicator* loadingIndicator_;
     int sortSection_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool applyingSelection_ = false;

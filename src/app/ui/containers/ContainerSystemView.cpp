@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/ui/containers/ContainerRuntimeHeaderCard.h"
+#include "app/ui/containers/ContainerSystemLogsPanel.h"
 #include "app/ui/containers/ContainerSystemStatusCard.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/CardFrame.h"
@@ -76,15 +77,19 @@ ContainerSystemView::ContainerSystemView(AppState& state, QWidget* parent)
     , state_(state)
     , header_(new ContainerRuntimeHeaderCard(state, this))
     , serviceManagement_(makeServiceManagementCard(this))
-    , status_(new ContainerSystemStatusCard(state, this)) {
+    , status_(new ContainerSystemStatusCard(state, this))
+    , logsCard_(new CardFrame(this))
+    , logs_(new ContainerSystemLogsPanel(state, logsCard_))
+    , layout_(new QVBoxLayout(this)) {
     setAccessibilityIdentifier(this, "system.page");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(pageSpacing, pageSpacing, pageSpacing, pageSpacing);
-    layout->setSpacing(pageSpacing);
-    layout->addWidget(header_);
-    layout->addWidget(serviceManagement_);
-    layout->addWidget(status_);
-    layout->addStretch(1);
+    logsCard_->addItem(logs_, 1);
+    layout_->setContentsMargins(pageSpacing, pageSpacing, pageSpacing, pageSpacing);
+    layout_->setSpacing(pageSpacing);
+    layout_->addWidget(header_);
+    layout_->addWidget(serviceManagement_);
+    layout_->addWidget(status_);
+    layout_->addWidget(logsCard_, 1);
+    layout_->addStretch(1);
 
     stopSheet_ = new SheetBinding(
         this, [this] { return showStopConfirmation_; }, [this] { showStopConfirmation_ = false; },
@@ -113,6 +118,9 @@ void ContainerSystemView::sync() {
     const bool installed = !api && state_.containerVersion().has_value();
     serviceManagement_->setVisible(api);
     status_->setVisible(installed);
+    logsCard_->setVisible(installed);
+    // The logs take the height the cards above leave; without them the space stays empty below the cards.
+    layout_->setStretch(layout_->count() - 1, installed ? 0 : 1);
 }
 
 void ContainerSystemView::showEvent(QShowEvent* event) {

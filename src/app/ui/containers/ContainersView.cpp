@@ -8,12 +8,12 @@
 #include "app/ui/containers/DeleteConfirmationDialog.h"
 #include "app/ui/containers/PruneStoppedDialog.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/BusyIndicator.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/StateObservation.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -22,9 +22,7 @@ namespace {
 
 QWidget* makeLoadingView(QWidget* parent) {
     auto* view = new QWidget(parent);
-    auto* bar = new QProgressBar(view);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
+    auto* bar = new BusyIndicator(view);
     bar->setFixedWidth(160);
     auto* label = new QLabel("Loading containers...", view);
     auto* layout = new QVBoxLayout(view);

@@ -112,6 +112,19 @@ void LogTextView::setExtraRuns(std::vector<ExtraRun> runs) {
     viewport()->update();
 }
 
+void LogTextView::replaceExtraRunsFrom(std::size_t byte, std::span<const ExtraRun> runs) {
+    const auto kept = std::lower_bound(extraRuns_.begin(), extraRuns_.end(), byte,
+                                       [](const ExtraRun& run, std::size_t at) { return run.begin < at; });
+    extraRuns_.erase(kept, extraRuns_.end());
+    extraRuns_.insert(extraRuns_.end(), runs.begin(), runs.end());
+    viewport()->update();
+}
+
+void LogTextView::setExtraRunColors(std::vector<QColor> colors) {
+    extraRunColors_ = std::move(colors);
+    viewport()->update();
+}
+
 void LogTextView::setPlaceholderText(const QString& text) {
     placeholder_ = text;
     viewport()->update();
@@ -348,8 +361,8 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
         while (extra != extraRuns_.end() && extra->end <= glyph.absolute) {
             ++extra;
         }
-        if (extra != extraRuns_.end() && extra->begin <= glyph.absolute) {
-            format.foreground = extra->foreground;
+        if (extra != extraRuns_.end() && extra->begin <= glyph.absolute && extra->color < extraRunColors_.size()) {
+            format.foreground = extraRunColors_[extra->color];
         }
         while (mark != marks.end() && mark->second <= glyph.byte) {
             ++mark;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,13 @@ class LogTextView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    // A colour its owner gives to the bytes [begin, end) of the text, under the matches.
+    // A colour its owner gives to the bytes [begin, end) of the text, under the matches: the index of one of
+    // setExtraRunColors(), so a change of colours repaints without new runs.
     struct ExtraRun {
         std::size_t begin;
         std::size_t end;
-        QColor foreground;
+        std::uint32_t color;
+        bool operator==(const ExtraRun&) const = default;
     };
     enum class QueryUse { filterAndMark, markOnly };
 
@@ -50,7 +53,12 @@ public:
     void setMatchColors(QColor background, QColor foreground);
     // Sorted by begin, not overlapping.
     void setExtraRuns(std::vector<ExtraRun> runs);
+    // Drops the runs that begin at `byte` or later and adds `runs`, which begin there or later, for a text that
+    // grew: only its new part is coloured.
+    void replaceExtraRunsFrom(std::size_t byte, std::span<const ExtraRun> runs);
     const std::vector<ExtraRun>& extraRuns() const { return extraRuns_; }
+    // A run's colour; an index past the end leaves the text its own colour.
+    void setExtraRunColors(std::vector<QColor> colors);
     void setPlaceholderText(const QString& text);
     void setColorScheme(ColorScheme scheme);
     // Scrolls to the bottom now and again whenever a slice still being read moves it.
@@ -114,6 +122,7 @@ private:
     std::size_t given_ = 0;
     std::uint32_t columnsPerRow_ = 80;
     std::vector<ExtraRun> extraRuns_;
+    std::vector<QColor> extraRunColors_;
     QColor matchBackground_ = Qt::yellow;
     QColor matchForeground_ = Qt::black;
     QString placeholder_;

@@ -65,6 +65,10 @@ QColor separatorColor(const QWidget* widget) {
     return toQColor(standardColor(StandardColor::separator, colorSchemeOf(widget->palette())));
 }
 
+QColor textBackgroundColor(const QWidget* widget) {
+    return toQColor(standardColor(StandardColor::textBackground, colorSchemeOf(widget->palette())));
+}
+
 void applySecondaryTextColor(QWidget* widget) {
     QPalette colors = widget->palette();
     colors.setColor(QPalette::WindowText, secondaryTextColor(widget));

@@ -38,6 +38,8 @@ QColor secondaryTextColor(const QWidget* widget);
 // The background of lists and of their header rows, and the hairline of dividers and outlines.
 QColor controlBackgroundColor(const QWidget* widget);
 QColor separatorColor(const QWidget* widget);
+// The background of text areas showing long texts (logs).
+QColor textBackgroundColor(const QWidget* widget);
 // Draws the widget's text in the secondary colour.
 void applySecondaryTextColor(QWidget* widget);
 

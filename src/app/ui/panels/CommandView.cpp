@@ -122,10 +122,16 @@ void CommandView::showOutput() {
     CommandOutputShown shown = commandOutputShown(state_.commandOutput(), query_, userLocale());
     shown_ = std::move(shown.text);
     const ColorScheme scheme = colorSchemeOf(palette());
+    std::vector<QColor> colors;
+    for (const JSONTokenKind kind : {JSONTokenKind::key, JSONTokenKind::string, JSONTokenKind::boolean,
+                                     JSONTokenKind::null, JSONTokenKind::number}) {
+        colors.push_back(toQColor(standardColor(tokenColor(kind), scheme)));
+    }
+    text_->setExtraRunColors(std::move(colors));
     std::vector<LogTextView::ExtraRun> runs;
     runs.reserve(shown.tokens.size());
     for (const JSONToken& token : shown.tokens) {
-        runs.push_back({token.begin, token.end, toQColor(standardColor(tokenColor(token.kind), scheme))});
+        runs.push_back({token.begin, token.end, static_cast<std::uint32_t>(token.kind)});
     }
     text_->setExtraRuns(std::move(runs));
     text_->textReplaced();

@@ -4,6 +4,7 @@
 #include "app/ui/containers/ContainerSystemView.h"
 #include "app/ui/containers/ContainerRuntimeHeaderCard.h"
 #include "app/ui/containers/ContainerSystemStatusCard.h"
+#include "app/ui/kit/CardFrame.h"
 
 #include "../help/RecordingWorkspace.h"
 #include "app/state/FakeContainerStateTest.h"
@@ -14,7 +15,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "support/CaseName.h"
-#include "support/ScopedEnvironment.h"
+#include "support/ui/Screenshot.h"
 
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 namespace pallinor::test {
 namespace {
@@ -81,8 +84,9 @@ TEST_P(ContainerSystemViewStatusTest, ShowsTheStatusWithItsSymbolAndTheButtonsIt
     EXPECT_EQ(card.statusLabel()->text().toStdString(), *test.status);
     EXPECT_EQ(card.startButton()->isEnabled(), test.startEnabled);
     EXPECT_EQ(card.stopButton()->isEnabled(), test.stopEnabled);
-    EXPECT_EQ(visibleButtons(page), (std::vector<std::string>{"Start", "Stop"}));
+    EXPECT_EQ(visibleButtons(card), (std::vector<std::string>{"Start", "Stop"}));
     EXPECT_FALSE(card.unavailableLabel()->isVisibleTo(&page));
+    EXPECT_TRUE(page.logsCard()->isVisibleTo(&page));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,6 +149,7 @@ TEST_P(ContainerSystemViewHealthTest, APIModeShowsTheHealthAndNoStartStopOrLogs)
     EXPECT_TRUE(header.healthDetailLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(page.serviceManagementCard()->isVisibleTo(&page));
     EXPECT_FALSE(page.statusCard()->isVisibleTo(&page));
+    EXPECT_FALSE(page.logsCard()->isVisibleTo(&page));
     EXPECT_EQ(visibleButtons(page), (std::vector<std::string>{"Refresh"}));
     // The command's name is inline code; the backticks are not shown.
     EXPECT_EQ(header.apiNoteLabel()->textFormat(), Qt::RichText);
@@ -214,6 +219,7 @@ TEST_F(ContainerSystemViewTest, WithoutAContainerOnlyTheHeaderAndTheLinkShowAndN
     EXPECT_FALSE(header.installedForm()->isVisible());
     EXPECT_FALSE(page.serviceManagementCard()->isVisible());
     EXPECT_FALSE(page.statusCard()->isVisible());
+    EXPECT_FALSE(page.logsCard()->isVisible());
     EXPECT_EQ(visibleButtons(page), (std::vector<std::string>{"View GitHub Releases"}));
     EXPECT_EQ(symbolName(header.releasesLink()), "arrow.up.right.square");
 
@@ -316,9 +322,33 @@ TEST_F(ContainerSystemViewTest, StartStartsTheSystemAndAModeChangeRelaysThePageW
     state->AppStateFields::setContainerBackendMode(ContainerBackendMode::api);
     EXPECT_TRUE(page.serviceManagementCard()->isVisible());
     EXPECT_FALSE(page.statusCard()->isVisible());
+    EXPECT_FALSE(page.logsCard()->isVisible());
     EXPECT_TRUE(page.headerCard()->apiForm()->isVisible());
     EXPECT_EQ(screenTaskCounter()->running, 0) << "the work on show is not repeated";
     EXPECT_EQ(recordedCalls().size(), shownCalls);
+}
+
+TEST_F(ContainerSystemViewTest, TheRunningPageShowsTheSystemLogColouredByItsFields) {
+    changeState([](Json& model) { model["systemStatus"] = "running"; });
+    std::filesystem::create_directories(stateDirectory() / "logs");
+    std::ofstream log(stateDirectory() / "logs" / "system.log");
+    for (const char* message : {"Started the API server", "Registered plugin container-network-vmnet",
+                                "Listening on the XPC service", "Created container web"}) {
+        log << "2026-12-16 15:40:54.123456-0800 0x1a2b3c  Default     0x0       412    0    "
+               "container-apiserver: [com.apple.container:APIServer] "
+            << message << "\n";
+    }
+    log.close();
+    state->setContainerVersion("container CLI version 0.5.0 (build: release, commit: 3f2a1b0)");
+    ContainerSystemView page(*state);
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settle();
+    EXPECT_TRUE(page.logsCard()->isVisible());
+    EXPECT_NE(state->systemLogsOutput().find("Created container web"), std::string::npos);
+    EXPECT_GT(page.logsCard()->height(), page.statusCard()->height()) << "the logs take the height left";
+    saveScreenshot(page, "container-system-page");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "app/ui/containers/DeleteConfirmationDialog.h"
 #include "app/ui/containers/PruneStoppedDialog.h"
 
+#include "app/ui/kit/BusyIndicator.h"
+#include "app/ui/kit/CommandField.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/SheetBinding.h"
 
@@ -17,7 +19,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -180,7 +181,7 @@ TEST_F(ContainersViewTest, ABlankCommandFlashesTheFieldOnceOrStaysRedWithReduceM
 
     command.setReduceMotion(true);
     command.runCommand();
-    QTest::qWait(2 * ContainerCommandRow::errorFlashMilliseconds);
+    QTest::qWait(2 * CommandField::errorFlashMilliseconds);
     EXPECT_TRUE(command.isCommandFieldShowingError());
     EXPECT_TRUE(command.commandRequiredLine()->isVisibleTo(&command));
     command.commandField()->setText("ls");

@@ -31,7 +31,8 @@ TEST(SymbolRegistryTest, EveryPageAndRowSymbolHasAShippedIcon) {
     }
     for (const char* name :
          {"arrow.clockwise", "play.fill", "pause.fill", "trash", "xmark", "doc.text", "info.circle",
-          "square.and.arrow.up", "exclamationmark.circle", "chevron.up", "arrow.down.doc", "arrow.up.doc"}) {
+          "square.and.arrow.up", "exclamationmark.circle", "chevron.up", "arrow.down.doc", "arrow.up.doc", "pencil",
+          "globe", "chart.bar", "arrow.down.circle", "exclamationmark.circle.fill", "arrow.up.right.square"}) {
         names.emplace_back(name);
     }
     for (const std::string& name : names) {

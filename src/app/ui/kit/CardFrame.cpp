@@ -12,11 +12,11 @@ CardFrame::CardFrame(QWidget* parent)
     , column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(padding, padding, padding, padding);
     column_->setSpacing(spacing);
-    column_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    column_->addStretch(0);
 }
 
-void CardFrame::addItem(QWidget* item, Qt::Alignment alignment) {
-    column_->addWidget(item, 0, alignment);
+void CardFrame::addItem(QWidget* item, int stretch, Qt::Alignment alignment) {
+    column_->insertWidget(column_->count() - 1, item, stretch, alignment);
 }
 
 void CardFrame::paintEvent(QPaintEvent* event) {

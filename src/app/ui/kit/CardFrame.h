@@ -21,7 +21,8 @@ public:
     explicit CardFrame(QWidget* parent = nullptr);
 
     // Without an alignment the item takes the card's width (a row with flexible space reaches the trailing edge).
-    void addItem(QWidget* item, Qt::Alignment alignment = {});
+    // Items keep their height at the top of the card unless given a stretch, which takes what the card has left.
+    void addItem(QWidget* item, int stretch = 0, Qt::Alignment alignment = {});
     QVBoxLayout* column() const { return column_; }
 
 protected:

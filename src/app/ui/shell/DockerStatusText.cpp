@@ -1,9 +1,9 @@
 #include "app/ui/shell/DockerStatusText.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/containers/ContainerSystemStatusDotView.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/StateObservation.h"
-#include "app/ui/shell/ContainerSystemStatusDotView.h"
 
 namespace pallinor {
 

@@ -1,6 +1,7 @@
 #include "app/ui/shell/MainWindow.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/containers/ContainerSystemStatusDotView.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/kit/ErrorAlertBinder.h"
@@ -11,7 +12,6 @@
 #include "app/ui/panels/CopyFileView.h"
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/ClearBuildLogsSheet.h"
-#include "app/ui/shell/ContainerSystemStatusDotView.h"
 #include "app/ui/shell/DetailPanelView.h"
 #include "app/ui/shell/DockerStatusText.h"
 #include "app/ui/shell/HelpSearchNavigation.h"

@@ -5,6 +5,7 @@
 #include "app/ui/containernetworks/ContainerNetworkView.h"
 #include "app/ui/containernetworks/ContainerVolumeListView.h"
 #include "app/ui/containers/ContainerMachineView.h"
+#include "app/ui/containers/ContainerSystemView.h"
 #include "app/ui/containers/ContainersView.h"
 #include "app/ui/environments/EnvView.h"
 #include "app/ui/kit/EmptyStateView.h"
@@ -38,6 +39,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new ContainerNetworkView(state, parent);
     case SidebarItem::volume:
         return new ContainerVolumeListView(state, parent);
+    case SidebarItem::system:
+        return new ContainerSystemView(state, parent);
     case SidebarItem::env:
         return new EnvView(state, parent);
     case SidebarItem::preferences:

@@ -1,4 +1,4 @@
-// The card: its items inset and spaced, on the control background with rounded corners.
+// The card: its items inset and spaced at its top, on the control background with rounded corners.
 #include "app/ui/kit/CardFrame.h"
 #include "app/ui/kit/ThemeColors.h"
 
@@ -11,7 +11,7 @@
 namespace pallinor {
 namespace {
 
-TEST(CardFrameTest, InsetsItsItemsOnTheControlBackgroundWithRoundedCorners) {
+TEST(CardFrameTest, InsetsItsItemsAtTheTopOnTheControlBackgroundWithRoundedCorners) {
     QWidget window;
     window.resize(300, 200);
     auto* card = new CardFrame(&window);
@@ -26,6 +26,8 @@ TEST(CardFrameTest, InsetsItsItemsOnTheControlBackgroundWithRoundedCorners) {
     EXPECT_EQ(first->geometry().topLeft(), QPoint(CardFrame::padding, CardFrame::padding));
     EXPECT_EQ(second->y(), first->geometry().bottom() + 1 + CardFrame::spacing);
     EXPECT_EQ(second->x(), CardFrame::padding);
+    EXPECT_EQ(card->sizeHint().height(),
+              first->sizeHint().height() + CardFrame::spacing + second->sizeHint().height() + 2 * CardFrame::padding);
 
     const QImage image = card->grab().toImage();
     const QColor background = window.palette().color(QPalette::Window);

@@ -1,6 +1,7 @@
-#include "app/ui/shell/ContainerSystemStatusDotView.h"
+#include "app/ui/containers/ContainerSystemStatusDotView.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/containers/ContainerSystemPresentation.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
@@ -32,13 +33,8 @@ ContainerRuntimeStatus containerRuntimeStatus(ContainerBackendMode mode, const C
     if (!systemStatus) {
         return {AccessibleStatus::unknown, "Unknown"};
     }
-    if (systemStatus->status == "running") {
-        return {AccessibleStatus::running, "Running"};
-    }
-    if (systemStatus->status == "unregistered") {
-        return {AccessibleStatus::unavailable, "Unregistered"};
-    }
-    return {AccessibleStatus::unknown, capitalizedWords(systemStatus->status)};
+    // "running" and "unregistered" read "Running" and "Unregistered" this way too.
+    return {systemStatusKind(systemStatus->status), capitalizedWords(systemStatus->status)};
 }
 
 std::string capitalizedWords(const std::string& text) {

@@ -46,7 +46,7 @@ std::vector<std::string> logPieces() {
     for (int i = 0; i < lineCount; ++i) {
         const int length = std::snprintf(
             line, sizeof line,
-            "2026-12-16 %02d:%02d:%02d.%06d-0800 0x%06x  %-11s 0x0       %-6d 0    %s [com.apple.container:%s] %s\n",
+            "2026-12-16 %02d:%02d:%02d.%06d-0800 0x%06x  %-11s 0x0       %-6d 0    %s [div.azeva.ririzurud:%s] %s\n",
             9 + i / 3600 % 10, i / 60 % 60, i % 60, (i * 7919) % 1000000, 0x1a2b3c + i % 97, types[i % 4], 300 + i % 7,
             processes[i % 4], systems[i % 4], messages[i * 7 % 4]);
         piece.append(line, static_cast<std::size_t>(length));

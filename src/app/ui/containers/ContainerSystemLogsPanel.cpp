@@ -48,7 +48,7 @@ ContainerSystemLogsPanel::ContainerSystemLogsPanel(AppState& state, QWidget* par
     setAccessibilityIdentifier(this, "systemLogs");
     auto* title = new QLabel("System Logs", this);
     applyTextStyle(title, TextStyle::headline);
-    addItem(title, Qt::AlignLeft);
+    addItem(title, 0, Qt::AlignLeft);
 
     auto* controlsBox = new QWidget(this);
     auto* controls = new QVBoxLayout(controlsBox);

@@ -78,17 +78,15 @@ ContainerSystemView::ContainerSystemView(AppState& state, QWidget* parent)
     , header_(new ContainerRuntimeHeaderCard(state, this))
     , serviceManagement_(makeServiceManagementCard(this))
     , status_(new ContainerSystemStatusCard(state, this))
-    , logsCard_(new CardFrame(this))
-    , logs_(new ContainerSystemLogsPanel(state, logsCard_))
+    , logs_(new ContainerSystemLogsPanel(state, this))
     , layout_(new QVBoxLayout(this)) {
     setAccessibilityIdentifier(this, "system.page");
-    logsCard_->addItem(logs_, 1);
     layout_->setContentsMargins(pageSpacing, pageSpacing, pageSpacing, pageSpacing);
     layout_->setSpacing(pageSpacing);
     layout_->addWidget(header_);
     layout_->addWidget(serviceManagement_);
     layout_->addWidget(status_);
-    layout_->addWidget(logsCard_, 1);
+    layout_->addWidget(logs_, 1);
     layout_->addStretch(1);
 
     stopSheet_ = new SheetBinding(
@@ -118,7 +116,7 @@ void ContainerSystemView::sync() {
     const bool installed = !api && state_.containerVersion().has_value();
     serviceManagement_->setVisible(api);
     status_->setVisible(installed);
-    logsCard_->setVisible(installed);
+    logs_->setVisible(installed);
     // The logs take the height the cards above leave; without them the space stays empty below the cards.
     layout_->setStretch(layout_->count() - 1, installed ? 0 : 1);
 }

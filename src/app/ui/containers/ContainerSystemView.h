@@ -15,7 +15,6 @@ class QVBoxLayout;
 namespace pallinor {
 
 class AppState;
-class CardFrame;
 class ContainerRuntimeHeaderCard;
 class ContainerSystemLogsPanel;
 class ContainerSystemStatusCard;
@@ -33,7 +32,6 @@ public:
     ContainerRuntimeHeaderCard* headerCard() const { return header_; }
     QWidget* serviceManagementCard() const { return serviceManagement_; }
     ContainerSystemStatusCard* statusCard() const { return status_; }
-    CardFrame* logsCard() const { return logsCard_; }
     ContainerSystemLogsPanel* logsPanel() const { return logs_; }
     SheetBinding* stopSheet() const { return stopSheet_; }
 
@@ -45,7 +43,6 @@ private:
     ContainerRuntimeHeaderCard* header_;
     QWidget* serviceManagement_;
     ContainerSystemStatusCard* status_;
-    CardFrame* logsCard_;
     ContainerSystemLogsPanel* logs_;
     QVBoxLayout* layout_;
     bool showStopConfirmation_ = false;

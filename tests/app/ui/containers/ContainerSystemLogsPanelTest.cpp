@@ -35,7 +35,7 @@ using FieldRun = LogTextView::ExtraRun;
 using Field = SystemLogField;
 
 const std::string sampleLine = "2026-12-16 15:40:54.123456-0800 0x1a2b3c  Default     0x0       412    0    "
-                               "container-apiserver: [com.apple.container:APIServer] Started the API server";
+                               "container-apiserver: [div.azeva.ririzurud:APIServer] Started the API server";
 
 // The run of `field` over the first `part` of `line`, which starts at `lineBegin` of the text.
 FieldRun runOf(const std::string& line, std::size_t lineBegin, const std::string& part, Field field,
@@ -82,7 +82,7 @@ TEST_F(ContainerSystemLogsPanelTest, ColoursEachFieldOfALogLine) {
             runOf(sampleLine, begin, "412", Field::pid),
             runOf(sampleLine, begin, "0", Field::ttl, sampleLine.find("412") + 3),
             runOf(sampleLine, begin, "container-apiserver:", Field::pname),
-            runOf(sampleLine, begin, "com.apple.container", Field::runtime),
+            runOf(sampleLine, begin, "div.azeva.ririzurud", Field::runtime),
             runOf(sampleLine, begin, "APIServer", Field::system, sampleLine.find(':', sampleLine.find('['))),
             runOf(sampleLine, begin, "Started the API server", Field::message),
         };

@@ -3,13 +3,14 @@
 // seconds of the scheduler, then the logs), the releases link and the stop confirmation.
 #include "app/ui/containers/ContainerSystemView.h"
 #include "app/ui/containers/ContainerRuntimeHeaderCard.h"
+#include "app/ui/containers/ContainerSystemLogsPanel.h"
 #include "app/ui/containers/ContainerSystemStatusCard.h"
-#include "app/ui/kit/CardFrame.h"
 
 #include "../help/RecordingWorkspace.h"
 #include "app/state/FakeContainerStateTest.h"
 #include "app/state/WebAddresses.h"
 #include "app/ui/kit/ConfirmationDialog.h"
+#include "app/ui/kit/LogTextView.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/SymbolRegistry.h"
@@ -86,7 +87,7 @@ TEST_P(ContainerSystemViewStatusTest, ShowsTheStatusWithItsSymbolAndTheButtonsIt
     EXPECT_EQ(card.stopButton()->isEnabled(), test.stopEnabled);
     EXPECT_EQ(visibleButtons(card), (std::vector<std::string>{"Start", "Stop"}));
     EXPECT_FALSE(card.unavailableLabel()->isVisibleTo(&page));
-    EXPECT_TRUE(page.logsCard()->isVisibleTo(&page));
+    EXPECT_TRUE(page.logsPanel()->isVisibleTo(&page));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,7 +150,7 @@ TEST_P(ContainerSystemViewHealthTest, APIModeShowsTheHealthAndNoStartStopOrLogs)
     EXPECT_TRUE(header.healthDetailLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(page.serviceManagementCard()->isVisibleTo(&page));
     EXPECT_FALSE(page.statusCard()->isVisibleTo(&page));
-    EXPECT_FALSE(page.logsCard()->isVisibleTo(&page));
+    EXPECT_FALSE(page.logsPanel()->isVisibleTo(&page));
     EXPECT_EQ(visibleButtons(page), (std::vector<std::string>{"Refresh"}));
     // The command's name is inline code; the backticks are not shown.
     EXPECT_EQ(header.apiNoteLabel()->textFormat(), Qt::RichText);
@@ -219,7 +220,7 @@ TEST_F(ContainerSystemViewTest, WithoutAContainerOnlyTheHeaderAndTheLinkShowAndN
     EXPECT_FALSE(header.installedForm()->isVisible());
     EXPECT_FALSE(page.serviceManagementCard()->isVisible());
     EXPECT_FALSE(page.statusCard()->isVisible());
-    EXPECT_FALSE(page.logsCard()->isVisible());
+    EXPECT_FALSE(page.logsPanel()->isVisible());
     EXPECT_EQ(visibleButtons(page), (std::vector<std::string>{"View GitHub Releases"}));
     EXPECT_EQ(symbolName(header.releasesLink()), "arrow.up.right.square");
 
@@ -322,7 +323,7 @@ TEST_F(ContainerSystemViewTest, StartStartsTheSystemAndAModeChangeRelaysThePageW
     state->AppStateFields::setContainerBackendMode(ContainerBackendMode::api);
     EXPECT_TRUE(page.serviceManagementCard()->isVisible());
     EXPECT_FALSE(page.statusCard()->isVisible());
-    EXPECT_FALSE(page.logsCard()->isVisible());
+    EXPECT_FALSE(page.logsPanel()->isVisible());
     EXPECT_TRUE(page.headerCard()->apiForm()->isVisible());
     EXPECT_EQ(screenTaskCounter()->running, 0) << "the work on show is not repeated";
     EXPECT_EQ(recordedCalls().size(), shownCalls);
@@ -335,7 +336,7 @@ TEST_F(ContainerSystemViewTest, TheRunningPageShowsTheSystemLogColouredByItsFiel
     for (const char* message : {"Started the API server", "Registered plugin container-network-vmnet",
                                 "Listening on the XPC service", "Created container web"}) {
         log << "2026-12-16 15:40:54.123456-0800 0x1a2b3c  Default     0x0       412    0    "
-               "container-apiserver: [com.apple.container:APIServer] "
+               "container-apiserver: [div.azeva.ririzurud:APIServer] "
             << message << "\n";
     }
     log.close();
@@ -345,9 +346,10 @@ TEST_F(ContainerSystemViewTest, TheRunningPageShowsTheSystemLogColouredByItsFiel
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     settle();
-    EXPECT_TRUE(page.logsCard()->isVisible());
+    EXPECT_TRUE(page.logsPanel()->isVisible());
     EXPECT_NE(state->systemLogsOutput().find("Created container web"), std::string::npos);
-    EXPECT_GT(page.logsCard()->height(), page.statusCard()->height()) << "the logs take the height left";
+    EXPECT_GT(page.logsPanel()->height(), page.statusCard()->height()) << "the logs take the height left";
+    EXPECT_GT(page.logsPanel()->textView()->height(), page.logsPanel()->height() / 2) << "and the text most of it";
     saveScreenshot(page, "container-system-page");
 }
 

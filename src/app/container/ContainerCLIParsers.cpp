@@ -1,11 +1,11 @@
 #include "app/container/ContainerCLIParsers.h"
 
+#include "app/base/ByteCountText.h"
 #include "app/base/JsonReader.h"
 #include "app/base/JsonText.h"
 #include "app/base/TextPattern.h"
 #include "app/base/UnicodeText.h"
 #include "app/container/ContainerJsonPaths.h"
-#include "app/base/ByteCountText.h"
 #include "app/model/ContainerStatsPayload.h"
 #include "app/model/DisplayDateFormatter.h"
 #include "app/model/LocalizedTextOrder.h"

@@ -3,6 +3,7 @@
 // captured run fills the command panel and can be repeated, and a TTY run opens one terminal through the real
 // launchers (a recording x-terminal-emulator script first on PATH).
 #include "ContainerMachinePageTest.h"
+#include "RecordingTerminal.h"
 
 #include "app/terminal/TerminalConfig.h"
 #include "app/ui/containers/ContainerMachineCommandBar.h"
@@ -15,8 +16,7 @@
 
 #include <gmock/gmock.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <optional>
 
 namespace pallinor::test {
 namespace {
@@ -28,33 +28,20 @@ class ContainerMachineViewCommandBarTest : public ContainerMachinePageTest {
 protected:
     void SetUp() override {
         ContainerMachinePageTest::SetUp();
-        savedPath_ = std::getenv("PATH");
-        const std::filesystem::path bin = tempPath() / "terminal-bin";
-        std::filesystem::create_directories(bin);
-        std::ofstream(bin / "x-terminal-emulator")
-            << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << (tempPath() / "terminal.txt").string() << "'\n";
-        std::filesystem::permissions(bin / "x-terminal-emulator", std::filesystem::perms::owner_all);
-        ::setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
+        terminal_.emplace(tempPath());
     }
 
     void TearDown() override {
-        ::setenv("PATH", savedPath_.c_str(), 1);
+        terminal_.reset();
         ContainerMachinePageTest::TearDown();
     }
 
     ContainerMachineCommandBar& bar() const { return *page_->commandBar(); }
 
-    std::vector<std::string> terminalLines() const {
-        std::vector<std::string> lines;
-        std::ifstream record(tempPath() / "terminal.txt");
-        for (std::string line; std::getline(record, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> terminalLines() const { return terminal_->lines(); }
 
 private:
-    std::string savedPath_;
+    std::optional<RecordingTerminal> terminal_;
 };
 
 TEST_F(ContainerMachineViewCommandBarTest, ABlankCommandIsNeverSentAndFlashesTheFieldOrKeepsItsTextCue) {

@@ -1,6 +1,8 @@
 // The Containers page's wired controls pressed on a shown page over the fake `container`'s running container:
 // Logs and View Logs fill the logs panel, Inspect and Run Command the command panel, and Run Command with TTY
 // opens one terminal (a recording x-terminal-emulator script first on PATH).
+#include "RecordingTerminal.h"
+
 #include "app/ui/containers/ContainerActionRow.h"
 #include "app/ui/containers/ContainerCommandRow.h"
 #include "app/ui/containers/ContainerContextMenu.h"
@@ -22,9 +24,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace pallinor::test {
 namespace {
@@ -36,19 +38,13 @@ class ContainersViewControlsTest : public FakeContainerStateTest {
 protected:
     void SetUp() override {
         FakeContainerStateTest::SetUp();
-        savedPath_ = std::getenv("PATH");
-        const std::filesystem::path bin = tempPath() / "terminal-bin";
-        std::filesystem::create_directories(bin);
-        std::ofstream(bin / "x-terminal-emulator")
-            << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << (tempPath() / "terminal.txt").string() << "'\n";
-        std::filesystem::permissions(bin / "x-terminal-emulator", std::filesystem::perms::owner_all);
-        ::setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
+        terminal_.emplace(tempPath());
         std::filesystem::create_directories(stateDirectory() / "logs");
         std::ofstream(stateDirectory() / "logs" / "web.out") << "web log\n";
     }
 
     void TearDown() override {
-        ::setenv("PATH", savedPath_.c_str(), 1);
+        terminal_.reset();
         FakeContainerStateTest::TearDown();
     }
 
@@ -58,17 +54,10 @@ protected:
         drain(*state);
     }
 
-    std::vector<std::string> terminalLines() const {
-        std::vector<std::string> lines;
-        std::ifstream record(tempPath() / "terminal.txt");
-        for (std::string line; std::getline(record, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> terminalLines() const { return terminal_->lines(); }
 
 private:
-    std::string savedPath_;
+    std::optional<RecordingTerminal> terminal_;
 };
 
 TEST_F(ContainersViewControlsTest, TheWiredControlsFillThePanelsAndOpenOneTerminal) {

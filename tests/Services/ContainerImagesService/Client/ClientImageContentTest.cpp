@@ -2,31 +2,14 @@
 // rules, and through the fake images service for what the reads ask of it.
 #include "ImagesServiceClientTest.h"
 
-#include "Cofferly/LocalBlobStore.h"
-#include "Services/ContainerImagesService/Client/ClientImage.h"
-#include "support/TemporaryDirectory.h"
-
 #include <gtest/gtest.h>
 
 namespace ContainerImagesServiceClient::test {
 namespace {
 
 using Cofferly::OCIPlatform;
-using pallinor::test::OCILayoutBuilder;
 
-class ClientImageContentTest : public pallinor::test::TemporaryDirectoryTest {
-protected:
-    void SetUp() override {
-        TemporaryDirectoryTest::SetUp();
-        layout = std::make_unique<OCILayoutBuilder>(tempPath() / "layout");
-        store = std::make_shared<Cofferly::LocalBlobStore>(tempPath() / "layout");
-    }
-
-    ClientImage local(const BuiltImage& image) const { return ClientImage(image.description, store); }
-
-    std::unique_ptr<OCILayoutBuilder> layout;
-    std::shared_ptr<Cofferly::LocalBlobStore> store;
-};
+using ClientImageContentTest = LocalLayoutTest;
 
 TEST_F(ClientImageContentTest, ReadsThePlatformsManifestAndConfiguration) {
     const BuiltImage image = buildImage(*layout, "docker.io/library/app:1",

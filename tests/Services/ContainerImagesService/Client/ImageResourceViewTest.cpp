@@ -2,10 +2,7 @@
 // reference, and the entries passed over.
 #include "ImagesServiceClientTest.h"
 
-#include "Cofferly/LocalBlobStore.h"
-#include "Services/ContainerImagesService/Client/ClientImage.h"
 #include "app/base/InternetDateTime.h"
-#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +13,13 @@ using Cofferly::OCIPlatform;
 using pallinor::Date;
 using pallinor::test::OCILayoutBuilder;
 
-class ImageResourceViewTest : public pallinor::test::TemporaryDirectoryTest {
+class ImageResourceViewTest : public LocalLayoutTest {
 protected:
-    void SetUp() override {
-        TemporaryDirectoryTest::SetUp();
-        layout = std::make_unique<OCILayoutBuilder>(tempPath() / "layout");
-        store = std::make_shared<Cofferly::LocalBlobStore>(tempPath() / "layout");
-    }
-
-    ClientImage local(const BuiltImage& image) const { return ClientImage(image.description, store); }
-
     // The stored bytes of one entry: the manifest, its configuration and its layer.
     std::int64_t entrySize(const BuiltImage& image, std::size_t entry) const {
         const auto manifest = store->get<Cofferly::OCIManifest>(image.entries[entry].digest);
         return image.entries[entry].size + manifest->config.size + manifest->layers.at(0).size;
     }
-
-    std::unique_ptr<OCILayoutBuilder> layout;
-    std::shared_ptr<Cofferly::LocalBlobStore> store;
 };
 
 TEST_F(ImageResourceViewTest, OneVariantPerReadablePlatformInIndexOrder) {

@@ -5,10 +5,13 @@
 
 #include "APIServerClientTest.h"
 
+#include "support/TemporaryDirectory.h"
 #include "support/registry/OCILayoutBuilder.h"
 
+#include "Cofferly/LocalBlobStore.h"
 #include "ContainerPersistence/ContainerSystemConfig.h"
 #include "ContainerResource/Image/ImageDescription.h"
+#include "Services/ContainerImagesService/Client/ClientImage.h"
 
 #include <memory>
 #include <optional>
@@ -43,6 +46,21 @@ struct BuiltImage {
 BuiltImage buildImage(pallinor::test::OCILayoutBuilder& layout, const std::string& reference,
                       const std::vector<PlatformImage>& platforms,
                       const std::map<std::string, std::string>& indexAnnotations = {});
+
+// Images read without the transport: an OCI layout the test builds, read through a local blob store.
+class LocalLayoutTest : public pallinor::test::TemporaryDirectoryTest {
+protected:
+    void SetUp() override {
+        TemporaryDirectoryTest::SetUp();
+        layout = std::make_unique<pallinor::test::OCILayoutBuilder>(tempPath() / "layout");
+        store = std::make_shared<Cofferly::LocalBlobStore>(tempPath() / "layout");
+    }
+
+    ClientImage local(const BuiltImage& image) const { return ClientImage(image.description, store); }
+
+    std::unique_ptr<pallinor::test::OCILayoutBuilder> layout;
+    std::shared_ptr<Cofferly::LocalBlobStore> store;
+};
 
 class ImagesServiceClientTest : public ContainerAPIClient::test::APIServerClientTest {
 protected:

@@ -46,6 +46,12 @@ std::unique_ptr<AppState> AppStateHarness::makeState() const {
     return std::make_unique<AppState>(makeDependencies());
 }
 
+std::unique_ptr<AppState> AppStateHarness::makeState(UITestFixture fixture) const {
+    AppStateDependencies dependencies = makeDependencies();
+    dependencies.uiTestFixture = fixture;
+    return std::make_unique<AppState>(std::move(dependencies));
+}
+
 void AppStateHarness::drain(const AppState& state) {
     ASSERT_TRUE(BackgroundTasks::drain(state.backgroundTaskCounter()));
 }

@@ -33,6 +33,8 @@ public:
 
     AppStateDependencies makeDependencies() const;
     std::unique_ptr<AppState> makeState() const;
+    // The state as a UI-test fixture fills it at its start.
+    std::unique_ptr<AppState> makeState(UITestFixture fixture) const;
 
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     std::shared_ptr<SymmetricKeyStore> keyStore = std::make_shared<InMemorySymmetricKeyStore>();

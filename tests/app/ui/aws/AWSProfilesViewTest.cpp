@@ -194,9 +194,8 @@ TEST_F(AWSProfilesViewTest, SwitchingTheProxyOffOnThePageLandsOnPreferencesAndTh
 
 TEST(AWSProfilesViewFixtureTest, ThePageOfTheBuildAndAWSFilesFixture) {
     AppStateHarness harness;
-    AppStateDependencies dependencies = harness.makeDependencies();
-    dependencies.uiTestFixture = UITestFixture::phase5dBuildAWSFiles;
-    AppState state(std::move(dependencies));
+    const std::unique_ptr<AppState> fixtureState = harness.makeState(UITestFixture::phase5dBuildAWSFiles);
+    AppState& state = *fixtureState;
     {
         AWSProfilesView page(state);
         page.resize(1000, 760);

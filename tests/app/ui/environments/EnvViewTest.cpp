@@ -297,9 +297,8 @@ TEST_F(EnvViewTest, EscapeClosesTheSheetAndClearsBothTexts) {
 
 TEST(EnvViewFixtureTest, ThePageOfTheResourcesFixture) {
     AppStateHarness harness;
-    AppStateDependencies dependencies = harness.makeDependencies();
-    dependencies.uiTestFixture = UITestFixture::phase5bResources;
-    AppState state(std::move(dependencies));
+    const std::unique_ptr<AppState> fixtureState = harness.makeState(UITestFixture::phase5bResources);
+    AppState& state = *fixtureState;
     {
         EnvView page(state);
         page.resize(1100, 560);
@@ -325,9 +324,8 @@ TEST(EnvViewFixtureTest, AKeyOnlyRowIsTintedMoreUnderIncreasedContrast) {
         bool increaseContrast_;
     };
     AppStateHarness harness;
-    AppStateDependencies dependencies = harness.makeDependencies();
-    dependencies.uiTestFixture = UITestFixture::phase5bResources;
-    AppState state(std::move(dependencies));
+    const std::unique_ptr<AppState> fixtureState = harness.makeState(UITestFixture::phase5bResources);
+    AppState& state = *fixtureState;
     {
         EnvView page(state);
         page.resize(1100, 560);

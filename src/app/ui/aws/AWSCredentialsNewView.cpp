@@ -3,6 +3,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/state/AppState.h"
 #include "app/ui/aws/AWSProfileFormRules.h"
+#include "app/ui/kit/BusyIndicator.h"
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ScreenTasks.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,9 +41,7 @@ AWSCredentialsNewView::AWSCredentialsNewView(AppState& state, QWidget* parent)
     auto* progressLayout = static_cast<QVBoxLayout*>(progress_->layout());
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* spinner = new QProgressBar(progress_);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
+    auto* spinner = new BusyIndicator(progress_);
     spinner->setFixedSize(48, 10);
     row->addWidget(spinner);
     row->addWidget(makeHelpText(QStringLiteral("Validating with aws sts get-caller-identity..."), progress_));

@@ -1,6 +1,7 @@
 // One keystroke in the Docker run form with all 97 options switched on and filled: the field's edit, every check
 // and one sync() of the whole form, on the offscreen platform. The baseline is the checks alone over the same
 // options, so the ratio shows what the widgets add. Goal: under 2 ms, and within 3 times the checks.
+#include "AlternatingKeystrokes.h"
 #include "BaselineReporter.h"
 #include "OfflineFormState.h"
 
@@ -58,14 +59,9 @@ Form& form() {
     return shared;
 }
 
-// A letter, then its deletion: the field stays short, so every sample judges the same texts.
 void keystroke(benchmark::State& state) {
     Form& f = form();
-    bool typing = true;
-    for (auto _ : state) {
-        QTest::keyClick(f.name, typing ? Qt::Key_A : Qt::Key_Backspace);
-        typing = !typing;
-    }
+    pallinor::bench::typeAndDeleteEachIteration(state, f.name);
 }
 BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 

@@ -2,6 +2,7 @@
 // sets of 50 variables each: the field's edit, the row's change, the save of every set (each sealed anew) and the
 // page's redraw of what changed. The baseline is the same save alone (AppState::updateCurrentEnvironment over the
 // page's rows), so the ratio shows what the page adds. Goal: within 1.5 times the save alone.
+#include "AlternatingKeystrokes.h"
 #include "BaselineReporter.h"
 #include "OfflineFormState.h"
 
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <cstdio>
 #include <memory>
@@ -64,14 +64,9 @@ Page& page() {
     return shared;
 }
 
-// A letter, then its deletion, so every sample saves a value of the same length.
 void valueKeystroke(benchmark::State& state) {
     Page& p = page();
-    bool typing = true;
-    for (auto _ : state) {
-        QTest::keyClick(p.value, typing ? Qt::Key_A : Qt::Key_Backspace);
-        typing = !typing;
-    }
+    pallinor::bench::typeAndDeleteEachIteration(state, p.value);
 }
 BENCHMARK(valueKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 

@@ -2,6 +2,7 @@
 // one sync() of the whole form, on the offscreen platform. The baseline is the validators alone over the same
 // options, so the ratio shows what the widgets add; a keystroke in a bare line edit shows the field's own share.
 // Goal: under 2 ms, and within 3 times the validators.
+#include "AlternatingKeystrokes.h"
 #include "BaselineReporter.h"
 #include "OfflineFormState.h"
 
@@ -57,14 +58,9 @@ Form& form() {
     return shared;
 }
 
-// A letter, then its deletion: the field stays short, so every sample judges the same texts.
 void keystroke(benchmark::State& state) {
     Form& f = form();
-    bool typing = true;
-    for (auto _ : state) {
-        QTest::keyClick(f.name, typing ? Qt::Key_A : Qt::Key_Backspace);
-        typing = !typing;
-    }
+    pallinor::bench::typeAndDeleteEachIteration(state, f.name);
 }
 BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
@@ -72,11 +68,7 @@ BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 void bareFieldKeystroke(benchmark::State& state) {
     QLineEdit field;
     field.show();
-    bool typing = true;
-    for (auto _ : state) {
-        QTest::keyClick(&field, typing ? Qt::Key_A : Qt::Key_Backspace);
-        typing = !typing;
-    }
+    pallinor::bench::typeAndDeleteEachIteration(state, &field);
 }
 BENCHMARK(bareFieldKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 

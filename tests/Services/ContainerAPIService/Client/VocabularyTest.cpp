@@ -1,13 +1,12 @@
 // The API server's vocabulary: every route and key text against the names as the service spells them, exact
 // conversion back, and the typed accessors' value kinds.
+#include "VocabularyCheck.h"
+
 #include "Services/ContainerAPIService/Client/XPCKeys.h"
 #include "Services/ContainerAPIService/Client/XPCMessageVocabulary.h"
 #include "Services/ContainerAPIService/Client/XPCRoute.h"
 
 #include <gtest/gtest.h>
-
-#include <iterator>
-#include <sstream>
 
 namespace ContainerAPIClient {
 namespace {
@@ -33,27 +32,8 @@ constexpr const char* keyNames =
     "volumeSize volumeDriver volumeDriverOpts volumeLabels volumeReadonly volumeContainerId statistics "
     "containerSize listFilters diskUsageStats sourcePath destinationPath fileMode createParents";
 
-std::vector<std::string> words(const char* text) {
-    std::istringstream stream(text);
-    return {std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>()};
-}
-
-// Walks the enumeration in declaration order: each case's text is the listed name, and the name converts back
-// to that case alone; a name differing only in letter case converts to none.
-template<class Case>
-void expectVocabulary(const char* listed, std::string_view (*name)(Case),
-                      std::optional<Case> (*fromName)(std::string_view)) {
-    const std::vector<std::string> names = words(listed);
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        const auto value = static_cast<Case>(index);
-        EXPECT_EQ(name(value), names[index]) << "case " << index;
-        EXPECT_EQ(fromName(names[index]), value) << names[index];
-        std::string variant = names[index];
-        variant[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(variant[0])));
-        EXPECT_EQ(fromName(variant), std::nullopt) << variant;
-    }
-    EXPECT_EQ(name(static_cast<Case>(names.size())), "") << "more cases than the service names";
-}
+using ContainerAPIClient::test::expectVocabulary;
+using ContainerAPIClient::test::words;
 
 TEST(XPCKeysVocabulary, RoutesAreTheServiceNamesInOrder) {
     EXPECT_EQ(words(routeNames).size(), 36u);

@@ -1,13 +1,12 @@
 // The images service's vocabulary: every route and key text against the names as the service spells them, and
 // exact conversion back.
+#include "VocabularyCheck.h"
+
 #include "Services/ContainerAPIService/Client/XPCMessageVocabulary.h"
 #include "Services/ContainerImagesService/Client/ImagesServiceXPCKeys.h"
 #include "Services/ContainerImagesService/Client/ImagesServiceXPCRoute.h"
 
 #include <gtest/gtest.h>
-
-#include <iterator>
-#include <sstream>
 
 namespace ContainerImagesServiceClient {
 namespace {
@@ -25,25 +24,8 @@ constexpr const char* keyNames =
     "insecureFlag garbageCollect maxConcurrentDownloads forceLoad rejectedMembers digest digests directory "
     "contentPath imageSize ingestSessionId activeImageReferences totalCount activeCount reclaimableSize";
 
-std::vector<std::string> words(const char* text) {
-    std::istringstream stream(text);
-    return {std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>()};
-}
-
-template<class Case>
-void expectVocabulary(const char* listed, std::string_view (*name)(Case),
-                      std::optional<Case> (*fromName)(std::string_view)) {
-    const std::vector<std::string> names = words(listed);
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        const auto value = static_cast<Case>(index);
-        EXPECT_EQ(name(value), names[index]) << "case " << index;
-        EXPECT_EQ(fromName(names[index]), value) << names[index];
-        std::string variant = names[index];
-        variant[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(variant[0])));
-        EXPECT_EQ(fromName(variant), std::nullopt) << variant;
-    }
-    EXPECT_EQ(name(static_cast<Case>(names.size())), "") << "more cases than the service names";
-}
+using ContainerAPIClient::test::expectVocabulary;
+using ContainerAPIClient::test::words;
 
 TEST(ImagesServiceVocabulary, RoutesAreTheServiceNamesInOrder) {
     EXPECT_EQ(words(routeNames).size(), 20u);

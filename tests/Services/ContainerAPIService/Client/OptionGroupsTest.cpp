@@ -1,4 +1,5 @@
 #include "Services/ContainerAPIService/Client/FlagDeclaring.h"
+#include "Services/ContainerAPIService/Client/MachineManagementFlags.h"
 #include "Services/ContainerAPIService/Client/ManagementFlags.h"
 #include "Services/ContainerAPIService/Client/ProcessFlags.h"
 #include "Services/ContainerAPIService/Client/SettingFlags.h"
@@ -209,6 +210,34 @@ TEST(OptionGroupsTest, AReadBeforeFillingIsAConfigurationError) {
     } catch (const CLI::Error& error) {
         EXPECT_NE(std::string(error.what()).find("'tty'"), std::string::npos);
     }
+}
+
+// The machine group shares its names with the container group, so it stands on a command of its own.
+TEST(OptionGroupsTest, MachineManagementFillsFromAParseAndRefusesAnEarlyRead) {
+    struct Row {
+        List arguments;
+        std::string arch;
+        std::string os;
+        std::optional<std::string> platform;
+    };
+    const std::vector<Row> rows = {
+        {{}, "arm64", "linux", std::nullopt},
+        {{"-a", "amd64", "--os", "freebsd"}, "amd64", "freebsd", std::nullopt},
+        {{"--arch", "riscv64", "--platform", "linux/amd64"}, "riscv64", "linux", "linux/amd64"},
+    };
+    for (const Row& row : rows) {
+        CLI::App app("machine create");
+        MachineManagement machine;
+        machine.declare(app);
+        parseCommandLine(app, row.arguments);
+        EXPECT_EQ(*machine.arch, row.arch);
+        EXPECT_EQ(*machine.os, row.os);
+        EXPECT_EQ(*machine.platform, row.platform);
+    }
+    const MachineManagement unfilled;
+    EXPECT_THROW((void)*unfilled.arch, ConfigurationError);
+    EXPECT_THROW((void)*unfilled.platform, ConfigurationError);
+    EXPECT_EQ(unfilled.os.declaration().defaultValue, "linux");
 }
 
 class KernelOptionTest : public pallinor::test::TemporaryDirectoryTest {};

@@ -2,7 +2,7 @@
 
 #include "app/aws/AWSDateCoding.h"
 #include "app/aws/AWSProxyError.h"
-#include "app/aws/FileReplacement.h"
+#include "app/base/AtomicFile.h"
 #include "app/base/Base64.h"
 #include "app/base/PrivateFolder.h"
 #include "app/base/SecureRandom.h"

@@ -2,7 +2,7 @@
 
 #include "app/aws/AWSProfileStoreError.h"
 #include "app/aws/AWSProxyError.h"
-#include "app/aws/FileReplacement.h"
+#include "app/base/AtomicFile.h"
 #include "app/base/UnicodeText.h"
 #include "app/base/Utf8.h"
 #include "app/model/LocalizedTextOrder.h"

@@ -1,10 +1,11 @@
 #include "app/base/AtomicFile.h"
 
+#include "app/base/SecureRandom.h"
+
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,30 @@ void createPrivateFolders(const std::filesystem::path& folder) {
     }
 }
 
+std::string randomSuffix() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string suffix;
+    for (const std::uint8_t byte : secureRandomBytes(6)) {
+        suffix.push_back(digits[byte >> 4]);
+        suffix.push_back(digits[byte & 0x0F]);
+    }
+    return suffix;
+}
+
+std::optional<mode_t> finalModeFor(const std::filesystem::path& path, FileMode mode) {
+    if (!mode.keepsExisting) {
+        return mode.mode;
+    }
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        return existing.st_mode & 07777;
+    }
+    if (errno != ENOENT) {
+        failWithErrno(errno, "cannot read the mode of", path);
+    }
+    return mode.mode;
+}
+
 void writeAll(int descriptor, std::string_view content, const std::filesystem::path& path) {
     while (!content.empty()) {
         const ssize_t written = ::write(descriptor, content.data(), content.size());
@@ -57,28 +82,22 @@ void syncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content, std::filesystem::perms mode) {
-    const std::filesystem::path folder = path.parent_path();
-    if (!folder.empty()) {
-        createPrivateFolders(folder);
-    }
-    const std::string pattern = path.string() + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+void replaceFile(const std::filesystem::path& path, std::string_view content, FileMode mode) {
+    const std::optional<mode_t> finalMode = finalModeFor(path, mode);
+    const std::filesystem::path temporary =
+        path.parent_path() / ("." + path.filename().string() + ".tmp-" + randomSuffix());
+    // Created private and widened only once the content is in, so it is never readable with a wider mode.
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, finalMode ? 0600 : 0666);
     if (descriptor < 0) {
-        failWithErrno(errno, "cannot create a temporary file for", path);
+        failWithErrno(errno, "cannot create", temporary);
     }
-    const std::filesystem::path temporary(name.data());
     // Linux releases a descriptor even when close fails, so it is closed exactly once.
     bool open = true;
     try {
-        // mkostemp makes the file 0600; any other mode is set before the content arrives.
-        if (mode != (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write) &&
-            ::fchmod(descriptor, static_cast<mode_t>(mode & std::filesystem::perms::mask)) != 0) {
+        writeAll(descriptor, content, temporary);
+        if (finalMode && ::fchmod(descriptor, *finalMode) != 0) {
             failWithErrno(errno, "cannot set the mode of", temporary);
         }
-        writeAll(descriptor, content, temporary);
         if (::fsync(descriptor) != 0) {
             failWithErrno(errno, "cannot flush", temporary);
         }
@@ -98,7 +117,15 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
         ::unlink(temporary.c_str());
         failWithErrno(error, "cannot replace", path);
     }
-    syncFolder(folder);
+    syncFolder(path.parent_path());
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content, std::filesystem::perms mode) {
+    const std::filesystem::path folder = path.parent_path();
+    if (!folder.empty()) {
+        createPrivateFolders(folder);
+    }
+    replaceFile(path, content, FileMode::exactly(static_cast<mode_t>(mode & std::filesystem::perms::mask)));
 }
 
 } // namespace pallinor

@@ -38,6 +38,26 @@ TEST_F(AtomicFileTest, ReplacesTheFileInPrivateFoldersLeavingNothingElse) {
     EXPECT_EQ(test::readFile(path), "shared");
 }
 
+TEST_F(AtomicFileTest, ReplaceFileTakesTheCallersMode) {
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    const fs::path path = tempPath() / "file";
+    replaceFile(path, "new", FileMode::keepExisting(0640));
+    EXPECT_EQ(modeOf(path), 0640u);
+    ::chmod(path.c_str(), 0604);
+    replaceFile(path, "kept", FileMode::keepExisting(0640));
+    EXPECT_EQ(modeOf(path), 0604u);
+    replaceFile(path, "script", FileMode::exactly(0755));
+    EXPECT_EQ(modeOf(path), 0755u);
+    replaceFile(path, "default", FileMode::systemDefault());
+    EXPECT_EQ(modeOf(path), 0666u & ~umask);
+    EXPECT_EQ(test::readFile(path), "default");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tempPath()), fs::directory_iterator()), 1);
+    // Unlike the private form, it makes no folders.
+    EXPECT_THROW(replaceFile(tempPath() / "missing" / "file", "x", FileMode::systemDefault()), std::system_error);
+    EXPECT_FALSE(fs::exists(tempPath() / "missing"));
+}
+
 TEST_F(AtomicFileTest, FailsNamingThePathAndLeavesTheTargetAlone) {
     test::writeFile(tempPath() / "target", "old");
     // A folder cannot be replaced by a file: the rename fails after the temporary file was written.

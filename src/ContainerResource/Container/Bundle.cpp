@@ -1,5 +1,6 @@
 #include "ContainerResource/Container/Bundle.h"
 
+#include "ContainerResource/Common/BundleFiles.h"
 #include "ContainerResource/Common/FileClone.h"
 
 #include "Cofferly/ContainerRuntimeError.h"
@@ -7,11 +8,6 @@
 
 #include "app/base/AtomicFile.h"
 #include "app/base/FilePath.h"
-
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace ContainerResource {
 namespace {
@@ -127,24 +123,11 @@ fs::path Bundle::filePath(std::string_view fileName) const {
 }
 
 void Bundle::deleteBundle() const {
-    // remove_all answers 0 for a missing folder instead of failing.
-    if (fs::remove_all(path_) == 0) {
-        throw fs::filesystem_error("cannot delete bundle", path_,
-                                   std::make_error_code(std::errc::no_such_file_or_directory));
-    }
+    removeBundleFolder(path_);
 }
 
 std::string Bundle::readText(std::string_view fileName) const {
-    const fs::path file = filePath(fileName);
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw fs::filesystem_error("cannot read", file, std::error_code(errno, std::generic_category()));
-    }
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
-        throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
-    }
-    return text;
+    return readBundleFile(filePath(fileName));
 }
 
 } // namespace ContainerResource

@@ -48,7 +48,6 @@ std::pair<MachineConfiguration, std::optional<MachineResources>> MachineClient::
     announceStage(progressUpdate, "Unpacking image", "entries");
     fetched.getCreateSnapshot(platform, ProgressTaskCoordinator::handler(coordinator->startTask(), progressUpdate),
                               stop);
-    coordinator->finish();
 
     MachineConfiguration configuration(id, fetched.description(), platform, UserSetup::current());
     std::optional<MachineResources> resources;

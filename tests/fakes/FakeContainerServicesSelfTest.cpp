@@ -1,5 +1,5 @@
 // The fake container services themselves: the label filters of a raw containerList, scripted faults, the
-// request log, a container's life, and the daemon's restart and death.
+// request log, a container's life, a machine's life on its bundle, and the daemon's restart and death.
 #include "support/CaseName.h"
 #include "support/services/FakeContainerServicesTest.h"
 
@@ -26,6 +26,7 @@ using test::writeFile;
 
 constexpr const char* apiServer = "div.azeva.ririzurud.apiserver";
 constexpr const char* imagesService = "div.azeva.ririzurud.core.container-core-images";
+constexpr const char* machineService = "div.azeva.ririzurud.core.machine-apiserver";
 
 void setJson(XPCMessage& message, const char* key, const Json& value) {
     const std::string text = dumpJson(value);
@@ -218,6 +219,93 @@ TEST_F(FakeContainerServicesSelfTest, ContainerLifeFromCreateToDelete) {
     char echoed[4] = {};
     ASSERT_EQ(::recv(stream->get(), echoed, sizeof echoed, MSG_WAITALL), 4);
     EXPECT_EQ(std::string(echoed, 4), "ping");
+}
+
+TEST_F(FakeContainerServicesSelfTest, MachineLifeOnItsBundle) {
+    startHost({"machine"});
+    const Json configuration = {{"id", "dev"},
+                                {"image",
+                                 {{"reference", "registry.local/debian:12"},
+                                  {"descriptor",
+                                   {{"mediaType", "application/vnd.oci.image.index.v1+json"},
+                                    {"digest", "sha256:" + std::string(64, 'a')},
+                                    {"size", 512}}}}},
+                                {"platform", {{"os", "linux"}, {"architecture", "arm64"}}},
+                                {"userSetup", {{"username", "dev"}, {"uid", 501}, {"gid", 20}}}};
+    send(machineService, request("createMachine", [&](XPCMessage& m) {
+             setJson(m, "machineConfig", configuration);
+             setJson(m, "machineResources", {{"setupScript", "#!/bin/sh\nuseradd dev\n"}});
+             setJson(m, "bootConfig", {{"cpus", 2}, {"memory", "2g"}});
+         }));
+    const std::filesystem::path bundle = stateDirectory() / "machines" / "dev";
+    EXPECT_EQ(test::fileNamesIn(bundle),
+              (std::vector<std::string>{"boot-config.json", "config.json", "machine.initialized", "rootfs.ext4",
+                                        "rootfs.json", "sbin.machine"}));
+    EXPECT_EQ(readFile(bundle / "sbin.machine" / "create-user.sh"), "#!/bin/sh\nuseradd dev\n");
+    EXPECT_TRUE(readFile(bundle / "rootfs.ext4").starts_with("a small stand-in"));
+
+    const Json listed = replyJson(send(machineService, request("listMachine")), "machines");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["configuration"]["id"], "dev");
+    EXPECT_EQ(listed[0]["status"], "stopped");
+    EXPECT_EQ(listed[0]["bootConfig"]["cpus"], 2);
+    EXPECT_TRUE(listed[0]["createdDate"].is_number());
+    EXPECT_TRUE(listed[0]["diskSize"].is_number_unsigned());
+    EXPECT_EQ(listed[0]["initialized"], false);
+
+    const auto withId = [](XPCMessage& m) {
+        m.set("id", "dev");
+    };
+    send(machineService, request("setDefault", withId));
+    const Json booted = replyJson(
+        send(machineService, request("bootMachine", [](XPCMessage& m) { setJson(m, "dynamicEnv", Json::object()); })),
+        "snapshot");
+    EXPECT_EQ(booted["status"], "running");
+    EXPECT_EQ(booted["initialized"], true);
+    EXPECT_EQ(readFile(bundle / "machine.initialized"), "1");
+
+    send(machineService, request("setConfig", [&](XPCMessage& m) {
+             withId(m);
+             setJson(m, "bootConfig", {{"cpus", 3}});
+         }));
+    EXPECT_EQ(replyJson(send(machineService, request("inspectMachine", withId)), "snapshot")["bootConfig"]["cpus"], 3);
+
+    writeFile(bundle / "stdio.log", "console\n");
+    writeFile(bundle / "vminitd.log", "booting\n");
+    const auto logs = send(machineService, request("logsMachine", withId)).fileHandles("logs");
+    ASSERT_TRUE(logs);
+    EXPECT_EQ(readAll((*logs)[0].get()), "console\n");
+    EXPECT_EQ(readAll((*logs)[1].get()), "booting\n");
+
+    send(machineService, request("stopMachine", withId));
+    send(machineService, request("deleteMachine", withId));
+    EXPECT_FALSE(std::filesystem::exists(bundle));
+    EXPECT_FALSE(send(machineService, request("getDefault")).string("id"));
+    try {
+        send(machineService, request("deleteMachine", withId));
+        ADD_FAILURE() << "deleted twice";
+    } catch (const ContainerRuntimeError& error) {
+        EXPECT_EQ(error.code(), Code::notFound);
+    }
+}
+
+TEST_F(FakeContainerServicesSelfTest, MachineCreationJudgesTheDefinition) {
+    startHost({"machine"});
+    try {
+        send(machineService, request("createMachine", [](XPCMessage& m) {
+                 setJson(m, "machineConfig",
+                         {{"id", "bad_name"},
+                          {"image",
+                           {{"reference", "r"}, {"descriptor", {{"mediaType", "m"}, {"digest", "d"}, {"size", 1}}}}},
+                          {"platform", {{"os", "linux"}, {"architecture", "arm64"}}}});
+                 setJson(m, "bootConfig", Json::object());
+             }));
+        ADD_FAILURE() << "created";
+    } catch (const ContainerRuntimeError& error) {
+        EXPECT_EQ(error.code(), Code::invalidArgument);
+        EXPECT_NE(error.message().find("machine name 'bad_name' must start"), std::string::npos) << error.message();
+    }
+    EXPECT_FALSE(std::filesystem::exists(stateDirectory() / "machines"));
 }
 
 TEST_F(FakeContainerServicesSelfTest, PathsFromRequestsStayInsideTheState) {

@@ -4,6 +4,7 @@
 #include "MachineFixtures.h"
 #include "VocabularyCheck.h"
 
+#include "Services/MachineAPIService/Client/MachineBundle.h"
 #include "Services/MachineAPIService/Client/MachineClient.h"
 #include "Services/MachineAPIService/Client/MachineKeys.h"
 #include "Services/MachineAPIService/Client/MachineRoutes.h"
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+
+#include <unistd.h>
 
 namespace MachineAPIClient::test {
 namespace {
@@ -266,6 +270,59 @@ INSTANTIATE_TEST_SUITE_P(
         TimeoutCase{"stopWaitsAnHour", "stopMachine", 3600s, 1, [](const auto& c) { c.stop("dev"); }, ""},
         TimeoutCase{"inspectWaitsAnHour", "inspectMachine", 3600s, 1, [](const auto& c) { c.inspect("dev"); }, ""}),
     pallinor::test::CaseName());
+
+std::string readAll(const pallinor::FileDescriptor& descriptor) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t count; (count = ::read(descriptor.get(), buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
+// A machine's whole life through one client, with the service's bundle read back from disk at each step.
+TEST_F(MachineClientTest, AMachinesWholeLifeLeavesItsBundleAsEachStepSays) {
+    const MachineClient client(clock());
+    const MachineBundle bundle(stateDirectory() / "machines" / "life");
+    client.create(sampleConfiguration("life"), MachineResources{.setupScript = "#!/bin/sh\necho set up\n"},
+                  bootConfig());
+    EXPECT_EQ(bundle.configuration().id(), "life");
+    EXPECT_EQ(bundle.bootConfig().cpus(), 2);
+    EXPECT_FALSE(bundle.initialized());
+    const auto script = std::filesystem::status(bundle.path / MachineBundle::sbinDirectory / "create-user.sh");
+    EXPECT_EQ(script.permissions() & std::filesystem::perms::all, std::filesystem::perms(0755));
+
+    client.setDefault("life");
+    EXPECT_EQ(client.getDefault(), "life");
+    const MachineSnapshot booted = client.boot(std::nullopt, {{"LANG", "C"}});
+    EXPECT_EQ(booted.id(), "life");
+    EXPECT_EQ(booted.status, ContainerResource::RuntimeStatus::running);
+    EXPECT_TRUE(booted.initialized);
+    EXPECT_TRUE(bundle.initialized());
+    EXPECT_EQ(booted.diskSize, bundle.diskSize());
+    EXPECT_TRUE(booted.createdDate);
+
+    client.setConfig("life", bootConfig().with({{"cpus", "3"}}));
+    EXPECT_EQ(bundle.bootConfig().cpus(), 3);
+    EXPECT_EQ(client.inspect("life").bootConfig.cpus(), 3);
+
+    changeState([](Json& model) {
+        for (Json& machine : model["machines"]) {
+            machine["stdioLog"] = "hello from life\n";
+            machine["bootLog"] = "booting life\n";
+        }
+    });
+    const auto logs = client.logs("life");
+    EXPECT_EQ(readAll(logs[0]), "hello from life\n");
+    EXPECT_EQ(readAll(logs[1]), "booting life\n");
+
+    client.stop("life");
+    EXPECT_EQ(client.inspect("life").status, ContainerResource::RuntimeStatus::stopped);
+    client.remove("life");
+    EXPECT_FALSE(std::filesystem::exists(bundle.path));
+    EXPECT_EQ(client.list().size(), 1u) << "only the fixture's machine";
+    EXPECT_EQ(failureOf([&] { client.inspect("life"); }).causeCode, Code::notFound);
+}
 
 } // namespace
 } // namespace MachineAPIClient::test

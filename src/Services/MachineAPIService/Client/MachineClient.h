@@ -48,8 +48,6 @@ public:
     // A connection to the machine service; nothing is contacted here.
     explicit MachineClient(ContainerXPC::Clock& clock = ContainerXPC::Clock::continuous());
 
-    const std::shared_ptr<ContainerXPC::XPCClient>& xpcClient() const { return xpcClient_; }
-
     // Empty when the reply holds no list.
     std::vector<MachineSnapshot> list(std::stop_token stop = {}) const;
     void create(const MachineConfiguration& configuration, const std::optional<MachineResources>& resources,

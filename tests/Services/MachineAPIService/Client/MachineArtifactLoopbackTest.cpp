@@ -55,9 +55,8 @@ TEST_F(MachineArtifactRealDockerTest, ADockerManifestGivesNoResources) {
     const std::string name = "pallinor/busybox-" + pallinor::test::randomNameSuffix();
     const std::string image = registry.host() + "/" + name + ":local";
     pallinor::RealCLIProcessRunner runner;
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"tag", "busybox:local", image},
-                                                      {"push", image},
-                                                      {"rmi", image}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"tag", "busybox:local", image}, {"push", image}, {"rmi", image}}) {
         const pallinor::CLICommandResult result =
             runner.run(pallinor::test::dockerCLIPath(), arguments, dockerEnvironment(), std::nullopt, 120.0);
         ASSERT_EQ(result.exitCode, 0) << result.stderr;

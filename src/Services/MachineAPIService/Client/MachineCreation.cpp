@@ -13,11 +13,14 @@ using TerminalProgress::ProgressUpdateEvent;
 
 namespace {
 
+// All three fields are read, so a group left unfilled fails the same way whichever of them is set.
 Cofferly::OCIPlatform chosenPlatform(const ContainerAPIClient::Flags::MachineManagement& management) {
+    const std::string& arch = *management.arch;
+    const std::string& os = *management.os;
     if (const std::optional<std::string>& text = *management.platform) {
         return Cofferly::OCIPlatform::parse(*text);
     }
-    return Cofferly::OCIPlatform{*management.os, *management.arch, std::nullopt};
+    return Cofferly::OCIPlatform{os, arch, std::nullopt};
 }
 
 void announceStage(const TerminalProgress::ProgressUpdateHandler& progressUpdate, std::string description,

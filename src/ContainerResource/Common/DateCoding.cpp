@@ -9,6 +9,13 @@ pallinor::Json dateJSON(pallinor::Date date, DateCoding coding) {
     return date.timeIntervalSinceReferenceDate();
 }
 
+std::optional<pallinor::Json> optionalDateJSON(const std::optional<pallinor::Date>& date, DateCoding coding) {
+    if (!date) {
+        return std::nullopt;
+    }
+    return dateJSON(*date, coding);
+}
+
 pallinor::Date readDate(const pallinor::ValueReader& value) {
     return pallinor::Date::sinceReferenceDate(value.read<double>());
 }

@@ -18,6 +18,9 @@ namespace ContainerResource {
 enum class DateCoding { secondsSinceReferenceDate, iso8601 };
 
 pallinor::Json dateJSON(pallinor::Date date, DateCoding coding);
+// None for none, so an absent date is left out of the record.
+std::optional<pallinor::Json> optionalDateJSON(const std::optional<pallinor::Date>& date,
+                                               DateCoding coding = DateCoding::secondsSinceReferenceDate);
 pallinor::Date readDate(const pallinor::ValueReader& value);
 // Absent or null gives none.
 std::optional<pallinor::Date> readOptionalDate(const pallinor::ObjectReader& reader, std::string_view key);

@@ -7,17 +7,6 @@ namespace ContainerResource {
 using pallinor::ObjectReader;
 using pallinor::ObjectWriter;
 
-namespace {
-
-std::optional<pallinor::Json> optionalDateJSON(const std::optional<pallinor::Date>& date, DateCoding coding) {
-    if (!date) {
-        return std::nullopt;
-    }
-    return dateJSON(*date, coding);
-}
-
-} // namespace
-
 std::optional<RuntimeStatus> runtimeStatusFromText(std::string_view value) {
     for (const RuntimeStatus status : allRuntimeStatuses) {
         if (text(status) == value) {

@@ -5,8 +5,8 @@
 #include "app/base/AtomicFile.h"
 #include "app/base/UnicodeText.h"
 #include "app/base/Utf8.h"
-#include "app/model/LocalizedTextOrder.h"
 #include "app/log/Logger.h"
+#include "app/model/LocalizedTextOrder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -36,13 +36,10 @@ struct PersistedMachineConfig {
     }
 
     pallinor::Json toJSON() const {
-        pallinor::ObjectWriter writer;
-        writer.set("configuration", configuration);
-        if (createdDate) {
-            writer.set("createdDate", ContainerResource::dateJSON(
-                                          *createdDate, ContainerResource::DateCoding::secondsSinceReferenceDate));
-        }
-        return writer.take();
+        return pallinor::ObjectWriter()
+            .set("configuration", configuration)
+            .setOptional("createdDate", ContainerResource::optionalDateJSON(createdDate))
+            .take();
     }
 };
 

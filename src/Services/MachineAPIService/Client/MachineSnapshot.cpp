@@ -6,19 +6,6 @@
 #include "app/base/JsonWriter.h"
 
 namespace MachineAPIClient {
-namespace {
-
-using ContainerResource::DateCoding;
-
-std::optional<pallinor::Json> optionalDateJSON(const std::optional<pallinor::Date>& date) {
-    if (!date) {
-        return std::nullopt;
-    }
-    return ContainerResource::dateJSON(*date, DateCoding::secondsSinceReferenceDate);
-}
-
-} // namespace
-
 MachineSnapshot MachineSnapshot::fromJSON(const pallinor::ObjectReader& reader) {
     // The required keys first, in this order: the first fault found is the one reported.
     auto configuration = reader.required<MachineConfiguration>("configuration");
@@ -40,8 +27,8 @@ pallinor::Json MachineSnapshot::toJSON() const {
     return pallinor::ObjectWriter()
         .set("configuration", configuration)
         .set("status", status)
-        .setOptional("startedDate", optionalDateJSON(startedDate))
-        .setOptional("createdDate", optionalDateJSON(createdDate))
+        .setOptional("startedDate", ContainerResource::optionalDateJSON(startedDate))
+        .setOptional("createdDate", ContainerResource::optionalDateJSON(createdDate))
         .setOptional("containerId", containerId)
         .set("bootConfig", bootConfig)
         .setOptional("ipAddress", ipAddress)

@@ -1,20 +1,27 @@
 // The Docker client's costs. Requests: GET /_ping and GET /v1.40/containers/json?all=1 through DockerSocket against
-// the same requests made with bare libcurl on the same socket (goal: at most 1.25 times plus 0.2 ms). Build output:
+// the same requests made with bare libcurl on the same socket (goal: at most 1.25 times plus 0.2 ms). The run
+// form's run action (the body made from the options, create, start) against the same create and start through
+// bare libcurl (goal: at most 1.2 times; the ratio is printed). Build output:
 // 100 MB of engine lines through the line splitter and the formatter (goal: at least 50 MB/s). Statistics: one
 // refresh of 10 running containers (goal: under 4 s). The engine benchmarks need a running engine:
 //   d=$(scripts/start-dockerd); export PALLINOR_TEST_DOCKER_SOCKET=$d/docker.sock
 //   build/bench/docker_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //   scripts/stop-dockerd $d
+#include "BaselineReporter.h"
+
 #include "app/base/Json.h"
 #include "app/docker/DockerBuildOutput.h"
+#include "app/docker/DockerContainerCreateBody.h"
+#include "app/docker/DockerRunOptions.h"
 #include "app/docker/DockerSocket.h"
-#include "app/process/LineSplitter.h"
 #include "app/log/Logger.h"
+#include "app/process/LineSplitter.h"
 #include "app/process/RealCLIProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -87,6 +94,93 @@ BENCHMARK_CAPTURE(throughBareCurl, containers, std::string("/v1.40/containers/js
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// A run form with a few options on, as a user fills it; the containers print nothing and exit at once.
+pallinor::DockerRunOptions runFormOptions() {
+    pallinor::DockerRunOptions options;
+    options.entrypointEnabled = true;
+    options.entrypointValue = "/bin/true";
+    options.envEnabled = true;
+    options.envValues = {"MODE=bench", "LEVEL=2"};
+    options.labelEnabled = true;
+    options.labelValues = {"pallinor.bench=run"};
+    options.memoryEnabled = true;
+    options.memoryValue = "64m";
+    options.networkEnabled = true;
+    options.networkValue = "none";
+    return options;
+}
+
+// The containers a run benchmark made, removed once it ends.
+void removeContainers(const char* socket, const std::vector<std::string>& ids) {
+    std::vector<std::string> arguments = {"-H", std::string("unix://") + socket, "rm", "-f"};
+    arguments.insert(arguments.end(), ids.begin(), ids.end());
+    pallinor::RealCLIProcessRunner().run("/usr/local/bin/docker", arguments, std::nullopt, std::nullopt, 120.0);
+}
+
+void runActionThroughDockerSocket(benchmark::State& state) {
+    const char* socket = engineSocket();
+    if (socket == nullptr) {
+        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
+        return;
+    }
+    const pallinor::DockerRunOptions options = runFormOptions();
+    std::vector<std::string> ids;
+    for (auto _ : state) {
+        pallinor::Json body = options.makeContainerCreateBody(quietLogger());
+        body["Image"] = "busybox:local";
+        DockerSocket docker(socket, quietLogger());
+        ids.push_back(docker
+                          .runContainer("busybox:local", std::nullopt, DockerSocket::PullPolicy::never,
+                                        *pallinor::serializeContainerCreateBody(body))
+                          .id);
+    }
+    removeContainers(socket, ids);
+}
+BENCHMARK(runActionThroughDockerSocket)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One POST with a JSON body through bare libcurl; the reply's text.
+std::string postThroughBareCurl(const char* socket, const std::string& path, const std::string& body) {
+    std::string reply;
+    const std::string url = "http://localhost" + path;
+    CURL* handle = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(handle, CURLOPT_UNIX_SOCKET_PATH, socket);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendTo);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
+    const CURLcode result = curl_easy_perform(handle);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+    return result == CURLE_OK ? reply : std::string();
+}
+
+void runActionThroughBareCurl(benchmark::State& state) {
+    const char* socket = engineSocket();
+    if (socket == nullptr) {
+        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
+        return;
+    }
+    // The same bytes the client sends, made once: this side pays for no options model.
+    pallinor::Json made = runFormOptions().makeContainerCreateBody(quietLogger());
+    made["Image"] = "busybox:local";
+    const std::string body = *pallinor::serializeContainerCreateBody(made);
+    std::vector<std::string> ids;
+    for (auto _ : state) {
+        const std::string created = postThroughBareCurl(socket, "/v1.40/containers/create", body);
+        const std::size_t start = created.find("\"Id\":\"");
+        if (start == std::string::npos) {
+            state.SkipWithError(("create failed: " + created).c_str());
+            break;
+        }
+        ids.push_back(created.substr(start + 6, 64));
+        postThroughBareCurl(socket, "/v1.40/containers/" + ids.back() + "/start", "");
+    }
+    removeContainers(socket, ids);
+}
+BENCHMARK(runActionThroughBareCurl)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // 100 MB of a build's typical lines, cut into 64 KiB chunks as a reply arrives.
 void buildOutputLines(benchmark::State& state) {
     const std::vector<std::string> samples = {
@@ -126,18 +220,24 @@ void statisticsOfTenContainers(benchmark::State& state) {
     std::vector<std::string> ids;
     const std::string body = pallinor::dumpJson(pallinor::Json{{"Image", "busybox:local"}, {"Cmd", {"sleep", "300"}}});
     for (int index = 0; index < 10; ++index) {
-        ids.push_back(docker.createContainer(std::nullopt, body));
+        ids.push_back(docker.createContainer(std::nullopt, body).id);
         docker.startContainer(ids.back());
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(docker.fetchStats(pallinor::Date::now()));
     }
-    std::vector<std::string> arguments = {"-H", std::string("unix://") + socket, "rm", "-f"};
-    arguments.insert(arguments.end(), ids.begin(), ids.end());
-    pallinor::RealCLIProcessRunner().run("/usr/local/bin/docker", arguments, std::nullopt, std::nullopt, 120.0);
+    removeContainers(socket, ids);
 }
 BENCHMARK(statisticsOfTenContainers)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
+        const auto ours = times.time("runActionThroughDockerSocket");
+        const auto bare = times.time("runActionThroughBareCurl");
+        if (ours && bare) {
+            std::printf("the run action takes %.2f times a bare create and start (goal: 1.2 or less)\n", *ours / *bare);
+        }
+    });
+}

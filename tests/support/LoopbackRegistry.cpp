@@ -9,9 +9,8 @@
 #include <unistd.h>
 
 namespace pallinor::test {
-namespace {
 
-bool answers(int port) {
+bool loopbackPortAnswers(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -21,8 +20,6 @@ bool answers(int port) {
     ::close(fd);
     return connected;
 }
-
-} // namespace
 
 int freeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -45,10 +42,10 @@ LoopbackRegistry::LoopbackRegistry() {
     process_ = StreamingProcess::start(
         {"/usr/bin/docker-registry", {"serve", config.string()}}, [](StreamingProcess::Output, std::string_view) {},
         [](std::int32_t) {});
-    for (int attempt = 0; attempt < 100 && !answers(port); ++attempt) {
+    for (int attempt = 0; attempt < 100 && !loopbackPortAnswers(port); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!answers(port)) {
+    if (!loopbackPortAnswers(port)) {
         throw std::runtime_error("docker-registry did not start on " + host_);
     }
 }

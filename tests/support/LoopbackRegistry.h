@@ -31,5 +31,7 @@ private:
 
 // A TCP port of 127.0.0.1 that nothing listens on right now.
 int freeLoopbackPort();
+// Whether something accepts connections on this port of 127.0.0.1.
+bool loopbackPortAnswers(int port);
 
 } // namespace pallinor::test

@@ -1,5 +1,6 @@
 #include "Cofferly/Registry/OCIRegistryClient.h"
 
+#include "Cofferly/ConcurrentContentHasher.h"
 #include "Cofferly/ContainerRuntimeError.h"
 #include "Cofferly/ContentDigest.h"
 #include "Cofferly/ImageReference.h"
@@ -208,13 +209,14 @@ std::vector<std::uint8_t> OCIRegistryClient::fetchData(const std::string& name, 
     BoundedBody body{expected};
     body.bytes.reserve(expected);
     preferHugePages(body.bytes);
-    ContentHasher hasher;
+    // The room is reserved whole, so the bytes never move while the hasher reads them.
+    ConcurrentContentHasher hasher(body.bytes.data());
     const auto sink = body.sink();
-    const auto hashingSink = [&sink, &hasher](std::string_view piece) {
+    const auto hashingSink = [&sink, &body, &hasher](std::string_view piece) {
         if (!sink(piece)) {
             return false;
         }
-        hasher.update(piece);
+        hasher.publish(body.bytes.size());
         return true;
     };
     const std::string accept = manifest ? "Accept: " + descriptor.mediaType : "Accept: */*";
@@ -231,7 +233,7 @@ std::vector<std::uint8_t> OCIRegistryClient::fetchData(const std::string& name, 
                                                              " than its descriptor's " + std::to_string(expected) +
                                                              " bytes");
     }
-    if (hasher.digest() != descriptor.digest) {
+    if (hasher.finish() != descriptor.digest) {
         throw ContainerRuntimeError(Code::internalError,
                                     "content " + descriptor.digest + " from " + host_ + " does not match its digest");
     }

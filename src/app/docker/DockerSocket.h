@@ -12,14 +12,14 @@
 #include "app/docker/DockerBuildOptions.h"
 #include "app/docker/DockerCreateOptions.h"
 #include "app/docker/DockerTransport.h"
-#include "app/process/ChunkStream.h"
+#include "app/log/Logger.h"
 #include "app/model/ContainerRow.h"
 #include "app/model/ContainerStatsSnapshot.h"
 #include "app/model/DockerInfoPayload.h"
 #include "app/model/ImageRow.h"
-#include "app/log/Logger.h"
 #include "app/model/NetworkRow.h"
 #include "app/model/VolumeRow.h"
+#include "app/process/ChunkStream.h"
 
 #include <chrono>
 #include <initializer_list>
@@ -62,8 +62,13 @@ public:
     // Containers and images.
     std::vector<ContainerRow> fetchContainers();
     std::vector<ImageRow> fetchImages();
-    // The new container's identifier; `name` is left out when empty.
-    std::string createContainer(const std::optional<std::string>& name, const std::string& bodyData);
+    // A created container: its identifier and the engine's warnings about settings it did not apply.
+    struct CreatedContainer {
+        std::string id;
+        std::vector<std::string> warnings;
+    };
+    // The new container; `name` is left out when empty.
+    CreatedContainer createContainer(const std::optional<std::string>& name, const std::string& bodyData);
     // An already running container (304) is fine.
     void startContainer(const std::string& id);
     // Fails with apiError when the engine reports an error in its progress (a 200 reply), with the last one.
@@ -71,9 +76,9 @@ public:
     // By tag, or by full image Id (see imageDeletionReference); the engine removes the image with its last tag.
     void deleteImage(const std::string& reference, bool force);
     // Pull as the policy says, create (pulling once more after a 404 unless `never`), start; the started
-    // container's identifier. A container whose start fails is left in place.
-    std::string runContainer(const std::string& image, const std::optional<std::string>& name, PullPolicy pullPolicy,
-                             const std::string& bodyData);
+    // container with the create's warnings. A container whose start fails is left in place.
+    CreatedContainer runContainer(const std::string& image, const std::optional<std::string>& name,
+                                  PullPolicy pullPolicy, const std::string& bodyData);
     // A reference split at its last ":" unless a "/" follows it; "latest" when there is no tag.
     static std::pair<std::string, std::string> splitImageReference(const std::string& reference);
 

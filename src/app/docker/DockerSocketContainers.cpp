@@ -53,7 +53,8 @@ std::vector<ImageRow> DockerSocket::fetchImages() {
     return parseImages(requestJSON("/v1.40/images/json?all=1"));
 }
 
-std::string DockerSocket::createContainer(const std::optional<std::string>& name, const std::string& bodyData) {
+DockerSocket::CreatedContainer DockerSocket::createContainer(const std::optional<std::string>& name,
+                                                             const std::string& bodyData) {
     std::string path = "/v1.40/containers/create";
     if (name && !name->empty()) {
         // Typed by the user: "&" or "=" in it must not add parameters of their own.
@@ -64,7 +65,16 @@ std::string DockerSocket::createContainer(const std::optional<std::string>& name
     if (!created.is_object() || !created.contains("Id") || !created["Id"].is_string()) {
         throw DockerSocketError::invalidResponse("Missing container Id in create response");
     }
-    return created["Id"].get<std::string>();
+    CreatedContainer container{created["Id"].get<std::string>(), {}};
+    // The engine sends null rather than an empty list when it has nothing to say.
+    if (const auto warnings = created.find("Warnings"); warnings != created.end() && warnings->is_array()) {
+        for (const Json& warning : *warnings) {
+            if (warning.is_string()) {
+                container.warnings.push_back(warning.get<std::string>());
+            }
+        }
+    }
+    return container;
 }
 
 void DockerSocket::startContainer(const std::string& id) {
@@ -100,14 +110,15 @@ void DockerSocket::deleteImage(const std::string& reference, bool force) {
     requireStatus(send("DELETE", path), {200, 202, 204});
 }
 
-std::string DockerSocket::runContainer(const std::string& image, const std::optional<std::string>& name,
-                                       PullPolicy pullPolicy, const std::string& bodyData) {
+DockerSocket::CreatedContainer DockerSocket::runContainer(const std::string& image,
+                                                          const std::optional<std::string>& name, PullPolicy pullPolicy,
+                                                          const std::string& bodyData) {
     if (pullPolicy == PullPolicy::always) {
         pullImage(image);
     }
-    std::string id;
+    CreatedContainer created;
     try {
-        id = createContainer(name, bodyData);
+        created = createContainer(name, bodyData);
     } catch (const DockerSocketError& error) {
         if (error.kind() != DockerSocketError::Kind::apiError || error.statusCode() != 404 ||
             pullPolicy == PullPolicy::never) {
@@ -115,10 +126,10 @@ std::string DockerSocket::runContainer(const std::string& image, const std::opti
         }
         logger_.log("[DockerSocket] Image " + image + " not found locally, pulling before retrying create");
         pullImage(image);
-        id = createContainer(name, bodyData);
+        created = createContainer(name, bodyData);
     }
-    startContainer(id);
-    return id;
+    startContainer(created.id);
+    return created;
 }
 
 } // namespace pallinor

@@ -50,14 +50,14 @@ QCoro::Task<> AppState::runDockerContainer(std::string image, std::optional<std:
                                            std::optional<AWSPreparedLaunch> awsLaunch) {
     QPointer<AppState> self(this);
     setIsBatchActionRunning(true);
-    std::string id;
+    DockerSocket::CreatedContainer created;
     std::exception_ptr failure;
     try {
         auto running = withDockerSocket(false, [image, name, pullPolicy, bodyData](DockerSocket& socket) {
             Logger::shared().log("[AppState] Running docker container from image " + image + " via socket");
             return socket.runContainer(image, name, pullPolicy, bodyData);
         });
-        id = co_await running;
+        created = co_await running;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -74,7 +74,11 @@ QCoro::Task<> AppState::runDockerContainer(std::string image, std::optional<std:
         setIsBatchActionRunning(false);
         co_return;
     }
+    const std::string& id = created.id;
     Logger::shared().log("[AppState] Docker container created and started: " + id);
+    for (const std::string& warning : created.warnings) {
+        Logger::shared().log("[AppState] Docker warning: " + warning);
+    }
     const std::string listedID = id.substr(0, listedIdentifierLength);
     if (awsLaunch) {
         awsProxyManager_.bind(awsLaunch->helperID, listedID);

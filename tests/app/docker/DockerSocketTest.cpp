@@ -87,10 +87,15 @@ TEST_F(DockerSocketTest, InfoFallsBackAndReadsNullPluginListsAsEmpty) {
     EXPECT_TRUE(plugins.valuesByType().at("Authorization").empty());
 }
 
-TEST_F(DockerSocketTest, CreateAcceptsOnly201WithAnId) {
-    serve({{"POST /v1.40/containers/create?name=my%20web", UnixHttpServer::reply(201, R"({"Id":"abc"})")},
+TEST_F(DockerSocketTest, CreateAcceptsOnly201WithAnIdAndKeepsTheWarnings) {
+    serve({{"POST /v1.40/containers/create?name=my%20web",
+            UnixHttpServer::reply(201, R"({"Id":"abc","Warnings":["Weight discarded.","Second."]})")},
+           {"POST /v1.40/containers/create?name=quiet", UnixHttpServer::reply(201, R"({"Id":"def","Warnings":null})")},
            {"POST /v1.40/containers/create", UnixHttpServer::reply(201, R"({"Warnings":[]})")}});
-    EXPECT_EQ(socket_.createContainer("my web", "{}"), "abc");
+    const DockerSocket::CreatedContainer created = socket_.createContainer("my web", "{}");
+    EXPECT_EQ(created.id, "abc");
+    EXPECT_THAT(created.warnings, ElementsAre("Weight discarded.", "Second."));
+    EXPECT_TRUE(socket_.createContainer("quiet", "{}").warnings.empty());
     EXPECT_STREQ(errorOf([this] { socket_.createContainer("", "{}"); }).what(),
                  "Invalid response: Missing container Id in create response");
     server_.reset();

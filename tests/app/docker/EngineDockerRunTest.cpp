@@ -24,8 +24,10 @@ protected:
                        const std::string& image = "pallinor-test:cmd") {
         Json body = options.makeContainerCreateBody(log_.logger());
         body["Image"] = image;
-        const std::string id = socket_->runContainer(image, name(part), DockerSocket::PullPolicy::never,
-                                                     *serializeContainerCreateBody(body));
+        const std::string id =
+            socket_
+                ->runContainer(image, name(part), DockerSocket::PullPolicy::never, *serializeContainerCreateBody(body))
+                .id;
         const CLICommandResult inspected = docker({"inspect", id});
         EXPECT_EQ(inspected.exitCode, 0) << inspected.stderr;
         return parseJson(inspected.stdout).at(0);

@@ -77,7 +77,7 @@ protected:
 
     std::string createSleeper(const std::string& part) {
         const Json body = {{"Image", "busybox:local"}, {"Cmd", {"sleep", "60"}}};
-        return socket_->createContainer(name(part), dumpJson(body));
+        return socket_->createContainer(name(part), dumpJson(body)).id;
     }
 
     std::string prefix_ = "pallinor-dt-" + test::randomNameSuffix() + "-";

@@ -186,7 +186,7 @@ TEST_F(RealDockerTest, EventsOfTheLastHourHoldTheTestsOwnCreateAndStart) {
 
 TEST_F(RealDockerTest, ExecReturnsTheStatusAndLogsCarryBothStreams) {
     const Json body = {{"Image", "busybox:local"}, {"Cmd", {"sh", "-c", "echo out; echo err >&2; sleep 60"}}};
-    const std::string id = socket_->createContainer(name("logs"), dumpJson(body));
+    const std::string id = socket_->createContainer(name("logs"), dumpJson(body)).id;
     socket_->startContainer(id);
     const DockerCLI::ExecResult exec = DockerCLI::execContainer(id, "sh -c 'echo hi; exit 2'", false, false);
     EXPECT_EQ(exec.exitCode, 2);
@@ -243,7 +243,7 @@ TEST_F(RealDockerTest, RunPullsAMissingImageFromTheLoopbackRegistryAsEachPolicyS
     EXPECT_THROW(socket_->runContainer(image, name("never"), DockerSocket::PullPolicy::never, dumpJson(body)),
                  DockerSocketError);
     const std::string id =
-        socket_->runContainer(image, name("missing"), DockerSocket::PullPolicy::missing, dumpJson(body));
+        socket_->runContainer(image, name("missing"), DockerSocket::PullPolicy::missing, dumpJson(body)).id;
     EXPECT_EQ(pullLines(), 1);
     EXPECT_THAT(log_.lines(),
                 Contains("[DockerSocket] Image " + image + " not found locally, pulling before retrying create"));
@@ -262,7 +262,7 @@ TEST_F(RealDockerTest, DirectoryIsListedWithTheHostsGnuFind) {
                        {"Cmd", {"sleep", "60"}},
                        {"Env", {"PATH=/usr/bin:/bin"}},
                        {"HostConfig", {{"Binds", {"/usr:/usr:ro", "/usr/lib:/lib:ro", "/usr/lib64:/lib64:ro"}}}}};
-    const std::string id = socket_->createContainer(name("files"), dumpJson(body));
+    const std::string id = socket_->createContainer(name("files"), dumpJson(body)).id;
     socket_->startContainer(id);
     ASSERT_EQ(
         DockerCLI::execContainer(id, "sh -c 'mkdir -p /tmp/list/sub && printf abc > /tmp/list/file.txt'", false, false)

@@ -2,8 +2,10 @@
 
 #include "app/docker/DockerSocketError.h"
 #include "app/docker/UnixHttpServer.h"
+#include "app/process/RealCLIProcessRunner.h"
 #include "app/state/DockerSocketAccessError.h"
 #include "support/CaseName.h"
+#include "support/LoopbackRegistry.h"
 #include "support/TestPeers.h"
 
 #include <qcoro/qcorotask.h>
@@ -155,6 +157,25 @@ TEST_F(AppStateDockerTest, TheFailureHandlerMarksOnlyAccessConnectionAndPauseFai
     EXPECT_TRUE(state->handleDockerCallFailure(DockerSocketError::apiError(503, "paused")));
     EXPECT_EQ(state->dockerSystemStatus()->status, "paused");
     EXPECT_TRUE(state->dockerNavigationRestricted());
+}
+
+TEST_F(AppStateDockerTest, APausedEngineFailsARunMarksDockerPausedAndStopsTheGrantsServer) {
+    loadPlugins(engine.socketPath());
+    const auto grant = state->awsProxyManager().startHelper(
+        "dev", "eu-west-1", AWSCLIResolver{"/nonexistent/aws", std::make_shared<RealCLIProcessRunner>()},
+        AWSIdentity{"123456789012", "arn:aws:iam::123456789012:user/dev", std::nullopt});
+    ASSERT_TRUE(loopbackPortAnswers(grant.record.port));
+    engine.answer(UnixHttpServer::reply(503, R"({"message":"engine paused"})"));
+    QCoro::waitFor(state->runDockerContainer("busybox:local", std::nullopt, DockerSocket::PullPolicy::never, "{}",
+                                             std::nullopt, AWSPreparedLaunch{grant.record.id, {}}));
+    EXPECT_EQ(state->dockerSystemStatus()->status, "paused");
+    EXPECT_TRUE(state->dockerNavigationRestricted());
+    ASSERT_TRUE(state->activeError());
+    EXPECT_EQ(state->activeError()->title, "Run Container Failed");
+    EXPECT_EQ(state->activeError()->message, "Docker API error (503): engine paused");
+    EXPECT_TRUE(state->awsProxyManager().records().empty());
+    EXPECT_FALSE(loopbackPortAnswers(grant.record.port));
+    EXPECT_FALSE(state->isBatchActionRunning());
 }
 
 TEST_F(AppStateDockerTest, DeletingTheStateDuringADockerCallIsSafe) {

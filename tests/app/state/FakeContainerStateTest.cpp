@@ -8,12 +8,6 @@ Json fault(const std::vector<std::string>& prefix, int exit, const std::string& 
     return {{"argvPrefix", prefix}, {"exit", exit}, {"stderr", stderrText}};
 }
 
-std::string printedDuring(const std::function<void()>& run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
-}
-
 void FakeContainerStateTest::SetUp() {
     FakeContainerTest::SetUp();
     defaults->setString("containerRuntimeLocation", fakeContainerPath());

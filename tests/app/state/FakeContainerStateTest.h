@@ -8,6 +8,7 @@
 #include "AppStateTestSupport.h"
 
 #include "support/FakeContainer.h"
+#include "support/PrintedText.h"
 
 #include <functional>
 #include <map>
@@ -19,9 +20,6 @@ namespace pallinor::test {
 
 // A fault rule of the fake: a command whose words start with `prefix` ends at once with this status and error.
 Json fault(const std::vector<std::string>& prefix, int exit, const std::string& stderrText = {});
-
-// What the application log printed on standard output while `run` ran.
-std::string printedDuring(const std::function<void()>& run);
 
 class FakeContainerStateTest : public FakeContainerTest, public AppStateHarness {
 protected:

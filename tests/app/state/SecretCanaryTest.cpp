@@ -11,6 +11,7 @@
 #include "app/model/EnvVarItem.h"
 #include "app/process/RealCLIProcessRunner.h"
 #include "app/settings/JsonFileUserDefaults.h"
+#include "support/PrintedText.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestPeers.h"
 
@@ -19,7 +20,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -59,29 +59,6 @@ QCoro::Task<> runToEnd(QCoro::Task<> task, std::shared_ptr<FlowEnd> end) {
     }
     end->done = true;
 }
-
-// Standard output captured for as long as the object lives. Checks wait until it is taken, so that gtest's own
-// reports never mix with what Pallinor printed.
-class PrintedText {
-public:
-    PrintedText() { ::testing::internal::CaptureStdout(); }
-    // Given back to the real output when not taken, so that a failure's report printed meanwhile is seen.
-    ~PrintedText() {
-        if (!taken_) {
-            std::fputs(::testing::internal::GetCapturedStdout().c_str(), stdout);
-        }
-    }
-    PrintedText(const PrintedText&) = delete;
-    PrintedText& operator=(const PrintedText&) = delete;
-
-    std::string take() {
-        taken_ = true;
-        return ::testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool taken_ = false;
-};
 
 class SecretCanaryTest : public FakeContainerTest, public AppStateHarness {
 protected:
@@ -299,6 +276,18 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
     const std::string inspection = state->commandOutput();
     const std::string shownInspection = state->commandInvocation();
 
+    // A run of the Docker run form's body with the secret in its environment: the engine gets it, the log of
+    // the run and of its requests does not.
+    const std::string dockerRun = containerName("run");
+    const Json runBody = {{"Image", "busybox:local"},
+                          {"Cmd", {"true"}},
+                          {"Env", {"RUN_TOKEN=" + marker}},
+                          {"HostConfig", {{"NetworkMode", "none"}}}};
+    ASSERT_TRUE(finish(*state, state->runDockerContainer("busybox:local", dockerRun, DockerSocket::PullPolicy::never,
+                                                         runBody.dump(), std::nullopt, std::nullopt)));
+    ASSERT_FALSE(state->activeError()) << state->activeError()->message;
+    const std::string dockerRunEnvironment = docker({"inspect", "--format", "{{json .Config.Env}}", dockerRun}).stdout;
+
     // A static AWS profile whose secret key is the marker, served by a grant's server to the real AWS command
     // line in a container. A container's fetch waits two seconds only, less than a first resolution through `aws`
     // may take on a busy machine, so a request from here fills the server's cache first.
@@ -326,6 +315,7 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
     EXPECT_THAT(runCall, Contains("FORM_TOKEN=" + marker));
     EXPECT_EQ(loginInput, marker + "\n");
     EXPECT_THAT(inspection, HasSubstr("API_TOKEN=" + marker)); // the user asked to see it
+    EXPECT_THAT(dockerRunEnvironment, HasSubstr("RUN_TOKEN=" + marker));
     EXPECT_EQ(warming.exitCode, 0) << warming.stderr;
     EXPECT_EQ(client.exitCode, 0) << client.stderr;
     EXPECT_THAT(client.stdout, HasSubstr(marker));

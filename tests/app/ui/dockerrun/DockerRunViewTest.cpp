@@ -14,9 +14,11 @@
 #include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/ValuePicker.h"
 #include "support/CaseName.h"
+#include "support/PrintedText.h"
 #include "support/ui/Screenshot.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -28,11 +30,16 @@
 #include <gmock/gmock.h>
 
 #include <deque>
+#include <fstream>
+#include <map>
+#include <set>
 
 namespace pallinor::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class DockerRunFormTest : public ::testing::Test, public AppStateHarness {
 protected:
@@ -131,6 +138,87 @@ TEST_F(DockerRunFormTest, SectionsAndRowsInTheirOrderWithTheirTexts) {
     EXPECT_EQ(row("--cpus")->toggle()->objectName(), "dockerRun.toggle.cpus");
     EXPECT_EQ(form->runButton()->objectName(), "dockerRun.runButton");
     saveScreenshot(*form, "docker-run-form");
+}
+
+// One row of the form as the user is to see it, from the list kept beside this test.
+struct ShownRowText {
+    std::string flag;
+    std::string kind;
+    std::string help;
+    std::string placeholder;
+};
+
+std::vector<ShownRowText> expectedRowTexts() {
+    std::ifstream file(PALLINOR_DOCKER_RUN_ROWS);
+    std::vector<ShownRowText> rows;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+            fields.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        fields.push_back(line.substr(start));
+        rows.push_back({fields.at(0), fields.at(1), fields.at(2), fields.size() > 3 ? fields.at(3) : ""});
+    }
+    return rows;
+}
+
+const std::map<std::string, std::string> rowClassOfKind = {
+    {"flag", "pallinor::FlagOptionRow"},
+    {"single", "pallinor::SingleValueOptionRow"},
+    {"single picker", "pallinor::SingleValuePickerOptionRow"},
+    {"list", "pallinor::MultiValueOptionRow"},
+    {"file list", "pallinor::MultiValueFileOptionRow"},
+    {"list picker", "pallinor::MultiValuePickerOptionRow"},
+};
+
+// Every text a row shows: its labels and tooltips, its fields' placeholders and its pickers' entries.
+std::set<std::string> textsShownBy(const OptionRow& shown) {
+    std::set<std::string> texts;
+    for (const QLabel* label : shown.findChildren<QLabel*>()) {
+        texts.insert(label->text().toStdString());
+    }
+    for (const QWidget* widget : shown.findChildren<QWidget*>()) {
+        texts.insert(widget->toolTip().toStdString());
+    }
+    for (const QLineEdit* field : shown.findChildren<QLineEdit*>()) {
+        texts.insert(field->placeholderText().toStdString());
+    }
+    for (const QComboBox* picker : shown.findChildren<QComboBox*>()) {
+        for (int index = 0; index < picker->count(); ++index) {
+            texts.insert(picker->itemText(index).toStdString());
+        }
+    }
+    return texts;
+}
+
+TEST_F(DockerRunFormTest, EveryRowShowsItsFlagHelpAndPlaceholderInTheFormsOrder) {
+    const std::vector<ShownRowText> expected = expectedRowTexts();
+    ASSERT_EQ(expected.size(), 97u);
+    std::vector<std::string> shownOrder;
+    for (const OptionRow* shown : form->findChildren<OptionRow*>()) {
+        shownOrder.push_back(shown->toggle()->text().toStdString());
+    }
+    std::vector<std::string> expectedOrder;
+    for (const ShownRowText& text : expected) {
+        expectedOrder.push_back(text.flag);
+    }
+    EXPECT_EQ(shownOrder, expectedOrder);
+    for (const ShownRowText& text : expected) {
+        const OptionRow* shown = row(text.flag.c_str());
+        ASSERT_NE(shown, nullptr) << text.flag;
+        EXPECT_EQ(shown->metaObject()->className(), rowClassOfKind.at(text.kind)) << text.flag;
+        const std::set<std::string> texts = textsShownBy(*shown);
+        EXPECT_TRUE(texts.contains(text.help)) << text.flag << " lacks its help " << text.help;
+        if (!text.placeholder.empty()) {
+            EXPECT_TRUE(texts.contains(text.placeholder)) << text.flag << " lacks its placeholder " << text.placeholder;
+        }
+    }
 }
 
 TEST_F(DockerRunFormTest, AFractionOfCPUsBlocksRunUntilSwitchedOff) {
@@ -238,13 +326,26 @@ TEST_F(DockerRunFormTest, RunLooksFollowTheImageAndARunInProgress) {
     EXPECT_EQ(runFill().rgb(), green.rgb());
 }
 
-TEST_F(DockerRunFormTest, ARunWithoutASocketRaisesRunContainerFailed) {
-    QTest::mouseClick(form->runButton(), Qt::LeftButton);
-    ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
-    drain(*state);
+TEST_F(DockerRunFormTest, ARunWithoutASocketRaisesRunContainerFailedAndAQuickSecondPressDoesNothing) {
+    turnOn("--env");
+    type(editor("--env")->findChild<QLineEdit*>(), "KEY=value");
+    const std::string text = printedDuring([&] {
+        QTest::mouseClick(form->runButton(), Qt::LeftButton);
+        QTest::mouseClick(form->runButton(), Qt::LeftButton);
+        ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
+        drain(*state);
+    });
     ASSERT_TRUE(state->activeError());
     EXPECT_EQ(state->activeError()->title, "Run Container Failed");
     EXPECT_FALSE(state->isBatchActionRunning());
+    const std::string line = "[DockerRunView] Running busybox:local with create body: ";
+    const std::size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "a second run started";
+    // The log shows which variables were set, never their values.
+    const std::string logged = text.substr(first, text.find('\n', first) - first);
+    EXPECT_THAT(logged, HasSubstr(R"("Env":["KEY="])"));
+    EXPECT_THAT(logged, Not(HasSubstr("value")));
 }
 
 struct PullRow {

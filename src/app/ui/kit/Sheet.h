@@ -1,8 +1,8 @@
 // Sheet: a window-modal dialog over its window, opened with open() (never exec(): a nested event loop would stall
 // the coroutines and the tests). Escape cancels (reject), or presses the cancel button if one is set, and then only
 // while it is enabled, so a sheet that must not close mid-task disables it; Return and Enter press the default
-// button, and only while it is enabled; nothing else in the sheet answers Return. A sheet bound to a presentation flag is opened
-// and closed by SheetBinding. Main thread only; the parent window owns the sheet.
+// button, and only while it is enabled; nothing else in the sheet answers Return. A sheet bound to a presentation flag
+// is opened and closed by SheetBinding. Main thread only; the parent window owns the sheet.
 //   auto* sheet = new Sheet(window);
 //   sheet->setDefaultButton(createButton);
 //   sheet->open();

@@ -71,6 +71,8 @@ RegistryLoginView::RegistryLoginView(AppState& state, RegistryLoginRuntime runti
     error_ = new InlineErrorLabel(this);
     addGroup(0)->layout()->addWidget(error_);
 
+    // Disabled while a login runs, so Escape cannot close the sheet then.
+    setCancelButton(cancelButton());
     loginButton()->setText(QStringLiteral("Login"));
     setSymbol(loginButton(), "person.badge.key");
 
@@ -118,12 +120,6 @@ QWidget* RegistryLoginView::makeProgressRow() {
 bool RegistryLoginView::canSubmit() const {
     return (runtime_ == RegistryLoginRuntime::docker || !trimmedText(server_).empty()) &&
            !trimmedText(username_).empty() && !password_->text().isEmpty() && !isSubmitting_;
-}
-
-void RegistryLoginView::reject() {
-    if (!isSubmitting_) {
-        ResourceCreateSheet::reject();
-    }
 }
 
 QCoro::Task<> RegistryLoginView::submit() {

@@ -51,10 +51,6 @@ public:
     QLabel* countdownLabel() const { return countdownText_; }
     InlineErrorLabel* errorLabel() const { return error_; }
 
-public slots:
-    // Closes the sheet only while no login runs.
-    void reject() override;
-
 private:
     QWidget* makeProgressRow();
     QCoro::Task<> submit();

@@ -49,6 +49,7 @@ RegistryLoginView::RegistryLoginView(AppState& state, RegistryLoginRuntime runti
     , title_(new QLabel(toQString(registryLoginTitle(runtime)), this))
     , countdown_(state.scheduler(), [this] { sync(); }) {
     setMinimumSize(minimumWidth, minimumHeight);
+    resize(minimumWidth, initialHeight);
     setAccessibilityIdentifier(this, "registries.login." + std::string(rawText(runtime)));
     title_->setTextFormat(Qt::PlainText);
     applyTextStyle(title_, TextStyle::headline);

@@ -31,6 +31,8 @@ class RegistryLoginView : public ResourceCreateSheet {
 public:
     static constexpr int minimumWidth = 500;
     static constexpr int minimumHeight = 360;
+    // Tall enough at first for the container runtime's four fields, the progress row and an error line.
+    static constexpr int initialHeight = 500;
 
     RegistryLoginView(AppState& state, RegistryLoginRuntime runtime, const std::string& initialServer, QWidget* parent);
 

@@ -43,13 +43,11 @@ std::optional<std::string> nonEmpty(std::string text) {
 
 RegistryLoginView::RegistryLoginView(AppState& state, RegistryLoginRuntime runtime, const std::string& initialServer,
                                      QWidget* parent)
-    : ResourceCreateSheet(toQString(registryLoginTitle(runtime)), parent)
+    : ResourceCreateSheet(toQString(registryLoginTitle(runtime)), parent, size)
     , state_(state)
     , runtime_(runtime)
     , title_(new QLabel(toQString(registryLoginTitle(runtime)), this))
     , countdown_(state.scheduler(), [this] { sync(); }) {
-    setMinimumSize(minimumWidth, minimumHeight);
-    resize(minimumWidth, initialHeight);
     setAccessibilityIdentifier(this, "registries.login." + std::string(rawText(runtime)));
     title_->setTextFormat(Qt::PlainText);
     applyTextStyle(title_, TextStyle::headline);

@@ -9,9 +9,9 @@
 //   new RegistryLoginView(state, RegistryLoginRuntime::container, "ghcr.io", page);
 #pragma once
 
-#include "app/ui/containernetworks/ResourceCreateSheet.h"
 #include "app/ui/images/RegistryLoginCountdown.h"
 #include "app/ui/images/RegistryLoginRuntime.h"
+#include "app/ui/kit/ResourceCreateSheet.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -29,10 +29,8 @@ class RegistryLoginView : public ResourceCreateSheet {
     Q_OBJECT
 
 public:
-    static constexpr int minimumWidth = 500;
-    static constexpr int minimumHeight = 360;
-    // Tall enough at first for the container runtime's four fields, the progress row and an error line.
-    static constexpr int initialHeight = 500;
+    // Opens tall enough for the container runtime's four fields, the progress row and an error line.
+    static constexpr Size size{.minimumWidth = 500, .minimumHeight = 360, .idealHeight = 500};
 
     RegistryLoginView(AppState& state, RegistryLoginRuntime runtime, const std::string& initialServer, QWidget* parent);
 

@@ -10,6 +10,7 @@
 #include "app/ui/kit/BusyIndicator.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/kit/TableColumnWidths.h"
 #include "app/ui/kit/ThemeColors.h"
 
 #include <QClipboard>
@@ -86,19 +87,10 @@ void ContainerListView::configureColumns() {
     // No column is sorted at first, so the page's order stands until a header is clicked.
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setStretchLastSection(false);
-    for (int section = 0; section < containerTableColumnCount; ++section) {
-        header->resizeSection(section, containerTableColumns.at(static_cast<std::size_t>(section)).idealWidth);
-    }
+    applyColumnWidths(header, containerTableColumns);
     header->setSectionResizeMode(static_cast<int>(ContainerTableColumn::action), QHeaderView::Fixed);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder order) { sortIndicatorChanged(section, order); });
-    // QHeaderView knows one minimum for all sections; each column keeps its own here.
-    connect(header, &QHeaderView::sectionResized, this, [header](int section, int, int size) {
-        const int minimum = containerTableColumns.at(static_cast<std::size_t>(section)).minimumWidth;
-        if (size < minimum) {
-            header->resizeSection(section, minimum);
-        }
-    });
 }
 
 void ContainerListView::sortIndicatorChanged(int section, Qt::SortOrder order) {

@@ -1,7 +1,5 @@
-// ContainerTableModel: the rows of the container table, keyed by container id. apply() takes the list of each
-// refresh and announces only what changed (removed, inserted and moved rows, changed rows), never a reset, so
-// the selection, the sort and the scroll position of the views over it survive a refresh. The same id in both
-// runtimes' lists gives two rows, told apart by their order. Main thread only; the model owns its rows.
+// ContainerTableModel: the rows of the container table, keyed by container id (the kit's keyed apply: only what
+// changed is announced, never a reset). Main thread only; the model owns its rows.
 //   ContainerTableModel model;
 //   model.setBusyTest([&state](const std::string& id) { return state.containerIsBusy(id); });
 //   model.apply(state.allContainers());
@@ -9,17 +7,16 @@
 
 #include "app/model/ContainerRow.h"
 #include "app/ui/containers/ContainerTableColumn.h"
+#include "app/ui/kit/KeyedTableModel.h"
 
-#include <QAbstractTableModel>
 #include <QColor>
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace pallinor {
 
-class ContainerTableModel final : public QAbstractTableModel {
+class ContainerTableModel final : public KeyedTableModel<ContainerRow> {
     Q_OBJECT
 
 public:
@@ -43,22 +40,12 @@ public:
     // The colour of the Creator column's em dash for rows without a creator.
     void setSecondaryTextColor(const QColor& color);
 
-    void apply(std::vector<ContainerRow> rows);
-    const std::vector<ContainerRow>& rows() const { return rows_; }
-    const ContainerRow& rowAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    void removeRowsMissingFrom(const std::vector<std::string>& newKeys);
-    void emitChangedRuns(const std::vector<int>& changedRows);
-
-    std::vector<ContainerRow> rows_;
-    std::vector<std::string> keys_; // parallel to rows_
     BusyTest isBusy_;
     QColor secondaryTextColor_ = Qt::gray;
 };

@@ -18,6 +18,13 @@ void Sheet::setDefaultButton(QPushButton* button) {
     }
 }
 
+void Sheet::setCancelButton(QPushButton* button) {
+    cancelButton_ = button;
+    if (button) {
+        button->setAutoDefault(false);
+    }
+}
+
 void Sheet::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         switch (event->key()) {
@@ -29,7 +36,11 @@ void Sheet::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         case Qt::Key_Escape:
-            reject();
+            if (!cancelButton_) {
+                reject();
+            } else if (cancelButton_->isEnabled() && cancelButton_->isVisible()) {
+                cancelButton_->click();
+            }
             event->accept();
             return;
         default:

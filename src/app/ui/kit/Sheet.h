@@ -1,7 +1,8 @@
 // Sheet: a window-modal dialog over its window, opened with open() (never exec(): a nested event loop would stall
-// the coroutines and the tests). Escape cancels (reject); Return and Enter press the default button, and only
-// while it is enabled; nothing else in the sheet answers Return. A sheet bound to a presentation flag is opened
-// and closed by SheetBinding. Main thread only; the parent window owns the sheet.
+// the coroutines and the tests). Escape cancels (reject), or presses the cancel button if one is set, and then only
+// while it is enabled, so a sheet that must not close mid-task disables it; Return and Enter press the default
+// button, and only while it is enabled; nothing else in the sheet answers Return. A sheet bound to a presentation flag
+// is opened and closed by SheetBinding. Main thread only; the parent window owns the sheet.
 //   auto* sheet = new Sheet(window);
 //   sheet->setDefaultButton(createButton);
 //   sheet->open();
@@ -23,6 +24,10 @@ public:
     void setDefaultButton(QPushButton* button);
     QPushButton* defaultButton() const { return defaultButton_; }
 
+    // The button that Escape presses; while it is disabled Escape does nothing.
+    void setCancelButton(QPushButton* button);
+    QPushButton* cancelButton() const { return cancelButton_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Buttons added later would take Return as QDialog's autoDefault buttons do; the sheet keeps it to itself.
@@ -30,6 +35,7 @@ protected:
 
 private:
     QPointer<QPushButton> defaultButton_;
+    QPointer<QPushButton> cancelButton_;
 };
 
 } // namespace pallinor

@@ -8,6 +8,7 @@
 #include "app/ui/containers/ContainerSystemView.h"
 #include "app/ui/containers/ContainersView.h"
 #include "app/ui/environments/EnvView.h"
+#include "app/ui/images/RegistryView.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/panels/StatsView.h"
 #include "app/ui/settings/FirstRunPreviewView.h"
@@ -50,6 +51,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
                                        QUrl(QString::fromUtf8(dockerWebsiteURL)), parent);
     case SidebarItem::awsProfiles:
         return new AWSProfilesView(state, parent);
+    case SidebarItem::registry:
+        return new RegistryView(state, parent);
     default:
         return comingPage(page, parent);
     }

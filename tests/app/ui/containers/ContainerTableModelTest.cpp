@@ -1,17 +1,15 @@
-// The container table's model and the table over it: each refresh arrives as inserts, removals, moves and
-// changes, never as a reset, so the selection, the sort and the scroll position stay where the user left them.
+// The container table's model and the table over it: its columns, and a refresh that keeps the selection, the
+// sort and the scroll position where the user left them.
 #include "app/ui/containers/ContainerTableModel.h"
 #include "app/ui/containers/ContainerListView.h"
 #include "app/ui/containers/ContainerTableSortProxy.h"
 
 #include "app/state/AppStateTestSupport.h"
-#include "support/CaseName.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPersistentModelIndex>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -19,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -37,78 +34,6 @@ std::vector<std::string> idsOf(const std::vector<ContainerRow>& rows) {
         ids.push_back(container.id);
     }
     return ids;
-}
-
-struct ApplyCase {
-    std::string name;
-    std::vector<ContainerRow> before;
-    std::vector<ContainerRow> after;
-};
-
-void PrintTo(const ApplyCase& test, std::ostream* out) {
-    *out << test.name;
-}
-
-class ContainerTableModelApplyTest : public ::testing::TestWithParam<ApplyCase> {};
-
-TEST_P(ContainerTableModelApplyTest, EndsWithTheNewRowsWithoutAResetAndKeepsEachRowsIdentity) {
-    ContainerTableModel model;
-    model.apply(GetParam().before);
-    std::map<std::string, QPersistentModelIndex> kept;
-    for (int index = 0; index < model.rowCount(); ++index) {
-        kept.emplace(model.rowAt(index).id, QPersistentModelIndex(model.index(index, 1)));
-    }
-    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
-
-    model.apply(GetParam().after);
-
-    EXPECT_EQ(model.rows(), GetParam().after);
-    EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(layouts.count(), 0);
-    // A row that stays is the same row afterwards, wherever it went.
-    for (const auto& [id, index] : kept) {
-        if (index.isValid()) {
-            EXPECT_EQ(model.rowAt(index.row()).id, id);
-        }
-    }
-}
-
-const std::vector<ApplyCase> applyCases{
-    {"first_rows_arrive", {}, {row("a"), row("b")}},
-    {"every_row_goes", {row("a"), row("b")}, {}},
-    {"new_rows_at_the_front_and_the_end", {row("b"), row("c")}, {row("a"), row("b"), row("c"), row("d")}},
-    {"runs_removed_from_the_middle",
-     {row("a"), row("b"), row("c"), row("d"), row("e"), row("f")},
-     {row("a"), row("d"), row("f")}},
-    {"one_row_changes_its_state", {row("a"), row("b")}, {row("a"), row("b", "exited")}},
-    {"the_order_turns_round", {row("a"), row("b"), row("c")}, {row("c"), row("b"), row("a")}},
-    {"moved_changed_inserted_and_removed_at_once",
-     {row("a"), row("b"), row("c"), row("d")},
-     {row("x"), row("d", "exited"), row("b"), row("y")}},
-    {"the_same_id_in_both_runtimes",
-     {row("a"), row("a", "exited", ObjectCreatorCommand::docker)},
-     {row("a", "exited"), row("b"), row("a", "running", ObjectCreatorCommand::docker)}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, ContainerTableModelApplyTest, ::testing::ValuesIn(applyCases), CaseName());
-
-TEST(ContainerTableModelTest, AnnouncesOnlyTheRowsThatChanged) {
-    ContainerTableModel model;
-    model.apply({row("a"), row("b"), row("c"), row("d")});
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-
-    model.apply({row("a"), row("c", "exited"), row("d"), row("e")});
-
-    ASSERT_EQ(removed.count(), 1);
-    EXPECT_EQ(removed.at(0).at(1).toInt(), 1); // b
-    ASSERT_EQ(inserted.count(), 1);
-    EXPECT_EQ(inserted.at(0).at(1).toInt(), 3); // e
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1); // c
-    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 1);
 }
 
 TEST(ContainerTableModelTest, TheCreatorColumnShowsTheRuntimeOrADashInTheSecondaryColourThatSortsFirst) {

@@ -70,6 +70,23 @@ TEST(SheetTest, ReturnPressesTheEnabledDefaultButtonOnlyAndEscapeCancels) {
     EXPECT_FALSE(fixture.sheet->isVisible());
 }
 
+TEST(SheetTest, EscapePressesTheCancelButtonOnlyWhileItIsEnabled) {
+    SheetWithButtons fixture;
+    fixture.sheet->setCancelButton(fixture.other);
+    QObject::connect(fixture.other, &QPushButton::clicked, fixture.sheet, &QDialog::reject);
+    QSignalSpy cancelled(fixture.other, &QPushButton::clicked);
+
+    fixture.other->setEnabled(false);
+    QTest::keyClick(fixture.sheet, Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 0);
+    EXPECT_TRUE(fixture.sheet->isVisible()) << "Escape must be inert while the cancel button is disabled";
+
+    fixture.other->setEnabled(true);
+    QTest::keyClick(fixture.sheet, Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_FALSE(fixture.sheet->isVisible());
+}
+
 TEST(ConfirmationDialogTest, CancelComesFirstAndTheRedConfirmButtonKeepsTheSheetOpen) {
     QWidget window;
     window.resize(800, 600);

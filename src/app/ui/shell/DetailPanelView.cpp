@@ -1,8 +1,8 @@
 #include "app/ui/shell/DetailPanelView.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/images/ImageDetailView.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
-#include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/panels/CommandView.h"
 #include "app/ui/panels/LogView.h"
@@ -13,11 +13,10 @@ namespace pallinor {
 
 namespace {
 
-// The image details come with their own screen; until then the column shows its name.
 QWidget* makePanel(DetailPanelContent content, AppState& state, QWidget* parent) {
     switch (content) {
     case DetailPanelContent::imageDetails:
-        return new EmptyStateView("Image Details", "photo.stack", "Image details are not available yet.", parent);
+        return new ImageDetailView(state, parent);
     case DetailPanelContent::logs:
         return new LogView(state, parent);
     case DetailPanelContent::commandOutput:

@@ -8,6 +8,7 @@
 #include "app/ui/containers/ContainerSystemView.h"
 #include "app/ui/containers/ContainersView.h"
 #include "app/ui/environments/EnvView.h"
+#include "app/ui/images/ImagesListView.h"
 #include "app/ui/images/RegistryView.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/panels/StatsView.h"
@@ -36,6 +37,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new ContainerMachineView(state, parent);
     case SidebarItem::stats:
         return new StatsView(state, parent);
+    case SidebarItem::images:
+        return new ImagesListView(state, parent);
     case SidebarItem::network:
         return new ContainerNetworkView(state, parent);
     case SidebarItem::volume:

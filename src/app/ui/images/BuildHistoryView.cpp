@@ -24,6 +24,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pallinor {
@@ -34,9 +35,21 @@ std::string userLocale() {
     return QLocale().bcp47Name().toStdString();
 }
 
-// Whether `output` is `shown` with bytes added at its end.
+// The bytes compared at each end of the shown text.
+constexpr std::size_t comparedEnd = 64 * 1024;
+
+// Whether `output` is `shown` with bytes added at its end. The state only ever adds to a record's output (a new
+// build of the same image starts after the earlier text), so the two ends of the shown text tell a grown text
+// from one set anew; comparing all of a long output at every flush would cost more than showing the flush.
 bool extends(const std::string& output, const std::string& shown) {
-    return output.size() >= shown.size() && std::memcmp(output.data(), shown.data(), shown.size()) == 0;
+    if (output.size() < shown.size()) {
+        return false;
+    }
+    const std::size_t head = std::min(shown.size(), comparedEnd);
+    const std::size_t tail = std::min(shown.size() - head, comparedEnd);
+    const std::size_t tailStart = shown.size() - tail;
+    return std::memcmp(output.data(), shown.data(), head) == 0 &&
+           std::memcmp(output.data() + tailStart, shown.data() + tailStart, tail) == 0;
 }
 
 QLabel* makeCaptionLabel(const char* identifier, QWidget* parent) {

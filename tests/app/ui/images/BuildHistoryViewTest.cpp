@@ -131,6 +131,11 @@ TEST_F(BuildHistoryViewTest, AnExtendedOutputIsAppendedAndAnyOtherSetAnew) {
     EXPECT_EQ(panel.shownOutput(), "x");
     ASSERT_EQ(panel.outputView()->shownLineCount(), 1u);
     EXPECT_EQ(panel.outputView()->shownLineText(0), "x");
+
+    rewritten.output = "y\nz"; // longer, but not grown from "x"
+    show(rewritten);
+    EXPECT_EQ(panel.shownOutput(), "y\nz");
+    EXPECT_EQ(panel.outputView()->shownLineText(0), "y");
 }
 
 TEST_F(BuildHistoryViewTest, OutputChangesScrollToTheEndAtMostOnceASecond) {

@@ -1,6 +1,7 @@
 #include "app/ui/images/BuildTitleBlock.h"
 
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/CapitalizedWords.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
@@ -30,8 +31,7 @@ BuildTitleBlock::BuildTitleBlock(const QString& identifierPrefix, QString suffix
 
 void BuildTitleBlock::showImage(const std::string& imageName, ObjectCreatorCommand runtime) {
     title_->setText(toQString(imageName));
-    const QString name = runtime == ObjectCreatorCommand::docker ? "Docker" : "Container";
-    subtitle_->setText(name + suffix_);
+    subtitle_->setText(toQString(capitalizedWords(std::string(rawValue(runtime)))) + suffix_);
 }
 
 } // namespace pallinor

@@ -5,7 +5,7 @@
 #include "app/ui/images/BuildLogLineModel.h"
 #include "app/ui/images/BuildTitleBlock.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
-#include "app/ui/kit/BusyIndicator.h"
+#include "app/ui/kit/BusyLoadingView.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
@@ -70,20 +70,6 @@ QWidget* makeNoContentBody(QWidget* parent) {
     return body;
 }
 
-QWidget* makeLoadingBody(QWidget* parent) {
-    auto* body = new QWidget(parent);
-    auto* layout = new QVBoxLayout(body);
-    layout->addStretch(1);
-    auto* busy = new BusyIndicator(body);
-    busy->setFixedWidth(160);
-    layout->addWidget(busy, 0, Qt::AlignHCenter);
-    auto* label = new QLabel("Loading build logs...", body);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    layout->addStretch(1);
-    return body;
-}
-
 } // namespace
 
 ImageBuildLogViewer::ImageBuildLogViewer(AppState& state, QWidget* parent)
@@ -115,7 +101,7 @@ ImageBuildLogViewer::ImageBuildLogViewer(AppState& state, QWidget* parent)
     layout->addWidget(search_);
 
     body_ = new QStackedWidget(this);
-    body_->addWidget(makeLoadingBody(body_));
+    body_->addWidget(new BusyLoadingView("Loading build logs...", body_));
     body_->addWidget(makeFailedBody(errorText_, body_));
     body_->addWidget(makeNoContentBody(body_));
     lines_ = new BuildLogLineModel(this);

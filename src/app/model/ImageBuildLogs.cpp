@@ -103,9 +103,16 @@ std::optional<std::filesystem::path> ImageBuildLogs::defaultBaseDirectory() {
 }
 
 std::string ImageBuildLogs::folderName(std::string_view imageID) {
+    // "." and ".." would name the runtime folder or the base folder itself, so deleting such an image's logs
+    // would remove those of every image.
+    if (imageID == "." || imageID == "..") {
+        return std::string(imageID.size(), '_');
+    }
     std::string name(imageID);
     for (char& c : name) {
         switch (c) {
+        // A path cannot hold a NUL byte; the system call would cut the name there.
+        case '\0':
         case ':':
         case '/':
         case '\\':

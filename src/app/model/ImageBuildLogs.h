@@ -75,7 +75,8 @@ public:
 
     // $XDG_DATA_HOME/Pallinor/images, else ~/.local/share/Pallinor/images; nothing when neither is absolute.
     static std::optional<std::filesystem::path> defaultBaseDirectory();
-    // The image folder's name: each of : / \ ? % * | " < > becomes one underscore. Not one-to-one.
+    // The image folder's name: each of : / \ ? % * | " < > and NUL becomes one underscore, and "." and ".."
+    // become "_" and "__". Not one-to-one.
     static std::string folderName(std::string_view imageID);
 
 private:

@@ -65,6 +65,10 @@ const FolderNameRow folderNameRows[] = {
     {"only_a_colon", ":", "_"},
     {"all_ten", R"(:/\?%*|"<>)", "__________"},
     {"others_unchanged", " é.Tag x ", " é.Tag x "},
+    {"one_dot", ".", "_"},
+    {"two_dots", "..", "__"},
+    {"three_dots_unchanged", "...", "..."},
+    {"nul_byte", std::string("..\0x", 4), ".._x"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageBuildLogsFolderNameTest, ::testing::ValuesIn(folderNameRows), CaseName());
@@ -154,6 +158,23 @@ TEST_F(ImageBuildLogsTest, TheCleanUpRemovesOnlyTheUnlistedImageFoldersOfItsRunt
     EXPECT_THAT(fileNamesIn(base / "docker"), ElementsAre(".hidden", "link", "notes.txt"));
     // A runtime without a folder has nothing to clean.
     ImageBuildLogs(tempPath() / "elsewhere").cleanUpOrphanedLogs({}, ObjectCreatorCommand::docker);
+}
+
+TEST_F(ImageBuildLogsTest, DotNamesStayInsideTheirRuntimeFolder) {
+    logs.saveBuildLog("kept", ObjectCreatorCommand::docker, dockerfile.string(), "out");
+    logs.saveBuildLog("kept", ObjectCreatorCommand::container, dockerfile.string(), "out");
+    for (const char* id : {".", ".."}) {
+        logs.saveBuildLog(id, ObjectCreatorCommand::docker, dockerfile.string(), id);
+        EXPECT_EQ(logs.loadBuildLog(id, ObjectCreatorCommand::docker)->buildOutput, id);
+    }
+    EXPECT_THAT(fileNamesIn(base / "docker"), ElementsAre("_", "__", "kept"));
+    EXPECT_THAT(fileNamesIn(base), ElementsAre("container", "docker"));
+
+    logs.deleteBuildLog("..", ObjectCreatorCommand::docker);
+    logs.deleteBuildLog(".", ObjectCreatorCommand::docker);
+    EXPECT_THAT(fileNamesIn(base / "docker"), ElementsAre("kept"));
+    EXPECT_TRUE(logs.hasSavedLogs("kept", ObjectCreatorCommand::docker));
+    EXPECT_TRUE(logs.hasSavedLogs("kept", ObjectCreatorCommand::container));
 }
 
 TEST_F(ImageBuildLogsTest, DeletingRemovesTheImageFolderAndNothingThereIsNoError) {

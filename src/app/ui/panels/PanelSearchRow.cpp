@@ -57,6 +57,11 @@ void PanelSearchRow::showQuery(const QString& query) {
     updateClearButton();
 }
 
+void PanelSearchRow::clear() {
+    field_->clear();
+    updateClearButton();
+}
+
 void PanelSearchRow::updateClearButton() {
     clear_->setVisible(!field_->text().isEmpty());
 }

@@ -23,6 +23,8 @@ public:
 
     QString query() const;
     void showQuery(const QString& query);
+    // Empties the field also while it has the focus, for an owner that starts its search anew.
+    void clear();
 
 signals:
     void edited(const QString& query);

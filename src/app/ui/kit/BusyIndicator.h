@@ -8,7 +8,7 @@
 
 namespace pallinor {
 
-class BusyIndicator final : public QProgressBar {
+class BusyIndicator : public QProgressBar {
     Q_OBJECT
 
 public:

@@ -1,7 +1,7 @@
 #include "app/ui/shell/DockerStatusText.h"
 
 #include "app/state/AppState.h"
-#include "app/ui/containers/ContainerSystemStatusDotView.h"
+#include "app/ui/kit/CapitalizedWords.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/StateObservation.h"
 

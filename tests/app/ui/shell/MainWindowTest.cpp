@@ -498,7 +498,7 @@ class ContainerStatusTest : public ::testing::TestWithParam<StatusRow> {};
 TEST_P(ContainerStatusTest, FirstMatchingRuleGivesKindAndWord) {
     const StatusRow& row = GetParam();
     const std::optional<SystemStatus> status = row.status ? std::optional(SystemStatus{*row.status}) : std::nullopt;
-    const ContainerRuntimeStatus shown = containerRuntimeStatus(row.mode, row.health, row.version, status);
+    const RuntimeStatus shown = containerRuntimeStatus(row.mode, row.health, row.version, status);
     EXPECT_EQ(shown.status, row.expectedKind);
     EXPECT_EQ(shown.text, row.expectedText);
 }

@@ -25,7 +25,7 @@ std::string trimmedText(const QLineEdit* field) {
 } // namespace
 
 AWSCredentialsNewView::AWSCredentialsNewView(AppState& state, QWidget* parent)
-    : ResourceCreateSheet(QStringLiteral("Add AWS Credentials"), parent)
+    : ResourceCreateSheet(QStringLiteral("Add AWS Credentials"), parent, {.minimumHeight = minimumHeight})
     , state_(state)
     , name_(addTextFieldGroup(QStringLiteral("Profile Name"), "textformat", QStringLiteral("e.g. dev-static")))
     , accessKeyId_(addTextFieldGroup(QStringLiteral("aws_access_key_id"), "key", QStringLiteral("AKIA...")))
@@ -33,7 +33,6 @@ AWSCredentialsNewView::AWSCredentialsNewView(AppState& state, QWidget* parent)
           addTextFieldGroup(QStringLiteral("aws_secret_access_key"), "lock", QStringLiteral("Secret access key")))
     , sessionToken_(
           addTextFieldGroup(QStringLiteral("aws_session_token"), "ticket", QStringLiteral("Optional session token"))) {
-    setMinimumHeight(minimumHeight);
     secretAccessKey_.field->setEchoMode(QLineEdit::Password);
     sessionToken_.field->setEchoMode(QLineEdit::Password);
 

@@ -9,7 +9,7 @@
 //   new AWSProfileNewView(state, window);
 #pragma once
 
-#include "app/ui/containernetworks/ResourceCreateSheet.h"
+#include "app/ui/kit/ResourceCreateSheet.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 //   new ContainerNetworkCreateView(state, [page] { if (page) page->closeCreateSheet(); }, window);
 #pragma once
 
-#include "app/ui/containernetworks/ResourceCreateSheet.h"
+#include "app/ui/kit/ResourceCreateSheet.h"
 
 #include <functional>
 #include <string>

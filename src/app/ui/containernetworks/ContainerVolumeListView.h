@@ -5,7 +5,7 @@
 //   auto* page = new ContainerVolumeListView(state, parent);
 #pragma once
 
-#include "app/ui/containernetworks/ContainerResourcePage.h"
+#include "app/ui/kit/ContainerResourcePage.h"
 
 namespace pallinor {
 

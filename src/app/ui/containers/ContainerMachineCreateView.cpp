@@ -55,10 +55,10 @@ std::vector<ValuePicker::Entry> choicesAfterDefault(std::initializer_list<const 
 } // namespace
 
 ContainerMachineCreateView::ContainerMachineCreateView(AppState& state, std::function<void()> close, QWidget* parent)
-    : ResourceCreateSheet(QStringLiteral("Create Machine"), parent)
+    : ResourceCreateSheet(QStringLiteral("Create Machine"), parent,
+                          {.minimumWidth = minimumWidth, .minimumHeight = minimumHeight})
     , state_(state)
     , close_(std::move(close)) {
-    setMinimumSize(minimumWidth, minimumHeight);
 
     QWidget* note = addGroup(0);
     note->layout()->addWidget(makeHelpText(

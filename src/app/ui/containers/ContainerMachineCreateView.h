@@ -11,7 +11,7 @@
 #pragma once
 
 #include "app/model/ContainerMachineSettings.h"
-#include "app/ui/containernetworks/ResourceCreateSheet.h"
+#include "app/ui/kit/ResourceCreateSheet.h"
 
 #include <functional>
 #include <string>

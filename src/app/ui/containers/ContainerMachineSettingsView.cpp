@@ -1,7 +1,7 @@
 #include "app/ui/containers/ContainerMachineSettingsView.h"
 
 #include "app/model/ResourceFormValidation.h"
-#include "app/ui/containernetworks/ResourceCreateSheet.h"
+#include "app/ui/kit/ResourceCreateSheet.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/SymbolRegistry.h"

@@ -158,7 +158,7 @@ ListEditor::RowWidgets ListEditor::makeRow(const ListEditorItem& item) {
     widgets.remove->setAutoRaise(true);
     widgets.remove->setToolTip(configuration_.removeLabel);
     widgets.remove->setAccessibleName(configuration_.removeLabel);
-    if (configuration_.removeRule == RemoveRule::onlyWhileBlank) {
+    if (configuration_.removeRule != RemoveRule::neverEmpty) {
         widgets.remove->setIcon(QIcon(tintedSymbolPixmap("minus.circle", removeSymbolSize, errorRed(this))));
         widgets.remove->setProperty(symbolNameProperty, QStringLiteral("minus.circle"));
     } else {
@@ -179,11 +179,20 @@ ListEditor::RowWidgets ListEditor::makeRow(const ListEditorItem& item) {
 
 void ListEditor::showRemoveButtons() {
     for (std::size_t position = 0; position < rows_.size(); ++position) {
-        const bool offered = configuration_.removeRule == RemoveRule::neverEmpty
-                                 ? rows_.size() >= 2
-                                 : trimmingBlanks(items_[position].text).empty();
-        rows_[position].remove->setVisible(offered);
+        rows_[position].remove->setVisible(isRemoveOffered(position));
     }
+}
+
+bool ListEditor::isRemoveOffered(std::size_t position) const {
+    switch (configuration_.removeRule) {
+    case RemoveRule::neverEmpty:
+        return rows_.size() >= 2;
+    case RemoveRule::onlyWhileBlank:
+        return trimmingBlanks(items_[position].text).empty();
+    case RemoveRule::always:
+        return true;
+    }
+    return true;
 }
 
 std::size_t ListEditor::positionOf(const UUID& id) const {

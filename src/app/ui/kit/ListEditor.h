@@ -2,10 +2,10 @@
 // row per entry with its field, its remove button and its message beneath, then the add button. Rows are keyed
 // (ListEditorItem): a removal drops that row's widgets alone, so the other rows keep their text, focus and
 // cursor; values and messages are read and given in row order. An edit that arrives for a row already removed
-// is ignored. Two remove rules: neverEmpty offers remove buttons only while two or more rows exist, so one
-// always stays; onlyWhileBlank offers a red one on each row whose text is blank (spaces and tabs), and the list
-// may become empty. The field is a line edit unless a factory makes another (a picker with a suffix field).
-// Main thread only.
+// is ignored. Three remove rules: neverEmpty offers remove buttons only while two or more rows exist, so one
+// always stays; onlyWhileBlank offers a red one on each row whose text is blank (spaces and tabs); always offers
+// a red one on every row. Under the last two the list may become empty. The field is a line edit unless a factory makes
+// another (a picker with a suffix field). Main thread only.
 //   ListEditor::Configuration tags{.placeholder = "app:latest", .addTitle = "Add Tag", .removeLabel = "Remove --tag"};
 //   auto* editor = new ListEditor(tags, row);
 //   connect(editor, &ListEditor::edited, row, [=] { tagsChanged(editor->values()); });
@@ -53,7 +53,7 @@ class ListEditor : public QWidget {
     Q_OBJECT
 
 public:
-    enum class RemoveRule { neverEmpty, onlyWhileBlank };
+    enum class RemoveRule { neverEmpty, onlyWhileBlank, always };
     using FieldFactory = std::function<ListEditorField*(QWidget* parent)>;
 
     struct Configuration {
@@ -98,6 +98,7 @@ private:
 
     RowWidgets makeRow(const ListEditorItem& item);
     void showRemoveButtons();
+    bool isRemoveOffered(std::size_t position) const;
     std::size_t positionOf(const UUID& id) const;
 
     Configuration configuration_;

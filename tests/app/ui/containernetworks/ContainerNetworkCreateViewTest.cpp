@@ -52,8 +52,8 @@ TEST_F(ContainerNetworkCreateViewTest, AFreshSheetShowsNoMessagesOneBlankLabelRo
     EXPECT_EQ(sheet.labelEditor()->values(), std::vector<std::string>{""});
     EXPECT_TRUE(sheet.labelEditor()->removeButtons().at(0)->isVisible());
     EXPECT_FALSE(sheet.createButton()->isEnabled());
-    EXPECT_GE(sheet.width(), ResourceCreateSheet::minimumWidth);
-    EXPECT_GE(sheet.height(), ResourceCreateSheet::minimumHeight);
+    EXPECT_GE(sheet.width(), ResourceCreateSheet::defaultSize.minimumWidth);
+    EXPECT_GE(sheet.height(), ResourceCreateSheet::defaultSize.minimumHeight);
     type(sheet.nameField(), "mynet");
     type(sheet.ipv4Field(), "10.1.0.0/24");
     saveScreenshot(sheet, "container-network-create-sheet");

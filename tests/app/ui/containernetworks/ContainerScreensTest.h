@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/state/FakeContainerStateTest.h"
-#include "app/ui/containernetworks/ContainerResourcePage.h"
+#include "app/ui/kit/ContainerResourcePage.h"
 
 #include <QLineEdit>
 #include <QPushButton>

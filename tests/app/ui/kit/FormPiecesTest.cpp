@@ -167,5 +167,20 @@ TEST(ListEditorTest, TheBlankRuleMayEmptyTheListAndTypingHidesTheRedButton) {
     EXPECT_EQ(offeredRemovals(editor), std::vector<bool>{true});
 }
 
+TEST(ListEditorTest, TheAlwaysRuleOffersRemovalOnEveryRowDownToNone) {
+    ListEditor editor({.removeLabel = "Remove Subnet", .removeRule = ListEditor::RemoveRule::always});
+    editor.setValues({"10.1.0.0/16", " ", ""});
+    EXPECT_EQ(offeredRemovals(editor), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(symbolName(editor.removeButtons()[0]), "minus.circle");
+    EXPECT_EQ(editor.removeButtons()[0]->accessibleName(), "Remove Subnet");
+    editor.removeRow(editor.items()[1].id);
+    EXPECT_EQ(editor.values(), (std::vector<std::string>{"10.1.0.0/16", ""}));
+    editor.removeRow(editor.items()[0].id);
+    editor.removeRow(editor.items()[0].id);
+    EXPECT_TRUE(editor.values().empty());
+    editor.addRow();
+    EXPECT_EQ(offeredRemovals(editor), std::vector<bool>{true});
+}
+
 } // namespace
 } // namespace pallinor

@@ -1,4 +1,4 @@
-#include "app/ui/containernetworks/ContainerResourcePage.h"
+#include "app/ui/kit/ContainerResourcePage.h"
 
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/ConfirmationDialog.h"

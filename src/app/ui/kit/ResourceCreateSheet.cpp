@@ -1,4 +1,4 @@
-#include "app/ui/containernetworks/ResourceCreateSheet.h"
+#include "app/ui/kit/ResourceCreateSheet.h"
 
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/InlineErrorLabel.h"
@@ -25,13 +25,14 @@ constexpr int headingSymbolSize = 14;
 
 } // namespace
 
-ResourceCreateSheet::ResourceCreateSheet(const QString& windowTitle, QWidget* parent)
+ResourceCreateSheet::ResourceCreateSheet(const QString& windowTitle, QWidget* parent, Size size)
     : Sheet(parent)
+    , size_(size)
     , groups_(new QVBoxLayout)
     , cancel_(new QPushButton(QStringLiteral("Cancel"), this))
     , create_(new QPushButton(QStringLiteral("Create"), this)) {
     setWindowTitle(windowTitle);
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(size_.minimumWidth, size_.minimumHeight);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -62,6 +63,14 @@ ResourceCreateSheet::ResourceCreateSheet(const QString& windowTitle, QWidget* pa
     layout->addWidget(scroll, 1);
     layout->addWidget(new Divider(this));
     layout->addLayout(bar);
+}
+
+QSize ResourceCreateSheet::sizeHint() const {
+    QSize hint = Sheet::sizeHint();
+    if (size_.idealHeight > 0) {
+        hint.setHeight(size_.idealHeight);
+    }
+    return hint;
 }
 
 QWidget* ResourceCreateSheet::addGroup(int spacing) {

@@ -1,9 +1,9 @@
-// ResourceCreateSheet: the frame the container runtime's network and volume create sheets share, and the pieces
-// their groups are made of. Top to bottom: a scroll area of groups (16 apart, inset 16), a divider and the button
-// bar (Cancel at the leading end, Escape; Create at the trailing end, Return, only while enabled); no title line,
-// at least 500 by 600. A group is a leading-aligned column: a heading with its symbol, the field, its message and
-// a help text. The label rows are the kit's list editor, whose blank rows offer a red remove button. Main thread
-// only; the presenting page owns the sheet through its SheetBinding.
+// ResourceCreateSheet: the frame the create sheets share, and the pieces their groups are made of. Top to bottom: a
+// scroll area of groups (16 apart, inset 16), a divider and the button bar (Cancel at the leading end, Escape;
+// Create at the trailing end, Return, only while enabled); no title line. Its size is the sheet's own: a minimum
+// (500 by 600 unless given) and, when given, the height it opens at. A group is a leading-aligned column: a heading
+// with its symbol, the field, its message and a help text. The label rows are the kit's list editor, whose blank rows
+// offer a red remove button. Main thread only; the presenting page owns the sheet through its SheetBinding.
 //   auto* name = addTextFieldGroup(QStringLiteral("Name"), "textformat", QStringLiteral("Volume name"));
 #pragma once
 
@@ -23,14 +23,23 @@ namespace pallinor {
 class InlineErrorLabel;
 class ListEditor;
 
+struct ResourceCreateSheetSize {
+    int minimumWidth = 500;
+    int minimumHeight = 600;
+    // The height the sheet opens at; 0 leaves it to the layout.
+    int idealHeight = 0;
+};
+
 class ResourceCreateSheet : public Sheet {
     Q_OBJECT
 
 public:
-    static constexpr int minimumWidth = 500;
-    static constexpr int minimumHeight = 600;
+    using Size = ResourceCreateSheetSize;
+    static constexpr Size defaultSize{};
 
-    ResourceCreateSheet(const QString& windowTitle, QWidget* parent);
+    ResourceCreateSheet(const QString& windowTitle, QWidget* parent, Size size = defaultSize);
+
+    QSize sizeHint() const override;
 
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* createButton() const { return create_; }
@@ -59,6 +68,7 @@ protected:
     ListEditor* addLabelsGroup(const QString& helpText = {});
 
 private:
+    Size size_;
     QVBoxLayout* groups_;
     QPushButton* cancel_;
     QPushButton* create_;

@@ -119,7 +119,7 @@ DockerSearchView::DockerSearchView(AppState& state, QWidget* parent)
     setCancelButton(close_);
 
     connect(searchField_, &QLineEdit::returnPressed, this, &DockerSearchView::search);
-    connect(searchField_, &QLineEdit::textEdited, this, &DockerSearchView::sync);
+    connect(searchField_, &QLineEdit::textChanged, this, &DockerSearchView::sync);
     connect(search_, &QPushButton::clicked, this, &DockerSearchView::search);
     connect(pull_, &QPushButton::clicked, this, [this] { startScreenTask(pullSelectedImage()); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);

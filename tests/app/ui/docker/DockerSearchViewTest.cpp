@@ -62,6 +62,8 @@ TEST(DockerSearchSheetTest, CloseEscapeAndPullAreInertDuringALongAction) {
     EXPECT_FALSE(sheet->searchButton()->isEnabled()) << "a blank term is never searched";
     QTest::keyClick(sheet->searchField(), Qt::Key_Return);
     EXPECT_FALSE(sheet->isSearching());
+    sheet->searchField()->setText(" nginx ");
+    EXPECT_TRUE(sheet->searchButton()->isEnabled());
     EXPECT_EQ(sheet->table()->horizontalHeader()->sortIndicatorSection(), 3);
     EXPECT_EQ(sheet->table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 

@@ -12,6 +12,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/runforms/BuildSheetRows.h"
 #include "app/ui/runforms/model/BuildSheetRules.h"
 #include "app/ui/runforms/model/BuildValidation.h"
 
@@ -23,8 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <filesystem>
 
 namespace pallinor {
 
@@ -41,78 +40,13 @@ void makeSecondary(QLabel* label) {
     label->setPalette(colors);
 }
 
-// The flag in the monospaced body font over its description in the secondary caption.
-QWidget* labelBlock(const char* flag, const char* description, QWidget* parent) {
-    auto* block = new QWidget(parent);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto* flagLabel = new QLabel(QString::fromUtf8(flag), block);
-    flagLabel->setTextFormat(Qt::PlainText);
-    applyTextStyle(flagLabel, TextStyle::body, {.monospaced = true});
-    auto* descriptionLabel = new QLabel(QString::fromUtf8(description), block);
-    descriptionLabel->setTextFormat(Qt::PlainText);
-    applyTextStyle(descriptionLabel, TextStyle::caption);
-    makeSecondary(descriptionLabel);
-    layout->addWidget(flagLabel);
-    layout->addWidget(descriptionLabel);
-    return block;
-}
-
-struct PickerRowText {
-    const char* label;
-    const char* description;
-    const char* buttonTitle;
-    const char* buttonIdentifier;
-};
-
-struct PickerRow {
-    QWidget* row;
-    QPushButton* button;
-    QLabel* value;
-    InlineErrorLabel* error;
-};
-
-PickerRow makePickerRow(const PickerRowText& text, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(labelBlock(text.label, text.description, row));
-    auto* line = new QHBoxLayout;
-    line->setSpacing(12);
-    auto* button = new QPushButton(QString::fromUtf8(text.buttonTitle), row);
-    setSymbol(button, "folder");
-    setAccessibilityIdentifier(button, text.buttonIdentifier);
-    button->setAutoDefault(false);
-    auto* value = new QLabel(row);
-    value->setTextFormat(Qt::PlainText);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    value->setWordWrap(true);
-    applyTextStyle(value, TextStyle::caption);
-    line->addWidget(button, 0, Qt::AlignTop);
-    line->addWidget(value, 1, Qt::AlignTop);
-    layout->addLayout(line);
-    auto* error = new InlineErrorLabel(row);
-    layout->addWidget(error);
-    return {row, button, value, error};
-}
-
-void showPath(QLabel* label, const std::string& path, const char* placeholder) {
-    label->setText(path.empty() ? QString::fromUtf8(placeholder) : QString::fromStdString(path));
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, path.empty() ? secondaryTextColor(label)
-                                                       : label->parentWidget()->palette().color(QPalette::WindowText));
-    label->setPalette(colors);
-}
-
 ListEditor* makeRepeatableRow(SectionBox* section, const char* flag, const char* description, const char* placeholder,
                               const char* addTitle) {
     auto* row = new QWidget(section);
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(labelBlock(flag, description, row));
+    layout->addWidget(makeFlagTitle(flag, description, row));
     auto* editor = new ListEditor({.placeholder = QString::fromUtf8(placeholder),
                                    .addTitle = QString::fromUtf8(addTitle),
                                    .removeLabel = QStringLiteral("Remove ") + QString::fromUtf8(flag)},
@@ -125,11 +59,6 @@ ListEditor* makeRepeatableRow(SectionBox* section, const char* flag, const char*
 
 std::string trimmed(const std::string& text) {
     return trimmingWhitespaceAndNewlines(text);
-}
-
-// The folder of a chosen file, as its stored path with the last component removed.
-std::string folderOf(const std::string& path) {
-    return std::filesystem::path(trimmed(path)).parent_path().string();
 }
 
 } // namespace
@@ -163,13 +92,17 @@ ContainerBuildNewView::ContainerBuildNewView(AppState& state, QWidget* parent)
     stack->setSpacing(stackSpacing);
     stack->setContentsMargins(0, 0, 0, 8);
     auto* inputs = new SectionBox(QStringLiteral("Build Inputs"), content);
-    const PickerRow dockerfile = makePickerRow({"--file", "Path to the Dockerfile used for the build.",
-                                                "Choose Dockerfile", "containerBuild.chooseDockerfile"},
-                                               inputs);
-    const PickerRow context =
-        makePickerRow({"<context-dir>", "Build context directory passed as the positional argument.",
-                       "Choose Context Directory", "containerBuild.chooseContextDirectory"},
-                      inputs);
+    const BuildPathRow dockerfile = makeBuildPathRow({.title = "--file",
+                                                      .description = "Path to the Dockerfile used for the build.",
+                                                      .buttonTitle = "Choose Dockerfile",
+                                                      .buttonIdentifier = "containerBuild.chooseDockerfile"},
+                                                     inputs);
+    const BuildPathRow context =
+        makeBuildPathRow({.title = "<context-dir>",
+                          .description = "Build context directory passed as the positional argument.",
+                          .buttonTitle = "Choose Context Directory",
+                          .buttonIdentifier = "containerBuild.chooseContextDirectory"},
+                         inputs);
     inputs->addRow(dockerfile.row);
     inputs->addRow(context.row);
     dockerfileValue_ = dockerfile.value;
@@ -248,8 +181,8 @@ bool ContainerBuildNewView::canBuild() const {
 }
 
 void ContainerBuildNewView::sync() {
-    showPath(dockerfileValue_, dockerfilePath_, "No Dockerfile selected");
-    showPath(contextValue_, contextDirectoryPath_, "No context directory selected");
+    showBuildPath(dockerfileValue_, dockerfilePath_, "No Dockerfile selected");
+    showBuildPath(contextValue_, contextDirectoryPath_, "No context directory selected");
     dockerfileError_->setMessage(ContainerBuildValidation::validateFilePath(dockerfilePath_));
     contextError_->setMessage(ContainerBuildValidation::validateDirectoryPath(contextDirectoryPath_));
     tags_->setMessages(tagErrors());
@@ -268,7 +201,7 @@ void ContainerBuildNewView::watchChosenPaths() {
         if (trimmed(path).empty()) {
             continue;
         }
-        wanted << QString::fromStdString(trimmed(path)) << QString::fromStdString(folderOf(path));
+        wanted << QString::fromStdString(trimmed(path)) << QString::fromStdString(folderOfPath(path));
     }
     const QStringList watched = watcher_->files() + watcher_->directories();
     QStringList missing;
@@ -285,11 +218,7 @@ void ContainerBuildNewView::watchChosenPaths() {
 QCoro::Task<> ContainerBuildNewView::chooseDockerfile() {
     PathChoiceRequest request{"Select Dockerfile", "Choose the Dockerfile to pass to container build --file.",
                               PathChoiceRequest::Kind::file};
-    if (!trimmed(dockerfilePath_).empty()) {
-        request.startFolder = folderOf(dockerfilePath_);
-    } else if (!trimmed(contextDirectoryPath_).empty()) {
-        request.startFolder = contextDirectoryPath_;
-    }
+    request.startFolder = dockerfileChooserStart(dockerfilePath_, contextDirectoryPath_);
     QPointer<ContainerBuildNewView> self(this);
     auto choice = awaitPathChoice(state_.pathChoicePrompt(), std::move(request));
     const std::optional<std::string> chosen = co_await choice;
@@ -298,7 +227,7 @@ QCoro::Task<> ContainerBuildNewView::chooseDockerfile() {
     }
     dockerfilePath_ = *chosen;
     if (trimmed(contextDirectoryPath_).empty()) {
-        contextDirectoryPath_ = folderOf(*chosen);
+        contextDirectoryPath_ = folderOfPath(*chosen);
     }
     sync();
 }
@@ -307,11 +236,7 @@ QCoro::Task<> ContainerBuildNewView::chooseContextDirectory() {
     PathChoiceRequest request{"Select Build Context Directory", "Choose the directory to pass as the build context.",
                               PathChoiceRequest::Kind::folder};
     request.canCreateFolders = true;
-    if (!trimmed(contextDirectoryPath_).empty()) {
-        request.startFolder = contextDirectoryPath_;
-    } else if (!trimmed(dockerfilePath_).empty()) {
-        request.startFolder = folderOf(dockerfilePath_);
-    }
+    request.startFolder = contextChooserStart(dockerfilePath_, contextDirectoryPath_);
     QPointer<ContainerBuildNewView> self(this);
     auto choice = awaitPathChoice(state_.pathChoicePrompt(), std::move(request));
     const std::optional<std::string> chosen = co_await choice;

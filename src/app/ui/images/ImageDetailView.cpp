@@ -1,6 +1,7 @@
 #include "app/ui/images/ImageDetailView.h"
 
 #include "app/ui/dockerrun/DockerRunView.h"
+#include "app/ui/images/BuildHistoryView.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EmptyStateView.h"
@@ -109,8 +110,7 @@ QWidget* ImageDetailView::makeRunForm(ObjectCreatorCommand runtime, QWidget* par
 }
 
 QWidget* ImageDetailView::makeBuildHistory(QWidget* parent) const {
-    return new EmptyStateView("Build History", "hammer", "The build history is not available in this version yet.",
-                              parent);
+    return new BuildHistoryView(state_, parent);
 }
 
 } // namespace pallinor

@@ -6,7 +6,7 @@
 #include "app/ui/images/ImageTableModel.h"
 #include "app/ui/images/ImageTableSortProxy.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
-#include "app/ui/kit/BusyIndicator.h"
+#include "app/ui/kit/BusyOverlay.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/TableColumnWidths.h"
 #include "app/ui/kit/ThemeColors.h"
@@ -28,7 +28,7 @@ ImageListTable::ImageListTable(AppState& state, const ImageBuildLogs& logs, Imag
     , model_(new ImageTableModel(this))
     , proxy_(new ImageTableSortProxy(this))
     , table_(new QTableView(this))
-    , loadingIndicator_(new BusyIndicator(this)) {
+    , loadingIndicator_(new BusyOverlay(table_)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
@@ -60,7 +60,6 @@ ImageListTable::ImageListTable(AppState& state, const ImageBuildLogs& logs, Imag
         menu->popup(table_->viewport()->mapToGlobal(position));
     });
 
-    loadingIndicator_->setFixedSize(48, 12);
     setAccessibilityIdentifier(loadingIndicator_, "images.loading");
     observeState(state, this, {AppStateField::isLoading}, [this] { syncLoading(); });
     observeState(state, this, {AppStateField::selectedImageIDs}, [this] { syncSelection(); });
@@ -76,10 +75,6 @@ void ImageListTable::setRows(std::vector<ImageRow> rows) {
 
 void ImageListTable::syncLoading() {
     loadingIndicator_->setVisible(state_.isLoading());
-    if (loadingIndicator_->isVisible()) {
-        placeLoadingIndicator();
-        loadingIndicator_->raise();
-    }
 }
 
 void ImageListTable::syncSelection() {
@@ -141,15 +136,6 @@ IdentifierSet ImageListTable::contextMenuIDs(const QPoint& viewportPosition) con
 
 QMenu* ImageListTable::makeContextMenu(const QPoint& viewportPosition) {
     return makeImageContextMenu(state_, rowsInTableOrder(), contextMenuIDs(viewportPosition), logs_, requests_, table_);
-}
-
-void ImageListTable::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeLoadingIndicator();
-}
-
-void ImageListTable::placeLoadingIndicator() {
-    loadingIndicator_->move(width() - loadingIndicatorInset - loadingIndicator_->width(), loadingIndicatorInset);
 }
 
 } // namespace pallinor

@@ -21,7 +21,7 @@ class QTableView;
 namespace pallinor {
 
 class AppState;
-class BusyIndicator;
+class BusyOverlay;
 class ImageBuildLogs;
 class ImageTableModel;
 class ImageTableSortProxy;
@@ -30,8 +30,6 @@ class ImageListTable final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int loadingIndicatorInset = 12;
-
     ImageListTable(AppState& state, const ImageBuildLogs& logs, ImagePageRequests requests, QWidget* parent = nullptr);
 
     void setRows(std::vector<ImageRow> rows);
@@ -48,15 +46,11 @@ public:
     QTableView* table() const { return table_; }
     ImageTableModel* model() const { return model_; }
     ImageTableSortProxy* sortProxy() const { return proxy_; }
-    BusyIndicator* loadingIndicator() const { return loadingIndicator_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    BusyOverlay* loadingIndicator() const { return loadingIndicator_; }
 
 private:
     void syncLoading();
     void selectionChangedByUser();
-    void placeLoadingIndicator();
 
     AppState& state_;
     const ImageBuildLogs& logs_;
@@ -64,7 +58,7 @@ private:
     ImageTableModel* model_;
     ImageTableSortProxy* proxy_;
     QTableView* table_;
-    BusyIndicator* loadingIndicator_;
+    BusyOverlay* loadingIndicator_;
     bool applyingSelection_ = false;
 };
 

@@ -1,21 +1,23 @@
 #include "app/ui/images/ImagesListView.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/docker/DockerBuildNewView.h"
+#include "app/ui/docker/DockerSearchView.h"
 #include "app/ui/images/DeleteImagesConfirmationDialog.h"
 #include "app/ui/images/ImageActionRow.h"
+#include "app/ui/images/ImageBuildLogViewer.h"
 #include "app/ui/images/ImageListTable.h"
 #include "app/ui/images/ImagePullView.h"
 #include "app/ui/images/ImageTableModel.h"
 #include "app/ui/images/ImageTagView.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
-#include "app/ui/kit/BusyIndicator.h"
+#include "app/ui/kit/BusyLoadingView.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/runforms/ContainerBuildNewView.h"
 
-#include <QLabel>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -24,25 +26,9 @@ namespace pallinor {
 namespace {
 
 QWidget* makeLoadingView(QWidget* parent) {
-    auto* view = new QWidget(parent);
-    auto* bar = new BusyIndicator(view);
-    bar->setFixedWidth(160);
-    auto* layout = new QVBoxLayout(view);
-    layout->addStretch(1);
-    layout->addWidget(bar, 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel("Loading images...", view), 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    auto* view = new BusyLoadingView(QStringLiteral("Loading images..."), parent);
     setAccessibilityIdentifier(view, "images.loadingImages");
     return view;
-}
-
-// A sheet whose screen is not part of this version yet names it, so the action can be walked through.
-Sheet* pendingSheet(const char* name, QWidget* window) {
-    auto* sheet = new Sheet(window);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(new EmptyStateView(name, "hammer", "This sheet is not available in this version yet.", sheet));
-    sheet->setMinimumSize(420, 200);
-    return sheet;
 }
 
 } // namespace
@@ -191,13 +177,13 @@ Sheet* ImagesListView::makeActionSheet(ImageActionSheet sheet, QWidget* window) 
             state, "Container Pull", "container image pull", "container pull",
             [&state](std::string reference) { return state.pullContainerImage(std::move(reference)); }, window);
     case ImageActionSheet::dockerBuild:
-        return pendingSheet("New Docker Build", window);
+        return new DockerBuildNewView(state, window);
     case ImageActionSheet::dockerPull:
         return new ImagePullView(
             state, "Docker Pull", "docker pull", "docker pull",
             [&state](std::string reference) { return state.pullDockerImage(std::move(reference)); }, window);
     case ImageActionSheet::dockerSearch:
-        return pendingSheet("Docker Search", window);
+        return new DockerSearchView(state, window);
     case ImageActionSheet::imageTag:
         return new ImageTagView(
             state, [&state](std::string target) { return state.tagSelectedImage(std::move(target)); }, window);
@@ -210,7 +196,7 @@ Sheet* ImagesListView::makeBuildLogViewer(QWidget* window) {
     if (!image || !image->creatorCommand) {
         return nullptr;
     }
-    return pendingSheet("Build Logs", window);
+    return new ImageBuildLogViewer(state_, window);
 }
 
 } // namespace pallinor

@@ -9,7 +9,7 @@
 #include "app/ui/images/ImageTableColumn.h"
 #include "app/ui/images/ImageTableModel.h"
 #include "app/ui/images/ImageTableSortProxy.h"
-#include "app/ui/kit/BusyIndicator.h"
+#include "app/ui/kit/BusyOverlay.h"
 #include "app/ui/kit/ElidingLabel.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/ScreenTasks.h"

@@ -49,6 +49,7 @@ ContainerResourcePageDescriptor networksDescriptor() {
         .searchPlaceholder = "Search networks...",
         .deleteTooltip = "Delete network",
         .refreshLabel = "Refresh networks",
+        .refresh = [](AppState& state) { return state.refreshCurrentMenu(true); },
         .deleteTitle = "Delete Network?",
         .startAutoRefresh = &AppState::startNetworkAutoRefresh,
         .stopAutoRefresh = &AppState::stopNetworkAutoRefresh,

@@ -47,6 +47,7 @@ ContainerResourcePageDescriptor volumesDescriptor() {
         .searchPlaceholder = "Search volumes...",
         .deleteTooltip = "Delete volume",
         .refreshLabel = "Refresh volumes",
+        .refresh = [](AppState& state) { return state.refreshCurrentMenu(true); },
         .deleteTitle = "Delete Volume?",
         .startAutoRefresh = &AppState::startVolumeAutoRefresh,
         .stopAutoRefresh = &AppState::stopVolumeAutoRefresh,

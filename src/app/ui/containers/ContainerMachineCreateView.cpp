@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -75,10 +76,11 @@ ContainerMachineCreateView::ContainerMachineCreateView(AppState& state, std::fun
     arch_ = makeTextField(QStringLiteral("Arch override (default: arm64)"), management);
     os_ = makeTextField(QStringLiteral("OS override (default: linux)"), management);
     platform_ = makeTextField(QStringLiteral("Platform override"), management);
-    for (QWidget* item : {makeHeading(QStringLiteral("Management Options"), "slider.horizontal.3", management),
-                          static_cast<QWidget*>(arch_), static_cast<QWidget*>(os_), static_cast<QWidget*>(platform_),
-                          makeHelpText(QStringLiteral("If platform is set, it takes precedence over arch and OS."),
-                                       management, true)}) {
+    for (QWidget* item : std::initializer_list<QWidget*>{
+             makeHeading(QStringLiteral("Management Options"), "slider.horizontal.3", management), arch_, os_,
+             platform_,
+             makeHelpText(QStringLiteral("If platform is set, it takes precedence over arch and OS."), management,
+                          true)}) {
         management->layout()->addWidget(item);
     }
 

@@ -51,7 +51,7 @@ ContainerResourcePage::ContainerResourcePage(AppState& state, ContainerResourceP
     delete_->setToolTip(toQString(descriptor_.deleteTooltip));
     setAccessibilityIdentifier(delete_, prefix + ".delete");
     search_->setPlaceholderText(toQString(descriptor_.searchPlaceholder));
-    search_->setMaximumWidth(searchFieldMaximumWidth);
+    search_->setMaximumWidth(descriptor_.searchFieldMaximumWidth);
     setAccessibilityIdentifier(search_, prefix + ".search");
     setSymbol(refresh_, "arrow.clockwise");
     refresh_->setToolTip(toQString(descriptor_.refreshLabel));
@@ -104,7 +104,7 @@ ContainerResourcePage::ContainerResourcePage(AppState& state, ContainerResourceP
         showDeleteConfirmation_ = true;
         deleteSheet_->sync();
     });
-    connect(refresh_, &QPushButton::clicked, this, [this] { startScreenTask(state_.refreshCurrentMenu(true)); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { startScreenTask(descriptor_.refresh(state_)); });
     connect(search_, &QLineEdit::textChanged, this, &ContainerResourcePage::sync);
     connect(table_, &StackTable::rowPressed, this, [this](const QString& id) { select(id.toStdString()); });
     observeState(state_, this, {descriptor_.listField, AppStateField::isLoading}, [this] { sync(); });
@@ -121,7 +121,11 @@ ContainerResourcePage::~ContainerResourcePage() {
 
 void ContainerResourcePage::sync() {
     const std::string search = search_->text().toStdString();
-    const std::vector<ResourcePageRow> rows = descriptor_.filteredRows(state_, search);
+    std::vector<ResourcePageRow> rows = descriptor_.filteredRows(state_, search);
+    bool selectionShown = false;
+    for (const ResourcePageRow& row : rows) {
+        selectionShown = selectionShown || (selectedID_ && row.table.id == *selectedID_);
+    }
     if (descriptor_.listIsEmpty(state_)) {
         message_->setText(toQString(descriptor_.emptyText));
         content_->setCurrentWidget(messageView_);
@@ -131,16 +135,12 @@ void ContainerResourcePage::sync() {
     } else {
         std::vector<StackTableRow> tableRows;
         tableRows.reserve(rows.size());
-        for (const ResourcePageRow& row : rows) {
-            tableRows.push_back(row.table);
+        for (ResourcePageRow& row : rows) {
+            tableRows.push_back(std::move(row.table));
         }
         table_->setRows(tableRows);
         table_->setSelectedID(selectedID_);
         content_->setCurrentWidget(table_);
-    }
-    bool selectionShown = false;
-    for (const ResourcePageRow& row : rows) {
-        selectionShown = selectionShown || (selectedID_ && row.table.id == *selectedID_);
     }
     delete_->setEnabled(selectionShown && !state_.isLoading());
     refresh_->setEnabled(!state_.isLoading());
@@ -161,6 +161,9 @@ Sheet* ContainerResourcePage::deleteConfirmation() const {
 void ContainerResourcePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     onScreen_ = true;
+    if (descriptor_.fetchOnShow) {
+        startScreenTask(descriptor_.refresh(state_));
+    }
     (state_.*descriptor_.startAutoRefresh)();
 }
 

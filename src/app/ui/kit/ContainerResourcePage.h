@@ -1,12 +1,14 @@
 // ContainerResourcePage: the one page behind the container runtime's networks and volumes pages, configured by a
 // descriptor (columns, texts, the list it reads, its filter and rows, the page timer, the deletion and the create
 // sheet). A toolbar over a divider (Create; a red Delete, offered while the selected row is shown and the state
-// is not loading; the search field, at most 200 wide; an icon-only Refresh, disabled while loading), then either
+// is not loading; the search field, at most as wide as the descriptor says; an icon-only Refresh, disabled while
+// loading), then either
 // a dimmed message (nothing listed; nothing matching the search as typed) or the stack-drawn table of the rows the
 // search keeps. The selection is the page's own identifier: it survives searches and reloads, and only the delete
 // task clears it, when it still names the row deleted. Delete asks first; its confirmation closes at once and the
-// deletion goes on after it. The page's timer runs from each show to the next hide (or the page's end). Main thread
-// only; the state outlives the page, which the main window makes anew per page switch.
+// deletion goes on after it. The page's timer runs from each show to the next hide (or the page's end); a page that
+// fetches on show starts its refresh then too. Main thread only; the state outlives the page, which the main window
+// makes anew per page switch.
 //   auto* page = new ContainerResourcePage(state, descriptor, parent);
 #pragma once
 
@@ -51,8 +53,12 @@ struct ContainerResourcePageDescriptor {
     std::string emptyText;
     std::string noMatchText; // followed by the search text as typed and "'"
     std::string searchPlaceholder;
-    std::string deleteTooltip;
+    int searchFieldMaximumWidth = 200;
+    std::string deleteTooltip{}; // none when empty
     std::string refreshLabel;
+    // What Refresh starts; with fetchOnShow, each show starts it too, before the timer.
+    std::function<QCoro::Task<>(AppState&)> refresh;
+    bool fetchOnShow = false;
     std::string deleteTitle;
     void (AppState::*startAutoRefresh)() = nullptr;
     void (AppState::*stopAutoRefresh)() = nullptr;
@@ -65,8 +71,6 @@ class ContainerResourcePage : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int searchFieldMaximumWidth = 200;
-
     ContainerResourcePage(AppState& state, ContainerResourcePageDescriptor descriptor, QWidget* parent = nullptr);
     ~ContainerResourcePage() override;
 

@@ -28,6 +28,7 @@ constexpr int headingSymbolSize = 14;
 ResourceCreateSheet::ResourceCreateSheet(const QString& windowTitle, QWidget* parent, Size size)
     : Sheet(parent)
     , size_(size)
+    , heading_(new QLabel(this))
     , groups_(new QVBoxLayout)
     , cancel_(new QPushButton(QStringLiteral("Cancel"), this))
     , create_(new QPushButton(QStringLiteral("Create"), this)) {
@@ -57,9 +58,15 @@ ResourceCreateSheet::ResourceCreateSheet(const QString& windowTitle, QWidget* pa
     bar->addStretch(1);
     bar->addWidget(create_);
 
+    heading_->setTextFormat(Qt::PlainText);
+    heading_->setContentsMargins(inset, inset, inset, 0);
+    applyTextStyle(heading_, TextStyle::headline);
+    heading_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(frameSpacing);
+    layout->addWidget(heading_);
     layout->addWidget(scroll, 1);
     layout->addWidget(new Divider(this));
     layout->addLayout(bar);
@@ -71,6 +78,11 @@ QSize ResourceCreateSheet::sizeHint() const {
         hint.setHeight(size_.idealHeight);
     }
     return hint;
+}
+
+void ResourceCreateSheet::setHeading(const QString& text) {
+    heading_->setText(text);
+    heading_->setVisible(!text.isEmpty());
 }
 
 QWidget* ResourceCreateSheet::addGroup(int spacing) {
@@ -104,7 +116,7 @@ QLineEdit* ResourceCreateSheet::makeTextField(const QString& placeholder, QWidge
     return field;
 }
 
-QWidget* ResourceCreateSheet::makeHelpText(const QString& text, QWidget* parent, bool wraps) {
+QLabel* ResourceCreateSheet::makeHelpText(const QString& text, QWidget* parent, bool wraps) {
     auto* help = new QLabel(text, parent);
     help->setTextFormat(Qt::PlainText);
     help->setWordWrap(wraps);

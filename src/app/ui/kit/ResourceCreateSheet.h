@@ -1,9 +1,10 @@
 // ResourceCreateSheet: the frame the create sheets share, and the pieces their groups are made of. Top to bottom: a
 // scroll area of groups (16 apart, inset 16), a divider and the button bar (Cancel at the leading end, Escape;
 // Create at the trailing end, Return, only while enabled); no title line. Its size is the sheet's own: a minimum
-// (500 by 600 unless given) and, when given, the height it opens at. A group is a leading-aligned column: a heading
-// with its symbol, the field, its message and a help text. The label rows are the kit's list editor, whose blank rows
-// offer a red remove button. Main thread only; the presenting page owns the sheet through its SheetBinding.
+// (500 by 600 unless given) and, when given, the height it opens at; a sheet may add a heading above the groups. A
+// group is a leading-aligned column: a heading with its symbol, the field, its message and a help text. The label rows
+// are the kit's list editor, whose blank rows offer a red remove button. Main thread only; the presenting page owns the
+// sheet through its SheetBinding.
 //   auto* name = addTextFieldGroup(QStringLiteral("Name"), "textformat", QStringLiteral("Volume name"));
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <string_view>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -40,6 +42,9 @@ public:
     ResourceCreateSheet(const QString& windowTitle, QWidget* parent, Size size = defaultSize);
 
     QSize sizeHint() const override;
+    // A heading in the headline style above the groups, staying in place while they scroll.
+    void setHeading(const QString& text);
+    QLabel* heading() const { return heading_; }
 
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* createButton() const { return create_; }
@@ -49,7 +54,7 @@ public:
     static QWidget* makeHeading(const QString& text, std::string_view symbol, QWidget* parent);
     static QLineEdit* makeTextField(const QString& placeholder, QWidget* parent);
     // A long help text wraps at the form's width instead of widening it.
-    static QWidget* makeHelpText(const QString& text, QWidget* parent, bool wraps = false);
+    static QLabel* makeHelpText(const QString& text, QWidget* parent, bool wraps = false);
     static QWidget* makeLabeledPicker(const QString& label, QComboBox* picker, QWidget* parent);
 
 protected:
@@ -69,6 +74,7 @@ protected:
 
 private:
     Size size_;
+    QLabel* heading_;
     QVBoxLayout* groups_;
     QPushButton* cancel_;
     QPushButton* create_;

@@ -7,6 +7,8 @@
 #include "app/ui/containers/ContainerMachineView.h"
 #include "app/ui/containers/ContainerSystemView.h"
 #include "app/ui/containers/ContainersView.h"
+#include "app/ui/docker/DockerNetworkView.h"
+#include "app/ui/docker/DockerVolumeListView.h"
 #include "app/ui/environments/EnvView.h"
 #include "app/ui/images/ImagesListView.h"
 #include "app/ui/images/RegistryView.h"
@@ -43,6 +45,10 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new ContainerNetworkView(state, parent);
     case SidebarItem::volume:
         return new ContainerVolumeListView(state, parent);
+    case SidebarItem::dockerNetwork:
+        return new DockerNetworkView(state, parent);
+    case SidebarItem::dockerVolume:
+        return new DockerVolumeListView(state, parent);
     case SidebarItem::system:
         return new ContainerSystemView(state, parent);
     case SidebarItem::env:

@@ -7,6 +7,7 @@
 #include "app/ui/containers/ContainerMachineView.h"
 #include "app/ui/containers/ContainerSystemView.h"
 #include "app/ui/containers/ContainersView.h"
+#include "app/ui/docker/DockerSystemView.h"
 #include "app/ui/environments/EnvView.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/panels/StatsView.h"
@@ -41,6 +42,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new ContainerVolumeListView(state, parent);
     case SidebarItem::system:
         return new ContainerSystemView(state, parent);
+    case SidebarItem::dockerSystem:
+        return new DockerSystemView(state, parent);
     case SidebarItem::env:
         return new EnvView(state, parent);
     case SidebarItem::preferences:

@@ -477,6 +477,8 @@ TEST_F(MainWindowTest, TheToolbarShowsBothRuntimesAndTheWindowItsMinimumSize) {
     state->setSystemStatus(SystemStatus{"running"});
     EXPECT_EQ(container->shownStatus().text, "Running");
     EXPECT_EQ(container->accessibleDescription(), "Running");
+    EXPECT_EQ(docker->accessibleDescription(), "Unavailable") << "no socket is configured";
+    state->setDockerNavigationRestricted(false);
     state->setDockerVersion("Docker version 28.0.4");
     state->setDockerSystemStatus(SystemStatus{"running"});
     EXPECT_EQ(docker->accessibleDescription(), "Running");

@@ -423,7 +423,11 @@ private:
     using StartGeneration = std::optional<std::uint64_t>;
     QCoro::Task<> checkStartupStatus(StartGeneration generation = std::nullopt);
     QCoro::Task<> refreshDockerVersionIfNeeded(StartGeneration generation = std::nullopt);
+    // The version, then, while a Docker runtime is configured, the engine's status, so the toolbar shows the
+    // engine's state before any page has loaded it.
+    QCoro::Task<> refreshDockerVersionAndStatus(StartGeneration generation = std::nullopt);
     QCoro::Task<> loadSystemStatus(StartGeneration generation);
+    QCoro::Task<> loadDockerSystemStatus(StartGeneration generation);
     QCoro::Task<> refreshContainerAPIServiceHealth(StartGeneration generation);
     void clearContainerStatus();
     // Fire and forget, counted.
@@ -431,7 +435,7 @@ private:
 
     // Lifecycle.
     bool startStopped(StartGeneration generation) const;
-    // The container runtime's checks, then Docker's version; true while this start() still runs.
+    // The container runtime's checks, then Docker's version and status; true while this start() still runs.
     QCoro::Task<bool> checkBothRuntimes(std::uint64_t generation);
     // The Get Started path's checks, after its first refresh.
     QCoro::Task<> runStartupChecks(std::uint64_t generation);

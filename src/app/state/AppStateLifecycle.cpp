@@ -77,8 +77,8 @@ QCoro::Task<bool> AppState::checkBothRuntimes(std::uint64_t generation) {
     if (!self || startStopped(generation)) {
         co_return false;
     }
-    QCoro::Task<> dockerVersion = refreshDockerVersionIfNeeded(generation);
-    co_await dockerVersion;
+    QCoro::Task<> docker = refreshDockerVersionAndStatus(generation);
+    co_await docker;
     co_return self && !startStopped(generation);
 }
 

@@ -198,7 +198,7 @@ void AppState::saveDockerRuntimeLocation(const std::string& path) {
     setDockerRuntimeLocation(trimmed);
     dependencies_.userDefaults->setString(dockerRuntimeLocationKey, trimmed);
     DockerCLI::setDockerRuntimePath(trimmed);
-    startTask(refreshDockerVersionIfNeeded());
+    startTask(refreshDockerVersionAndStatus());
 }
 
 void AppState::setContainerNavigationEnabled(bool enabled) {
@@ -219,7 +219,7 @@ void AppState::setDockerNavigationEnabled(bool enabled) {
     dependencies_.userDefaults->setBool(dockerEnabledKey, enabled);
     if (enabled && dockerSocketLocation()) {
         markDockerAvailable();
-        startTask(refreshDockerVersionIfNeeded());
+        startTask(refreshDockerVersionAndStatus());
         return;
     }
     setDockerVersion(std::nullopt);

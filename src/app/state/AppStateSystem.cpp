@@ -149,7 +149,22 @@ QCoro::Task<> AppState::refreshDockerVersionIfNeeded(StartGeneration generation)
     setDockerVersion(version ? std::optional<std::string>(trimmingWhitespaceAndNewlines(*version)) : std::nullopt);
 }
 
+QCoro::Task<> AppState::refreshDockerVersionAndStatus(StartGeneration generation) {
+    QPointer<AppState> self(this);
+    QCoro::Task<> version = refreshDockerVersionIfNeeded(generation);
+    co_await version;
+    if (!self || startStopped(generation) || !hasConfiguredDockerRuntime()) {
+        co_return;
+    }
+    QCoro::Task<> status = loadDockerSystemStatus(generation);
+    co_await status;
+}
+
 QCoro::Task<> AppState::loadDockerSystemStatus() {
+    return loadDockerSystemStatus(std::nullopt);
+}
+
+QCoro::Task<> AppState::loadDockerSystemStatus(StartGeneration generation) {
     if (uiTestFixture_) {
         co_return;
     }
@@ -164,7 +179,7 @@ QCoro::Task<> AppState::loadDockerSystemStatus() {
     QCoro::Task<std::optional<SystemStatus>> read =
         readSystemStatus(&DockerCLI::getSystemStatus, "[AppState] Error loading Docker system status: ");
     const std::optional<SystemStatus> status = co_await read;
-    if (!self) {
+    if (!self || startStopped(generation)) {
         co_return;
     }
     setDockerSystemStatus(status);

@@ -6,6 +6,7 @@
 #include "app/state/DockerSocketAccessError.h"
 #include "support/CaseName.h"
 #include "support/LoopbackRegistry.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestPeers.h"
 
 #include <qcoro/qcorotask.h>
@@ -212,6 +213,19 @@ TEST_F(AppStateRealDockerTest, ThePluginsComeFromTheEnginesInfo) {
     EXPECT_NE(std::find(volumes.begin(), volumes.end(), "local"), volumes.end());
     const std::vector<std::string> networks = state->dockerNetworkPlugins();
     EXPECT_NE(std::find(networks.begin(), networks.end(), "bridge"), networks.end());
+}
+
+// Without it the toolbar would read "Unknown" until the Docker System page loaded the status.
+TEST_F(AppStateRealDockerTest, SavingTheDockerLocationLoadsTheEnginesStatusWithTheVersion) {
+    EnvironmentChanges environment;
+    exportDockerEnvironment(environment);
+    const auto state = makeState();
+    state->saveDockerRuntimeLocation(dockerCLIPath());
+    drain(*state);
+    EXPECT_TRUE(state->dockerVersion());
+    ASSERT_TRUE(state->dockerSystemStatus());
+    EXPECT_EQ(state->dockerSystemStatus()->status, "running");
+    environment.restore();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/ui/containers/ContainerSystemStatusDotView.h"
+#include "app/ui/docker/DockerSystemStatusDotView.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/kit/ErrorAlertBinder.h"
@@ -13,7 +14,6 @@
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/ClearBuildLogsSheet.h"
 #include "app/ui/shell/DetailPanelView.h"
-#include "app/ui/shell/DockerStatusText.h"
 #include "app/ui/shell/HelpSearchNavigation.h"
 #include "app/ui/shell/MarkdownDocumentSheet.h"
 #include "app/ui/shell/MenuPresentationState.h"
@@ -138,8 +138,9 @@ void MainWindow::buildToolbar() {
     auto* container = new ContainerSystemStatusDotView(state_, items);
     setAccessibilityIdentifier(container, "toolbar.containerStatus");
     container->setAccessibleName(QStringLiteral("Container runtime status"));
-    auto* docker = new DockerStatusText(state_, items);
+    auto* docker = new DockerSystemStatusDotView(state_, items);
     setAccessibilityIdentifier(docker, "toolbar.dockerStatus");
+    docker->setAccessibleName(QStringLiteral("Docker runtime status"));
     layout->addWidget(labelled("Container:", container, items), 0, Qt::AlignVCenter);
     layout->addWidget(labelled("Docker:", docker, items), 0, Qt::AlignVCenter);
     items->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -8,6 +8,7 @@
 #include "app/ui/containers/ContainerSystemView.h"
 #include "app/ui/containers/ContainersView.h"
 #include "app/ui/docker/DockerNetworkView.h"
+#include "app/ui/docker/DockerSystemView.h"
 #include "app/ui/docker/DockerVolumeListView.h"
 #include "app/ui/environments/EnvView.h"
 #include "app/ui/images/ImagesListView.h"
@@ -51,6 +52,8 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new DockerVolumeListView(state, parent);
     case SidebarItem::system:
         return new ContainerSystemView(state, parent);
+    case SidebarItem::dockerSystem:
+        return new DockerSystemView(state, parent);
     case SidebarItem::env:
         return new EnvView(state, parent);
     case SidebarItem::preferences:

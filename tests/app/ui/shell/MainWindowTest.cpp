@@ -5,6 +5,7 @@
 #include "app/docker/DockerCLI.h"
 #include "app/settings/JsonFileUserDefaults.h"
 #include "app/ui/containers/ContainerSystemStatusDotView.h"
+#include "app/ui/docker/DockerSystemStatusDotView.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/AlertDialog.h"
 #include "app/ui/kit/ErrorAlertBinder.h"
@@ -460,7 +461,7 @@ TEST_F(MainWindowTest, TheToolbarShowsBothRuntimesAndTheWindowItsMinimumSize) {
     MainWindow& window = openWindow();
     EXPECT_EQ(window.minimumSize(), QSize(1280, 760));
     auto* container = test::findWidgetById<ContainerSystemStatusDotView>("toolbar.containerStatus", &window);
-    auto* docker = test::findWidgetById<QLabel>("toolbar.dockerStatus", &window);
+    auto* docker = test::findWidgetById<DockerSystemStatusDotView>("toolbar.dockerStatus", &window);
     ASSERT_NE(container, nullptr);
     ASSERT_NE(docker, nullptr);
     QStringList labels;
@@ -470,16 +471,19 @@ TEST_F(MainWindowTest, TheToolbarShowsBothRuntimesAndTheWindowItsMinimumSize) {
     EXPECT_TRUE(labels.contains("Container:"));
     EXPECT_TRUE(labels.contains("Docker:"));
     EXPECT_EQ(container->accessibleName(), "Container runtime status");
+    EXPECT_EQ(docker->accessibleName(), "Docker runtime status");
 
     state->setContainerVersion("container CLI version 0.5.0");
     state->setSystemStatus(SystemStatus{"running"});
     EXPECT_EQ(container->shownStatus().text, "Running");
     EXPECT_EQ(container->accessibleDescription(), "Running");
-    state->setDockerEnabled(true);
+    EXPECT_EQ(docker->accessibleDescription(), "Unavailable") << "no socket is configured";
+    state->setDockerNavigationRestricted(false);
+    state->setDockerVersion("Docker version 28.0.4");
     state->setDockerSystemStatus(SystemStatus{"running"});
-    EXPECT_EQ(docker->text(), "Running");
-    state->setDockerEnabled(false);
-    EXPECT_EQ(docker->text(), "Disabled");
+    EXPECT_EQ(docker->accessibleDescription(), "Running");
+    state->setDockerNavigationRestricted(true);
+    EXPECT_EQ(docker->accessibleDescription(), "Unavailable");
 }
 
 // The status rules of the container runtime's toolbar item.

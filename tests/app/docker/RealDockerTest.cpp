@@ -82,7 +82,15 @@ TEST_F(RealDockerTest, ImagesAreNamedByTagAndDeletedByExactlyThatTag) {
         }
         return std::nullopt;
     };
-    const std::optional<ImageRow> busybox = named("busybox:local");
+    // Tests running beside this one may add tags of their own to the same image, and a row is named by the
+    // image's first tag: the image is found by its identifier.
+    const std::string busyboxID = docker({"image", "inspect", "--format", "{{.Id}}", "busybox:local"}).stdout;
+    std::optional<ImageRow> busybox;
+    for (const ImageRow& row : socket_->fetchImages()) {
+        if (!row.id.empty() && busyboxID.starts_with(row.id)) {
+            busybox = row;
+        }
+    }
     ASSERT_TRUE(busybox.has_value());
     EXPECT_TRUE(busybox->id.starts_with("sha256:"));
     EXPECT_EQ(busybox->id.size(), 12u);

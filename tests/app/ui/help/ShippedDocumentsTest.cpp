@@ -108,6 +108,7 @@ const std::map<std::string, std::string> librariesBySharedObject{
     {"libssl", "OpenSSL"},
     {"libre2", "RE2"},
     {"libutf8proc", "utf8proc"},
+    {"libarchive", "libarchive"},
     {"libstdc++", ""},
     {"libgcc_s", ""},
     {"libm", ""},

@@ -58,8 +58,9 @@ DockerPluginsCard::DockerPluginsCard(AppState& state, QWidget* parent)
         QLabel* title =
             plainTextLabel(QString::fromUtf8(blocks[index].title), TextStyle::caption, this, TextTone::secondary);
         lists_[index] = plainTextLabel(QString(), TextStyle::body, this);
+        // One line each: a wrapped label in a card as wide as its content was given one line's height and
+        // clipped the rest.
         applyTextStyle(lists_[index], TextStyle::body, {.monospaced = true});
-        lists_[index]->setWordWrap(true);
         addItem(leadingColumn({title, lists_[index]}, 4));
     }
     addItem(refreshFailure_);

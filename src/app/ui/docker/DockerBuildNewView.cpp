@@ -1,8 +1,6 @@
 #include "app/ui/docker/DockerBuildNewView.h"
 
-#include "app/base/UnicodeText.h"
 #include "app/state/AppState.h"
-#include "app/state/PathChoicePrompt.h"
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ListEditor.h"
 #include "app/ui/kit/ScreenTasks.h"
@@ -19,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -69,10 +66,6 @@ QCheckBox* addSwitch(SectionBox* section, const char* title, bool on = false) {
 
 std::string text(const QLineEdit* field) {
     return field->text().toStdString();
-}
-
-bool isBlank(const std::string& value) {
-    return trimmingWhitespaceAndNewlines(value).empty();
 }
 
 } // namespace
@@ -264,33 +257,13 @@ void DockerBuildNewView::sync() {
 }
 
 QCoro::Task<> DockerBuildNewView::chooseDockerfile() {
-    PathChoiceRequest request{"Select Dockerfile", "", PathChoiceRequest::Kind::file};
-    request.startFolder = dockerfileChooserStart(dockerfilePath_, contextDirectoryPath_);
-    QPointer<DockerBuildNewView> self(this);
-    auto choice = awaitPathChoice(state_.pathChoicePrompt(), std::move(request));
-    const std::optional<std::string> chosen = co_await choice;
-    if (!self || !chosen) {
-        co_return;
-    }
-    dockerfilePath_ = *chosen;
-    if (isBlank(contextDirectoryPath_)) {
-        contextDirectoryPath_ = folderOfPath(*chosen);
-    }
-    sync();
+    return chooseBuildPath(BuildPathChoice::dockerfile, "", state_.pathChoicePrompt(), this, dockerfilePath_,
+                           contextDirectoryPath_, [this] { sync(); });
 }
 
 QCoro::Task<> DockerBuildNewView::chooseContextDirectory() {
-    PathChoiceRequest request{"Select Build Context Directory", "", PathChoiceRequest::Kind::folder};
-    request.canCreateFolders = true;
-    request.startFolder = contextChooserStart(dockerfilePath_, contextDirectoryPath_);
-    QPointer<DockerBuildNewView> self(this);
-    auto choice = awaitPathChoice(state_.pathChoicePrompt(), std::move(request));
-    const std::optional<std::string> chosen = co_await choice;
-    if (!self || !chosen) {
-        co_return;
-    }
-    contextDirectoryPath_ = *chosen;
-    sync();
+    return chooseBuildPath(BuildPathChoice::contextDirectory, "", state_.pathChoicePrompt(), this, dockerfilePath_,
+                           contextDirectoryPath_, [this] { sync(); });
 }
 
 void DockerBuildNewView::build() {

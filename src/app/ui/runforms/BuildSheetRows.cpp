@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -106,6 +107,32 @@ std::optional<std::string> contextChooserStart(const std::string& dockerfilePath
         return folderOfPath(dockerfilePath);
     }
     return std::nullopt;
+}
+
+QCoro::Task<> chooseBuildPath(BuildPathChoice choice, std::string message, PathChoicePrompt prompt, QWidget* sheet,
+                              std::string& dockerfile, std::string& contextDirectory, std::function<void()> changed) {
+    const bool forDockerfile = choice == BuildPathChoice::dockerfile;
+    PathChoiceRequest request{forDockerfile ? "Select Dockerfile" : "Select Build Context Directory",
+                              std::move(message),
+                              forDockerfile ? PathChoiceRequest::Kind::file : PathChoiceRequest::Kind::folder};
+    request.canCreateFolders = !forDockerfile;
+    request.startFolder = forDockerfile ? dockerfileChooserStart(dockerfile, contextDirectory)
+                                        : contextChooserStart(dockerfile, contextDirectory);
+    QPointer<QWidget> alive(sheet);
+    auto asking = awaitPathChoice(std::move(prompt), std::move(request));
+    const std::optional<std::string> chosen = co_await asking;
+    if (!alive || !chosen) {
+        co_return;
+    }
+    if (!forDockerfile) {
+        contextDirectory = *chosen;
+    } else {
+        dockerfile = *chosen;
+        if (trimmingWhitespaceAndNewlines(contextDirectory).empty()) {
+            contextDirectory = folderOfPath(*chosen);
+        }
+    }
+    changed();
 }
 
 } // namespace pallinor

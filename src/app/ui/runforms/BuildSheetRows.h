@@ -5,6 +5,11 @@
 //   showBuildPath(row.value, dockerfilePath, "No Dockerfile selected");
 #pragma once
 
+#include "app/state/PathChoicePrompt.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,5 +54,13 @@ std::optional<std::string> dockerfileChooserStart(const std::string& dockerfileP
 // The context chooser opens in the chosen context, else beside the Dockerfile, else where it likes.
 std::optional<std::string> contextChooserStart(const std::string& dockerfilePath,
                                                const std::string& contextDirectoryPath);
+
+// The build sheets' two choosers, asked through `prompt` with the sheet's own message. The chosen path lands in
+// `dockerfile` or `contextDirectory` (a chosen Dockerfile also fills a blank context with its folder), then
+// `changed` runs; a cancelled chooser, or a sheet gone meanwhile, leaves everything untouched. The two paths
+// belong to `sheet`.
+enum class BuildPathChoice { dockerfile, contextDirectory };
+QCoro::Task<> chooseBuildPath(BuildPathChoice choice, std::string message, PathChoicePrompt prompt, QWidget* sheet,
+                              std::string& dockerfile, std::string& contextDirectory, std::function<void()> changed);
 
 } // namespace pallinor

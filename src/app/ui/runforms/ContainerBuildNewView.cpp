@@ -2,7 +2,6 @@
 
 #include "app/base/UnicodeText.h"
 #include "app/state/AppState.h"
-#include "app/state/PathChoicePrompt.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ListEditor.h"
@@ -20,7 +19,6 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -216,35 +214,13 @@ void ContainerBuildNewView::watchChosenPaths() {
 }
 
 QCoro::Task<> ContainerBuildNewView::chooseDockerfile() {
-    PathChoiceRequest request{"Select Dockerfile", "Choose the Dockerfile to pass to container build --file.",
-                              PathChoiceRequest::Kind::file};
-    request.startFolder = dockerfileChooserStart(dockerfilePath_, contextDirectoryPath_);
-    QPointer<ContainerBuildNewView> self(this);
-    auto choice = awaitPathChoice(state_.pathChoicePrompt(), std::move(request));
-    const std::optional<std::string> chosen = co_await choice;
-    if (!self || !chosen) {
-        co_return;
-    }
-    dockerfilePath_ = *chosen;
-    if (trimmed(contextDirectoryPath_).empty()) {
-        contextDirectoryPath_ = folderOfPath(*chosen);
-    }
-    sync();
+    return chooseBuildPath(BuildPathChoice::dockerfile, "Choose the Dockerfile to pass to container build --file.",
+                           state_.pathChoicePrompt(), this, dockerfilePath_, contextDirectoryPath_, [this] { sync(); });
 }
 
 QCoro::Task<> ContainerBuildNewView::chooseContextDirectory() {
-    PathChoiceRequest request{"Select Build Context Directory", "Choose the directory to pass as the build context.",
-                              PathChoiceRequest::Kind::folder};
-    request.canCreateFolders = true;
-    request.startFolder = contextChooserStart(dockerfilePath_, contextDirectoryPath_);
-    QPointer<ContainerBuildNewView> self(this);
-    auto choice = awaitPathChoice(state_.pathChoicePrompt(), std::move(request));
-    const std::optional<std::string> chosen = co_await choice;
-    if (!self || !chosen) {
-        co_return;
-    }
-    contextDirectoryPath_ = *chosen;
-    sync();
+    return chooseBuildPath(BuildPathChoice::contextDirectory, "Choose the directory to pass as the build context.",
+                           state_.pathChoicePrompt(), this, dockerfilePath_, contextDirectoryPath_, [this] { sync(); });
 }
 
 QCoro::Task<> ContainerBuildNewView::buildImage() {

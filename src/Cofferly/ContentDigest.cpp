@@ -34,15 +34,18 @@ void ContentHasher::update(std::string_view bytes) {
     EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
 }
 
+std::array<std::uint8_t, 32> ContentHasher::digestBytes() {
+    std::array<std::uint8_t, 32> value{};
+    EVP_DigestFinal_ex(state_->context, value.data(), nullptr);
+    return value;
+}
+
 std::string ContentHasher::digest() {
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(state_->context, value, &length);
     static constexpr char hex[] = "0123456789abcdef";
     std::string text(prefix);
-    for (unsigned int index = 0; index < length; ++index) {
-        text += hex[value[index] >> 4];
-        text += hex[value[index] & 0x0F];
+    for (const std::uint8_t byte : digestBytes()) {
+        text += hex[byte >> 4];
+        text += hex[byte & 0x0F];
     }
     return text;
 }

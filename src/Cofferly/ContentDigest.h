@@ -6,6 +6,7 @@
 //   hasher.digest() == descriptor.digest
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,6 +26,8 @@ public:
     void update(std::string_view bytes);
     // The digest of everything fed so far; the hasher takes no more after it.
     std::string digest();
+    // The same digest as its 32 bytes.
+    std::array<std::uint8_t, 32> digestBytes();
 
 private:
     struct State;

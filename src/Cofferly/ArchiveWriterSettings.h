@@ -1,7 +1,8 @@
 // ArchiveWriterSettings: what an ArchiveFileWriter writes: the archive format, the compression filter over it and
 // libarchive's option text ("module:key=value,...", as archive_write_set_options reads it). A plain value.
 //   ArchiveWriterSettings settings{.format = ArchiveWriterSettings::Format::pax,
-//                                  .filter = ArchiveWriterSettings::Filter::gzip, .options = "gzip:compression-level=9"};
+//                                  .filter = ArchiveWriterSettings::Filter::gzip, .options =
+//                                  "gzip:compression-level=9"};
 #pragma once
 
 #include <string>

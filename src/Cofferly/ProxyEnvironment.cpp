@@ -16,7 +16,9 @@ std::string asciiLowercased(std::string_view text) {
 }
 
 std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t';
+    };
     while (!text.empty() && blank(text.front())) {
         text.remove_prefix(1);
     }
@@ -40,8 +42,7 @@ std::optional<std::string> firstSet(const ProxyEnvironment::Environment& environ
 std::optional<std::uint16_t> portNumber(std::string_view digits) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value == 0 ||
-        value > 65535) {
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 65535) {
         return std::nullopt;
     }
     return static_cast<std::uint16_t>(value);

@@ -17,7 +17,9 @@ HttpFetchResponse fetchURL(const std::string& url, const HttpFetchOptions& optio
         .connectTimeout = options.idleTimeout,
         .idleTimeout = options.idleTimeout,
     };
-    response.status = transferURL(url, settings, {.body = [&](std::string_view chunk) { response.body += chunk; }});
+    response.status = transferURL(url, settings, {.body = [&](std::string_view chunk) {
+                                      response.body += chunk;
+                                  }});
     return response;
 }
 

@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 using Cofferly::ArchiveWriteEntry;
 using pallinor::Date;
 
-std::string errorText(Archiver::Error::Case errorCase, const std::string& path, const std::optional<std::string>& cause) {
+std::string errorText(Archiver::Error::Case errorCase, const std::string& path,
+                      const std::optional<std::string>& cause) {
     switch (errorCase) {
     case Archiver::Error::Case::fileDoesNotExist:
         return "file " + path + " does not exist";

@@ -70,9 +70,17 @@ std::string urlPath(const pallinor::ObjectReader& url, bool againstBase) {
     return path;
 }
 
-// The name relative to nothing, escaped as a URL path: what Foundation writes for a relative file reference.
-std::string relativeReference(const std::string& name) {
-    return Cofferly::fileURL(name).substr(std::string_view("file://").size());
+// A path as URL text: an absolute one as a file URL, a relative one as a relative reference (what Foundation
+// writes for a name relative to a folder), escaped alike; ":" is escaped too, or "a:b" would read as a scheme.
+std::string urlText(const std::string& path) {
+    if (path.starts_with('/')) {
+        return Cofferly::fileURL(path);
+    }
+    std::string reference;
+    for (const char c : Cofferly::fileURL(path).substr(std::string_view("file://").size())) {
+        reference += c == ':' ? std::string("%3A") : std::string(1, c);
+    }
+    return reference;
 }
 
 Date dateOf(const statx_timestamp& time) {
@@ -192,8 +200,8 @@ Archiver::Error::Error(Case errorCase, std::string path, std::optional<std::stri
 
 pallinor::Json Archiver::ArchiveEntryInfo::toJSON() const {
     return pallinor::ObjectWriter()
-        .set("pathOnHost", urlJSON(Cofferly::fileURL(pathOnHost)))
-        .set("pathInArchive", urlJSON(relativeReference(pathInArchive)))
+        .set("pathOnHost", urlJSON(urlText(pathOnHost)))
+        .set("pathInArchive", urlJSON(urlText(pathInArchive)))
         .setOptional("owner", owner)
         .setOptional("group", group)
         .setOptional("permissions", permissions)

@@ -110,6 +110,17 @@ TEST_F(ArchiverTest, GnuTarBsdtarAndTarfileListTheTreeWithLinksAsLinks) {
     EXPECT_EQ(shellOutput("bsdtar -xOf " + quoted(archive()) + " b-folder/inner/x"), "contents of b-folder/inner/x");
 }
 
+TEST_F(ArchiverTest, NamesSortByTheCodePointsOfTheirComposedFormNotByTheirBytes) {
+    fs::create_directories(source());
+    // Decomposed, "e" and a combining acute sort before "f" by bytes; composed, U+00E9 sorts after it.
+    for (const char* name : {"e\u0301t\u00e9", "f", "e"}) {
+        writeFile(source() / name, name);
+    }
+    compress(everything());
+    EXPECT_EQ(lines(shellOutput("bsdtar -tf " + quoted(archive()))),
+              std::vector<std::string>({"e", "f", "e\u0301t\u00e9"}));
+}
+
 TEST_F(ArchiverTest, OneTreeArchivedTwiceGivesOneDigestWhateverItsListingOrder) {
     makeTree();
     const std::string listed = shellOutput("ls -U " + quoted(source()));

@@ -11,13 +11,9 @@
 #include "TerminalProgress/ProgressTaskCoordinator.h"
 
 #include "Cofferly/ContainerRuntimeError.h"
-#include "Cofferly/MemorySize.h"
-#include "ContainerPersistence/Measurement.h"
 #include "ContainerPersistence/PathUtils.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace ContainerAPIClient {
 
@@ -46,26 +42,6 @@ ProgressUpdateHandler beginStage(ProgressTaskCoordinator& coordinator, const Pro
                                  std::string description, std::string itemsName) {
     announceStage(progressUpdate, std::move(description), std::move(itemsName));
     return ProgressTaskCoordinator::handler(coordinator.startTask(), progressUpdate);
-}
-
-std::int64_t wholeMebibytes(const ContainerPersistence::Measurement& size) {
-    using ContainerPersistence::bytesPerUnit;
-    return static_cast<std::int64_t>(size.value * bytesPerUnit(size.unit) /
-                                     bytesPerUnit(ContainerPersistence::InformationUnit::mebibytes));
-}
-
-std::uint64_t wholeMebibytesAsBytes(std::int64_t mebibytes) {
-    return Cofferly::mibToBytes(static_cast<std::uint64_t>(std::max<std::int64_t>(mebibytes, 0)));
-}
-
-std::uint64_t sharedMemoryBytes(const std::string& text) {
-    const ContainerPersistence::Measurement size = ContainerPersistence::Measurement::parse(text);
-    const double bytes = std::trunc(size.value * ContainerPersistence::bytesPerUnit(size.unit));
-    // The parser refuses sizes of 2^64 bytes and more; the check keeps the conversion defined whatever it allows.
-    if (!(bytes < 18'446'744'073'709'551'616.0)) {
-        throw ContainerRuntimeError(Code::invalidArgument, "shared memory size " + text + " is too large");
-    }
-    return static_cast<std::uint64_t>(bytes);
 }
 
 std::vector<Filesystem> resolvedMounts(const Flags::Management& management, const ContainerLog::Logger& log) {
@@ -157,20 +133,12 @@ Utility::ContainerConfigResult Utility::containerConfigFromFlags(
                                          Parser::process(arguments, process, management, execConfig));
     configuration.platform = platform;
 
-    std::uint64_t memoryInBytes =
-        wholeMebibytesAsBytes(wholeMebibytes(containerSystemConfig.container().memory().measurement()));
-    if (const std::optional<std::string>& memory = *resource.memory) {
-        memoryInBytes = wholeMebibytesAsBytes(Parser::memoryStringAsMiB(*memory));
-    }
-    const std::optional<std::int64_t>& cpus = *resource.cpus;
-    configuration.resources = ContainerConfiguration::Resources{.cpus = cpus.value_or(containerSystemConfig.container().cpus()),
-                                                                .memoryInBytes = memoryInBytes,
-                                                                .storage = std::nullopt,
-                                                                .cpuOverhead = 1};
+    const ContainerPersistence::ContainerConfig& defaults = containerSystemConfig.container();
+    configuration.resources = Parser::resources(*resource.cpus, *resource.memory, defaults.cpus(), defaults.memory());
 
     configuration.mounts = resolvedMounts(management, log);
     if (const std::optional<std::string>& shmSize = *management.shmSize) {
-        configuration.shmSize = sharedMemoryBytes(*shmSize);
+        configuration.shmSize = Parser::memoryStringAsBytes(*shmSize);
     }
     configuration.virtualization = *management.virtualization;
     configuration.networks = checkedNetworks(configuration, *management.networks, containerSystemConfig);

@@ -7,7 +7,6 @@
 
 #include "support/CapturedContainerLog.h"
 #include "support/registry/FakeRegistry.h"
-#include "support/registry/PushLayout.h"
 
 #include "Services/ContainerAPIService/Client/Utility.h"
 
@@ -107,9 +106,9 @@ protected:
         return names;
     }
 
-    std::size_t unpackedSnapshots() const {
+    std::size_t routeCount(const std::string& route) const {
         const std::vector<std::string> all = routes();
-        return static_cast<std::size_t>(std::count(all.begin(), all.end(), "snapshotGet"));
+        return static_cast<std::size_t>(std::count(all.begin(), all.end(), route));
     }
 
     std::unique_ptr<OCILayoutBuilder> content;
@@ -167,7 +166,7 @@ TEST_F(ContainerConfigFromFlagsTest, TheWholeConfigurationAfterFiveAnnouncedStag
     EXPECT_EQ(result.kernel.path, "/var/kernels/vmlinux-amd64") << "the host's guest platform";
     EXPECT_EQ(result.kernel.commandLine.kernelArgs, (std::vector<std::string>{"console=hvc0", "quiet"}));
     EXPECT_EQ(result.initImage, std::nullopt) << "the default init image was fetched, but not named";
-    EXPECT_EQ(unpackedSnapshots(), 2u);
+    EXPECT_EQ(routeCount("imageUnpack"), 2u);
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].message, "named volume was automatically created");
 }
@@ -199,11 +198,13 @@ TEST_F(ContainerConfigFromFlagsTest, BadOptionsAreReportedOnlyAfterTheDownloads)
          "invalid MAC address format 02:42, expected format: XX:XX:XX:XX:XX:XX"},
     };
     for (const auto& row : rows) {
-        const std::size_t before = unpackedSnapshots();
+        const std::size_t before = routeCount("snapshotGet");
         const Failure failure = failureCreating(row.options);
         EXPECT_EQ(failure.code, row.code) << row.message;
         EXPECT_EQ(failure.message, row.message);
-        EXPECT_EQ(unpackedSnapshots(), before + 2) << "image and init image were both made ready: " << row.message;
+        // Each image's snapshot is asked for at least once (twice when it is unpacked first).
+        EXPECT_GE(routeCount("snapshotGet"), before + 2) << row.message;
+        EXPECT_EQ(routeCount("imageUnpack"), 2u) << "both were unpacked by the first row: " << row.message;
     }
 }
 
@@ -259,9 +260,16 @@ TEST_F(ContainerConfigFromFlagsTest, AVolumeCreatedStaysWhenALaterStepFails) {
 // answers. Whenever that batch reaches the client, it never shows after the unpacking was announced.
 TEST_F(ContainerConfigFromFlagsTest, LateFetchProgressNeverShowsOnceTheUnpackingBegan) {
     pallinor::test::FakeRegistry registry;
-    OCILayoutBuilder pushed(tempPath() / "pushed");
-    pushed.tag(buildImage(pushed, "unused", {{"linux/arm64"}}).description.descriptor, "1");
-    pallinor::test::pushLayout(pushed.root(), registry.host(), "pallinor/app");
+    OCILayoutBuilder built(tempPath() / "built");
+    const auto blob = [&](const Cofferly::OCIDescriptor& descriptor) {
+        return pallinor::test::readFile(built.root() / "blobs" / "sha256" / descriptor.digest.substr(7));
+    };
+    const auto config = built.addConfig(OCIPlatform::parse("linux/arm64"));
+    const auto layer = built.addLayer({{"etc/hello", "hi"}}, true);
+    const auto manifest = built.addManifest(config, {layer});
+    registry.putBlob("pallinor/app", blob(config), config.mediaType);
+    registry.putBlob("pallinor/app", blob(layer), layer.mediaType);
+    registry.putManifest("pallinor/app", "1", manifest.mediaType, blob(manifest));
     const std::string reference = registry.host() + "/pallinor/app:1";
     for (int round = 0; round < 3; ++round) {
         setFaults(Json::array({{{"route", "imagePull"}, {"lateProgress", "late fetch progress"}}}));

@@ -135,7 +135,8 @@ protected:
 
     std::vector<std::string> volumeNames() const {
         std::vector<std::string> names;
-        for (const Json& volume : state()["volumes"]) {
+        const Json model = state();
+        for (const Json& volume : model["volumes"]) {
             names.push_back(volume["name"]);
         }
         return names;

@@ -106,9 +106,9 @@ Utility::ContainerConfigResult Utility::containerConfigFromFlags(
     const Flags::Registry& registry, const Flags::ImageFetch& imageFetch,
     const ContainerPersistence::ContainerSystemConfig& containerSystemConfig,
     const ProgressUpdateHandler& progressUpdate, const ContainerLog::Logger& log, const OCIPlatform& host) {
-    const OCIPlatform platform = DefaultPlatform::resolveWithDefaults(
-        *management.platform, *management.os, *management.arch, ContainerPersistence::PathUtils::processEnvironment(),
-        &log);
+    const OCIPlatform platform =
+        DefaultPlatform::resolveWithDefaults(*management.platform, *management.os, *management.arch,
+                                             ContainerPersistence::PathUtils::processEnvironment(), &log);
     const Cofferly::RequestScheme scheme = Cofferly::parseRequestScheme(*registry.scheme);
     const std::int64_t maxConcurrentDownloads = *imageFetch.maxConcurrentDownloads;
 
@@ -161,7 +161,8 @@ Utility::ContainerConfigResult Utility::containerConfigFromFlags(
                                                                " port publish descriptors");
     }
     if (ContainerResource::hasOverlaps(configuration.publishedPorts)) {
-        throw ContainerRuntimeError(Code::invalidArgument, "host ports for different publish port specs may not overlap");
+        throw ContainerRuntimeError(Code::invalidArgument,
+                                    "host ports for different publish port specs may not overlap");
     }
     configuration.publishedSockets = Parser::publishSockets(*management.publishSockets);
     configuration.ssh = *management.ssh;

@@ -78,15 +78,13 @@ struct Utility {
     // unpacked, the kernel found, missing volumes created and the networks checked, in that order; progress
     // goes to the handler in five announced stages, and late progress of a stage that is over is dropped.
     // The flags must hold values. What was done before a failure stays done. `host` as for getKernel.
-    static ContainerConfigResult
-    containerConfigFromFlags(const std::string& id, const std::string& image, const std::vector<std::string>& arguments,
-                             const Flags::Process& process, const Flags::Management& management,
-                             const Flags::Resource& resource, const Flags::Registry& registry,
-                             const Flags::ImageFetch& imageFetch,
-                             const ContainerPersistence::ContainerSystemConfig& containerSystemConfig,
-                             const TerminalProgress::ProgressUpdateHandler& progressUpdate,
-                             const ContainerLog::Logger& log,
-                             const Cofferly::OCIPlatform& host = Cofferly::OCIPlatform::current());
+    static ContainerConfigResult containerConfigFromFlags(
+        const std::string& id, const std::string& image, const std::vector<std::string>& arguments,
+        const Flags::Process& process, const Flags::Management& management, const Flags::Resource& resource,
+        const Flags::Registry& registry, const Flags::ImageFetch& imageFetch,
+        const ContainerPersistence::ContainerSystemConfig& containerSystemConfig,
+        const TerminalProgress::ProgressUpdateHandler& progressUpdate, const ContainerLog::Logger& log,
+        const Cofferly::OCIPlatform& host = Cofferly::OCIPlatform::current());
 };
 
 } // namespace ContainerAPIClient

@@ -23,7 +23,8 @@ Cofferly::GuestKernel Utility::getKernel(const Flags::Management& management, co
     if (const std::optional<std::string>& path = *management.kernel) {
         std::error_code error;
         if (!std::filesystem::exists(*path, error)) {
-            throw ContainerRuntimeError(ContainerRuntimeError::Code::notFound, "kernel file not found at path " + *path);
+            throw ContainerRuntimeError(ContainerRuntimeError::Code::notFound,
+                                        "kernel file not found at path " + *path);
         }
         kernel = Cofferly::GuestKernel{.path = Cofferly::fileURL(pallinor::absoluteFilePath(*path)),
                                        .platform = platform,

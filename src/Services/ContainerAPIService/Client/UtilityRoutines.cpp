@@ -35,8 +35,8 @@ bool Utility::isInfraImage(const std::string& name, const std::string& builderIm
 
 std::string Utility::trimDigest(const std::string& digest) {
     const std::size_t colon = digest.find(':');
-    const std::string_view rest = colon == std::string::npos ? std::string_view(digest)
-                                                             : std::string_view(digest).substr(colon + 1);
+    const std::string_view rest =
+        colon == std::string::npos ? std::string_view(digest) : std::string_view(digest).substr(colon + 1);
     return std::string(rest.substr(0, digestPrefixLength));
 }
 
@@ -94,10 +94,9 @@ Utility::getAttachmentConfigurations(const std::string& containerId, const std::
                 throw invalidMACAddress(*network.macAddress);
             }
         }
-        attachments.push_back(AttachmentConfiguration{
-            network.name,
-            AttachmentOptions{attachments.empty() ? firstHostname : containerId, macAddress,
-                              network.mtu.value_or(defaultMTU)}});
+        attachments.push_back(
+            AttachmentConfiguration{network.name, AttachmentOptions{attachments.empty() ? firstHostname : containerId,
+                                                                    macAddress, network.mtu.value_or(defaultMTU)}});
     }
     return attachments;
 }

@@ -47,8 +47,8 @@ struct RecordedEvents {
     }
 };
 
-const std::vector<std::string> fiveStages = {"Fetching image",      "blobs",   "Unpacking image",     "entries",
-                                             "Fetching kernel",     "binary",  "Fetching init image", "blobs",
+const std::vector<std::string> fiveStages = {"Fetching image",       "blobs",  "Unpacking image",     "entries",
+                                             "Fetching kernel",      "binary", "Fetching init image", "blobs",
                                              "Unpacking init image", "entries"};
 
 class ContainerConfigFromFlagsTest : public APIServerClientTest {
@@ -119,12 +119,40 @@ protected:
 TEST_F(ContainerConfigFromFlagsTest, TheWholeConfigurationAfterFiveAnnouncedStages) {
     const auto shared = tempPath() / "shared";
     std::filesystem::create_directories(shared);
-    const Result result = create({"--cpus", "2", "-m", "512m", "--tmpfs", "/run", "-v", "data:/data",
-                                  "--mount", "type=bind,source=" + shared.string() + ",target=/shared",
-                                  "--shm-size", "64m", "--virtualization", "--dns", "9.9.9.9", "--dns-search", "a.test",
-                                  "-l", "tier=web", "-p", "8080:80", "-p", "8080:80/udp", "--cap-add", "net_admin",
-                                  "--cap-drop", "ALL", "--runtime", "other-runtime", "--ssh", "--read-only", "--init",
-                                  "--kernel-arg", "quiet"},
+    const Result result = create({"--cpus",
+                                  "2",
+                                  "-m",
+                                  "512m",
+                                  "--tmpfs",
+                                  "/run",
+                                  "-v",
+                                  "data:/data",
+                                  "--mount",
+                                  "type=bind,source=" + shared.string() + ",target=/shared",
+                                  "--shm-size",
+                                  "64m",
+                                  "--virtualization",
+                                  "--dns",
+                                  "9.9.9.9",
+                                  "--dns-search",
+                                  "a.test",
+                                  "-l",
+                                  "tier=web",
+                                  "-p",
+                                  "8080:80",
+                                  "-p",
+                                  "8080:80/udp",
+                                  "--cap-add",
+                                  "net_admin",
+                                  "--cap-drop",
+                                  "ALL",
+                                  "--runtime",
+                                  "other-runtime",
+                                  "--ssh",
+                                  "--read-only",
+                                  "--init",
+                                  "--kernel-arg",
+                                  "quiet"},
                                  "app:1", {{"dns", {{"domain", "test"}}}});
     EXPECT_EQ(recorded->descriptions(), fiveStages);
 
@@ -140,8 +168,8 @@ TEST_F(ContainerConfigFromFlagsTest, TheWholeConfigurationAfterFiveAnnouncedStag
     EXPECT_EQ(configuration.mounts[0].destination, "/run");
     EXPECT_EQ(configuration.mounts[1].destination, "/data");
     EXPECT_EQ(configuration.mounts[1].type.value,
-              (Filesystem::FSType{Filesystem::FSType::Volume{"data", "ext4", Filesystem::CacheMode::on,
-                                                             Filesystem::SyncMode::fsync}})
+              (Filesystem::FSType{
+                   Filesystem::FSType::Volume{"data", "ext4", Filesystem::CacheMode::on, Filesystem::SyncMode::fsync}})
                   .value);
     EXPECT_EQ(configuration.mounts[1].source, (stateDirectory() / "volumes" / "data").string());
     EXPECT_EQ(configuration.mounts[2].destination, "/shared");
@@ -172,8 +200,8 @@ TEST_F(ContainerConfigFromFlagsTest, TheWholeConfigurationAfterFiveAnnouncedStag
 }
 
 TEST_F(ContainerConfigFromFlagsTest, TheNamedInitImageIsFetchedForTheHostAndReturnedAsGiven) {
-    const Result result = create({"--init-image", "init:2", "--no-dns", "-a", "amd64"}, "app:1", Json::object(),
-                                 arm64Host);
+    const Result result =
+        create({"--init-image", "init:2", "--no-dns", "-a", "amd64"}, "app:1", Json::object(), arm64Host);
     EXPECT_EQ(result.initImage, "init:2");
     EXPECT_FALSE(result.configuration.dns);
     EXPECT_TRUE(result.configuration.rosetta) << "an amd64 container on an arm64 host";
@@ -188,13 +216,16 @@ TEST_F(ContainerConfigFromFlagsTest, BadOptionsAreReportedOnlyAfterTheDownloads)
         Code code;
         std::string message;
     } rows[] = {
-        {{"--network", "none", "--network", "default"}, Code::unsupported,
+        {{"--network", "none", "--network", "default"},
+         Code::unsupported,
          "no other networks may be created along with network none"},
         {{"--network", "nowhere"}, Code::notFound, "network nowhere not found"},
-        {{"-p", "8080:80", "-p", "127.0.0.1:8080:81"}, Code::invalidArgument,
+        {{"-p", "8080:80", "-p", "127.0.0.1:8080:81"},
+         Code::invalidArgument,
          "host ports for different publish port specs may not overlap"},
         {{"--rosetta"}, Code::unsupported, "--rosetta flag requires an arm64 host"},
-        {{"--network", "default,mac=02:42"}, Code::invalidArgument,
+        {{"--network", "default,mac=02:42"},
+         Code::invalidArgument,
          "invalid MAC address format 02:42, expected format: XX:XX:XX:XX:XX:XX"},
     };
     for (const auto& row : rows) {

@@ -73,15 +73,9 @@ TEST(UtilityTest, KeyValuePairs) {
         std::vector<std::string> texts;
         std::map<std::string, std::string> pairs;
     } rows[] = {
-        {{"a=b"}, {{"a", "b"}}},
-        {{"a=b=c"}, {{"a", "b=c"}}},
-        {{"a"}, {{"a", ""}}},
-        {{"a="}, {{"a=", ""}}},
-        {{"=a"}, {{"=a", ""}}},
-        {{"a==b"}, {{"a", "=b"}}},
-        {{"==a=b"}, {{"a", "b"}}},
-        {{""}, {{"", ""}}},
-        {{"a=1", "a=2"}, {{"a", "2"}}},
+        {{"a=b"}, {{"a", "b"}}},   {{"a=b=c"}, {{"a", "b=c"}}}, {{"a"}, {{"a", ""}}},
+        {{"a="}, {{"a=", ""}}},    {{"=a"}, {{"=a", ""}}},      {{"a==b"}, {{"a", "=b"}}},
+        {{"==a=b"}, {{"a", "b"}}}, {{""}, {{"", ""}}},          {{"a=1", "a=2"}, {{"a", "2"}}},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(Utility::parseKeyValuePairs(row.texts), row.pairs) << row.texts.front();
@@ -182,9 +176,8 @@ TEST_F(UtilityServiceTest, WithoutAKernelOptionTheHostPlatformsDefaultKernelGets
     EXPECT_EQ(kernel.commandLine.kernelArgs, (std::vector<std::string>{"console=hvc0", "quiet"}));
     EXPECT_EQ(kernel.commandLine.initArgs, (std::vector<std::string>{"-v"}));
 
-    const Failure none = failureOf([&] {
-        Utility::getKernel(groups.management, OCIPlatform{.os = "linux", .architecture = "amd64"});
-    });
+    const Failure none =
+        failureOf([&] { Utility::getKernel(groups.management, OCIPlatform{.os = "linux", .architecture = "amd64"}); });
     EXPECT_EQ(none.code, Code::notFound);
     EXPECT_EQ(none.message, "default kernel not configured for architecture amd64, please use the `container system "
                             "kernel set` command to configure it");

@@ -6,6 +6,8 @@
 #include "app/base/UUID.h"
 #include "app/base/UnicodeText.h"
 
+#include <algorithm>
+
 namespace ContainerAPIClient {
 
 using Cofferly::ContainerRuntimeError;
@@ -89,7 +91,10 @@ Utility::getAttachmentConfigurations(const std::string& containerId, const std::
     for (const Parser::ParsedNetwork& network : networks) {
         std::optional<Cofferly::MACAddr> macAddress;
         if (network.macAddress) {
-            macAddress = Cofferly::MACAddr::parse(*network.macAddress);
+            // The check lets each separator be ":" or "-" on its own; the address reader wants one kind throughout.
+            std::string uniform = *network.macAddress;
+            std::replace(uniform.begin(), uniform.end(), '-', ':');
+            macAddress = Cofferly::MACAddr::parse(uniform);
             if (!macAddress) {
                 throw invalidMACAddress(*network.macAddress);
             }

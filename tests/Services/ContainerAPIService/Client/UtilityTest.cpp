@@ -96,7 +96,7 @@ summary(const std::vector<ContainerResource::AttachmentConfiguration>& attachmen
 
 TEST(UtilityTest, AttachmentHostNamesMACsAndMTUs) {
     using Network = Parser::ParsedNetwork;
-    const std::vector<Network> two = {{"front", "02-42-AC-11-00-02", 9000}, {"back"}};
+    const std::vector<Network> two = {{"front", "02-42:AC-11:00-02", 9000}, {"back"}};
     using Rows = decltype(summary({}));
     EXPECT_EQ(summary(Utility::getAttachmentConfigurations("web", "default", two, "test")),
               (Rows{{"front", "web.test.", "02:42:ac:11:00:02", 9000}, {"back", "web", std::nullopt, 1280}}));

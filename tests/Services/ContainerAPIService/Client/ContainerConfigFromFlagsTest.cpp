@@ -10,6 +10,8 @@
 
 #include "Services/ContainerAPIService/Client/Utility.h"
 
+#include "Cofferly/OCIMediaTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -208,6 +210,22 @@ TEST_F(ContainerConfigFromFlagsTest, TheNamedInitImageIsFetchedForTheHostAndRetu
     EXPECT_EQ(result.kernel.path, "/var/kernels/vmlinux-arm64");
     const Json unpacks = lastRequestKeys("snapshotGet");
     EXPECT_EQ(pallinor::parseJson(unpacks["ociPlatform"]["value"].get<std::string>())["architecture"], "arm64");
+}
+
+TEST_F(ContainerConfigFromFlagsTest, TheImagesExecutionSectionGivesTheStopSignalAndTheProcessDefaults) {
+    const OCIPlatform arm64 = OCIPlatform::parse("linux/arm64");
+    const auto config =
+        content->addBlob(R"({"architecture":"arm64","os":"linux","rootfs":{"type":"layers","diff_ids":[]},)"
+                         R"("config":{"StopSignal":"SIGQUIT","WorkingDir":"/srv","Env":["MODE=image"]}})",
+                         Cofferly::OCIMediaTypes::imageConfig);
+    const auto manifest = content->addManifest(config, {content->addLayer({{"srv/app", "app"}}, true)});
+    const ContainerResource::ImageDescription image{
+        "signals:1", content->addIndex({OCILayoutBuilder::forPlatform(manifest, arm64)})};
+    changeState([&](Json& model) { model["images"].push_back(image.toJSON()); });
+    const Result result = create({"--network", "none"}, "signals:1");
+    EXPECT_EQ(result.configuration.stopSignal, "SIGQUIT");
+    EXPECT_EQ(result.configuration.initProcess.workingDirectory, "/srv");
+    EXPECT_EQ(result.configuration.initProcess.environment, (std::vector<std::string>{"MODE=image"}));
 }
 
 TEST_F(ContainerConfigFromFlagsTest, BadOptionsAreReportedOnlyAfterTheDownloads) {

@@ -153,7 +153,6 @@ VolumeOrFilesystem mount(std::string_view text, const std::optional<FilePath>& r
             } else if (type == "volume") {
                 checkVolumeName(value);
                 volumeName = value;
-                filesystem.source = value;
             } else if (type == "tmpfs") {
                 failInvalidArgument("cannot specify source for tmpfs mount");
             } else {

@@ -58,18 +58,14 @@ const std::string& validUlimitTypes() {
     return joined;
 }
 
-// A name holding NUL cannot name a variable, and getenv would read only its start.
-std::optional<std::string> processVariable(std::string_view name) {
+// "NAME=<value>" of the process environment, or nothing when it does not hold the name. A name holding NUL names
+// no variable, while getenv would look up only its start.
+std::optional<std::string> namedFromEnvironment(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     const char* value = std::getenv(std::string(name).c_str());
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
-
-std::optional<std::string> namedFromEnvironment(std::string_view name) {
-    const std::optional<std::string> value = processVariable(name);
-    return value ? std::optional<std::string>(std::string(name) + "=" + *value) : std::nullopt;
+    return value != nullptr ? std::optional<std::string>(std::string(name) + "=" + value) : std::nullopt;
 }
 
 std::string readWholeFile(const std::string& path) {
@@ -187,24 +183,11 @@ std::vector<std::string> capabilityNames(const std::vector<std::string>& entries
     return names;
 }
 
-} // namespace
-
-ProcessConfiguration process(const std::vector<std::string>& arguments, const Flags::Process& processFlags,
-                             const Flags::Management& managementFlags,
-                             const std::optional<Cofferly::OCIExecConfig>& config) {
-    const std::vector<std::string> environment = allEnv(
-        config && config->env ? *config->env : std::vector<std::string>{}, *processFlags.envFile, *processFlags.env);
-
-    std::string workingDirectory = "/";
-    if (processFlags.cwd->has_value()) {
-        workingDirectory = **processFlags.cwd;
-    } else if (config && config->workingDir) {
-        workingDirectory = *config->workingDir;
-    }
-
-    // The entrypoint option is one word, never split at blanks; once given, the image's Cmd no longer applies.
+// The entrypoint option is one word, never split at blanks; once given, the image's Cmd no longer applies.
+std::vector<std::string> commandWords(const std::vector<std::string>& arguments,
+                                      const std::optional<std::string>& entrypoint,
+                                      const std::optional<Cofferly::OCIExecConfig>& config) {
     std::vector<std::string> command;
-    const std::optional<std::string>& entrypoint = *managementFlags.entrypoint;
     const bool entrypointOverridden = entrypoint && !entrypoint->empty();
     if (entrypointOverridden) {
         command.push_back(*entrypoint);
@@ -219,6 +202,25 @@ ProcessConfiguration process(const std::vector<std::string>& arguments, const Fl
     if (command.empty()) {
         refuse("command/entrypoint not specified for container process");
     }
+    return command;
+}
+
+} // namespace
+
+ProcessConfiguration process(const std::vector<std::string>& arguments, const Flags::Process& processFlags,
+                             const Flags::Management& managementFlags,
+                             const std::optional<Cofferly::OCIExecConfig>& config) {
+    std::vector<std::string> environment = allEnv(config && config->env ? *config->env : std::vector<std::string>{},
+                                                  *processFlags.envFile, *processFlags.env);
+
+    std::string workingDirectory = "/";
+    if (processFlags.cwd->has_value()) {
+        workingDirectory = **processFlags.cwd;
+    } else if (config && config->workingDir) {
+        workingDirectory = *config->workingDir;
+    }
+
+    std::vector<std::string> command = commandWords(arguments, *managementFlags.entrypoint, config);
 
     const ProcessConfiguration::User defaultUser =
         config && config->user ? ProcessConfiguration::User::raw(*config->user) : ProcessConfiguration::User::id(0, 0);
@@ -227,7 +229,7 @@ ProcessConfiguration process(const std::vector<std::string>& arguments, const Fl
     ProcessConfiguration result;
     result.executable = command.front();
     result.arguments.assign(command.begin() + 1, command.end());
-    result.environment = environment;
+    result.environment = std::move(environment);
     result.workingDirectory = std::move(workingDirectory);
     result.terminal = *processFlags.tty;
     result.user = std::move(identity.user);
@@ -365,8 +367,8 @@ std::map<std::string, std::string> labels(const std::vector<std::string>& texts)
 }
 
 Capabilities capabilities(const std::vector<std::string>& capAdd, const std::vector<std::string>& capDrop) {
-    std::vector<std::string> added = capabilityNames(capAdd);
-    return {std::move(added), capabilityNames(capDrop)};
+    // A braced list runs in order, so an error of capAdd comes before any of capDrop.
+    return {capabilityNames(capAdd), capabilityNames(capDrop)};
 }
 
 std::optional<bool> parseBool(std::string_view text) {

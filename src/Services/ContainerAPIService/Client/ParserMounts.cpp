@@ -28,7 +28,7 @@ const std::map<std::string_view, std::string_view>& directiveKeys() {
     return keys;
 }
 
-// A size's whole mebibytes from here on no longer fit the byte count the guest is given.
+// 2^43 mebibytes: from here on the byte count passes what a signed 64-bit number holds.
 constexpr double firstOverflowingMebibytes = 8'796'093'022'208.0;
 
 std::string hostPath(std::string_view text, const std::optional<FilePath>& relativeTo) {
@@ -153,7 +153,6 @@ VolumeOrFilesystem mount(std::string_view text, const std::optional<FilePath>& r
             } else if (type == "volume") {
                 checkVolumeName(value);
                 volumeName = value;
-                filesystem.source = value;
             } else if (type == "tmpfs") {
                 failInvalidArgument("cannot specify source for tmpfs mount");
             } else {

@@ -3,7 +3,8 @@
 #include "app/base/InternetDateTime.h"
 
 #include <array>
-#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <ctime>
 
 namespace ContainerAPIClient::StringExtensions {
@@ -30,13 +31,19 @@ struct BrokenDownTime {
     int milliseconds = 0;
 };
 
+// The date read from a four-digit year, so its microseconds fit 64 bits; rounded to them as Date does, so that a
+// .345 stored as .34499991 still shows 345 milliseconds. The system clock's range (1677 to 2262) is not needed.
 std::optional<BrokenDownTime> localTime(const pallinor::Date& date) {
-    using namespace std::chrono;
-    const system_clock::time_point instant = date.timePoint();
-    const auto seconds = floor<std::chrono::seconds>(instant);
+    const auto microseconds = static_cast<std::int64_t>(std::llround(date.unixSeconds() * 1e6));
+    std::int64_t seconds = microseconds / 1'000'000;
+    std::int64_t rest = microseconds % 1'000'000;
+    if (rest < 0) {
+        --seconds;
+        rest += 1'000'000;
+    }
     BrokenDownTime time;
-    time.milliseconds = static_cast<int>(duration_cast<milliseconds>(instant - seconds).count());
-    const std::time_t whole = system_clock::to_time_t(seconds);
+    time.milliseconds = static_cast<int>(rest / 1000);
+    const auto whole = static_cast<std::time_t>(seconds);
     if (localtime_r(&whole, &time.fields) == nullptr) {
         return std::nullopt;
     }

@@ -95,6 +95,10 @@ TEST_F(DatePatternTest, WritesThePatternsLettersAndQuotedText) {
     }
     EXPECT_EQ(fromISO8601DateString("2025-03-04T00:06:07.5Z", "h a"), "12 AM");
     EXPECT_EQ(fromISO8601DateString("2025-03-04T15:06:07Z", "yyyy"), std::nullopt);
+    // Years outside the system clock's range (1677 to 2262) are written all the same.
+    EXPECT_EQ(fromISO8601DateString("0225-03-04T15:06:07.089Z", "yyyy-MM-dd HH:mm:ss.SSS"), "0225-03-04 15:06:07.089");
+    EXPECT_EQ(fromISO8601DateString("9999-12-31T23:59:59.999Z", "y M d S"), "9999 12 31 9");
+    EXPECT_EQ(fromISO8601DateString("1969-12-31T23:59:59.5Z", "HH:mm:ss.SS"), "23:59:59.50");
 }
 
 TEST_F(DatePatternTest, UsesTheProcesssTimeZone) {

@@ -14,6 +14,8 @@
 #include "ContainerPersistence/PathUtils.h"
 
 #include <algorithm>
+#include <iterator>
+#include <variant>
 
 namespace ContainerAPIClient {
 

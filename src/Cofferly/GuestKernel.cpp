@@ -41,6 +41,15 @@ pallinor::Json GuestPlatform::toJSON() const {
         .take();
 }
 
+KernelCommandLine KernelCommandLine::standard(bool debug, int panic, std::vector<std::string> initArgs) {
+    KernelCommandLine commandLine{.kernelArgs = {"console=hvc0", "tsc=reliable"}, .initArgs = std::move(initArgs)};
+    if (debug) {
+        commandLine.kernelArgs.emplace_back("debug");
+    }
+    commandLine.kernelArgs.push_back("panic=" + std::to_string(panic));
+    return commandLine;
+}
+
 KernelCommandLine KernelCommandLine::fromJSON(const ObjectReader& reader) {
     return KernelCommandLine{.kernelArgs = reader.required<std::vector<std::string>>("kernelArgs"),
                              .initArgs = reader.required<std::vector<std::string>>("initArgs")};

@@ -1,5 +1,6 @@
 // GuestKernel: the description of a guest kernel, as the bundle's "kernel.json" stores it: the kernel file's
 // location (a file URL or an absolute path), its platform and its command line. Every key is required.
+// KernelCommandLine::standard gives the arguments a kernel chosen by path boots with.
 //   const auto kernel = pallinor::decodeJson<GuestKernel>(text);
 //   std::ifstream file(kernel.filePath());
 #pragma once
@@ -26,6 +27,10 @@ struct GuestPlatform {
 struct KernelCommandLine {
     std::vector<std::string> kernelArgs{};
     std::vector<std::string> initArgs{};
+
+    // The arguments a guest kernel boots with here: the virtual console, a trusted clock source, "debug" when
+    // asked for, and "panic=<seconds>" (0 waits for ever instead of rebooting).
+    static KernelCommandLine standard(bool debug, int panic, std::vector<std::string> initArgs);
 
     static KernelCommandLine fromJSON(const pallinor::ObjectReader& reader);
     pallinor::Json toJSON() const;

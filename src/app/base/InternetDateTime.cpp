@@ -89,9 +89,12 @@ std::optional<Date> parseForm(std::string_view text, bool withFraction) {
 
 } // namespace
 
-std::optional<Date> parseInternetDateTime(std::string_view text) {
+std::optional<Date> parseInternetDateTime(std::string_view text, InternetDateTimeFraction fraction) {
     if (std::optional<Date> date = parseForm(text, true)) {
         return date;
+    }
+    if (fraction == InternetDateTimeFraction::required) {
+        return std::nullopt;
     }
     return parseForm(text, false);
 }

@@ -37,5 +37,25 @@ TEST(DecimalIntegerTest, ReadsASignAndDigitsWithinSixtyFourBits) {
     }
 }
 
+TEST(DecimalIntegerTest, ReadsAnUnsignedValueWithAPlusAtMost) {
+    const std::pair<std::string_view, std::optional<std::uint64_t>> cases[] = {
+        {"0", 0},
+        {"+7", 7},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"-0", std::nullopt},
+        {"-1", std::nullopt},
+        {"+", std::nullopt},
+        {"++1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"", std::nullopt},
+        {" 1", std::nullopt},
+        {"1k", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(parseDecimalUnsigned(text), value) << '"' << text << '"';
+    }
+}
+
 } // namespace
 } // namespace pallinor

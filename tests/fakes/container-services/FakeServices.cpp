@@ -103,16 +103,24 @@ void FakeServices::echo(pallinor::FileDescriptor stream) {
     });
 }
 
+void FakeServices::runBeside(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    besideThreads_.emplace_back(std::move(work));
+}
+
 void FakeServices::stop() {
     std::vector<std::jthread> threads;
+    std::vector<std::jthread> beside;
     {
         std::lock_guard lock(mutex_);
         for (const int fd : echoStreams_) {
             ::shutdown(fd, SHUT_RDWR);
         }
         threads.swap(echoThreads_);
+        beside.swap(besideThreads_);
     }
     threads.clear();
+    beside.clear();
 }
 
 } // namespace fakeservices

@@ -75,7 +75,9 @@ public:
 
     // Echoes what arrives on `stream` back to it until the peer closes it or the services stop.
     void echo(pallinor::FileDescriptor stream);
-    // Ends every echo stream and joins their threads.
+    // Runs `work` on a thread of its own, beside the request that asked for it; stop() joins it.
+    void runBeside(std::function<void()> work);
+    // Ends every echo stream and joins their threads and those of runBeside.
     void stop();
 
 private:
@@ -88,6 +90,7 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<int> echoStreams_;
     std::vector<std::jthread> echoThreads_;
+    std::vector<std::jthread> besideThreads_;
 };
 
 } // namespace fakeservices

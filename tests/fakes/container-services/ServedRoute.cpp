@@ -3,6 +3,7 @@
 #include "RequestValues.h"
 
 #include "ContainerXPC/Transport/Connection.h"
+#include "Services/ContainerAPIService/Client/ProgressUpdateService.h"
 
 namespace fakeservices {
 namespace {
@@ -73,7 +74,17 @@ ContainerXPC::RouteHandler servedRoute(std::string service, std::string route, C
             throw Cofferly::ContainerRuntimeError(Cofferly::codeFromName(error.value("code", "unknown")),
                                                   error.value("message", ""));
         }
-        return amended(request, handler(request, session, clientGone), *rule);
+        XPCMessage reply = amended(request, handler(request, session, clientGone), *rule);
+        if (rule->contains("lateProgress")) {
+            std::shared_ptr<ContainerAPIClient::ProgressUpdateService> progress =
+                ContainerAPIClient::ProgressUpdateService::fromMessage(request);
+            services.runBeside([progress, text = (*rule)["lateProgress"].get<std::string>()] {
+                if (progress) {
+                    progress->handler({TerminalProgress::ProgressUpdateEvent::setDescription(text)});
+                }
+            });
+        }
+        return reply;
     };
 }
 

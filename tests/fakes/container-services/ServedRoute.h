@@ -8,6 +8,9 @@
 //   "omit": [keys]                         leave these keys out of the route's reply
 //   "set": {key: {"type": t, "value": v}}  put this value under the key (malformed JSON is a data value that does
 //                                          not parse, a wrong type any other type)
+//   "lateProgress": text                   once the route has answered, one more progress batch, setDescription
+//                                          text, goes to the request's endpoint from another thread: it may reach
+//                                          the client after the reply, as a real service's late progress may
 //   "once": true                           the rule is taken once
 #pragma once
 

@@ -62,12 +62,22 @@ TEST(OptionGroupsTest, AnEmptyCommandLineGivesEveryDefault) {
     EXPECT_EQ(*management.arch, "arm64");
     EXPECT_EQ(*management.os, "linux");
     EXPECT_EQ(*management.cidfile, "");
-    EXPECT_FALSE(management.kernel->has_value());
-    EXPECT_FALSE(*management.dnsDisabled);
-    EXPECT_FALSE(*management.remove);
-    EXPECT_EQ(*management.volumes, List{});
-    EXPECT_EQ(*management.dns.nameservers, List{});
-    EXPECT_FALSE(management.dns.domain->has_value());
+    for (const FlagOption<List>* list :
+         {&management.capAdd, &management.capDrop, &management.kernelArgs, &management.labels, &management.mounts,
+          &management.networks, &management.publishPorts, &management.publishSockets, &management.tmpFs,
+          &management.volumes, &management.dns.nameservers, &management.dns.options, &management.dns.searchDomains}) {
+        EXPECT_EQ(list->value(), List{}) << list->declaration().field;
+    }
+    for (const FlagOption<bool>* flag :
+         {&management.detach, &management.useInit, &management.dnsDisabled, &management.readOnly, &management.remove,
+          &management.rosetta, &management.ssh, &management.virtualization}) {
+        EXPECT_FALSE(flag->value()) << flag->declaration().field;
+    }
+    for (const FlagOption<std::optional<std::string>>* optional :
+         {&management.entrypoint, &management.initImage, &management.kernel, &management.name, &management.platform,
+          &management.runtime, &management.shmSize, &management.dns.domain}) {
+        EXPECT_FALSE(optional->value().has_value()) << optional->declaration().field;
+    }
     EXPECT_NO_THROW(management.validate());
 }
 
@@ -137,6 +147,15 @@ TEST(OptionGroupsTest, NamesOfOneFieldFillTheSameValue) {
         command.parse(arguments);
         EXPECT_TRUE(*command.management.remove) << arguments.front();
     }
+    for (const List& arguments : {List{"-v", "data:/data"}, List{"--volume", "data:/data"}}) {
+        Command command;
+        command.parse(arguments);
+        EXPECT_EQ(*command.management.volumes, List{"data:/data"}) << arguments.front();
+    }
+    Command both;
+    both.parse({"-v", "a:/a", "--volume", "b:/b", "-e", "A=1", "-e", "B=2"});
+    EXPECT_EQ(*both.management.volumes, (List{"a:/a", "b:/b"}));
+    EXPECT_EQ(*both.process.env, (List{"A=1", "B=2"}));
     Command zero;
     zero.parse({"--cpus", "0"});
     EXPECT_EQ(zero.resource.cpus->value(), 0);

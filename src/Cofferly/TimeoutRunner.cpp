@@ -25,7 +25,7 @@ void run(std::chrono::seconds deadline, std::string_view what, const std::functi
     if (expired.stop_requested()) {
         throw ContainerRuntimeError(ContainerRuntimeError::Code::cancelled,
                                     std::string(what) + " did not finish within " + std::to_string(deadline.count()) +
-                                        " seconds");
+                                        (deadline.count() == 1 ? " second" : " seconds"));
     }
 }
 

@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A page fills the relay's buffer exactly; the byte after it needs the read that follows.
         RelayRow{"more than a page of input", true, "head -c 4097 | wc -c", std::string(5000, 'x'), false, "4097\n", "",
                  0},
+        // The relay's next write meets a pipe nobody reads: EPIPE for the relay, not SIGPIPE for the program.
+        RelayRow{"input left unread", true, "exec head -c 3", std::string(70000, 'y'), false, "yyy", "", 0},
         RelayRow{"output and error apart", false, "echo out; echo err >&2; exit 3", "", false, "out\n", "err\n", 3},
         RelayRow{"status only after the late output", false, "(sleep 0.3; echo late) & echo early; exit 5", "", false,
                  "early\nlate\n", "", 5}),

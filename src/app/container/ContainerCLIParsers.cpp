@@ -6,11 +6,10 @@
 #include "app/base/TextPattern.h"
 #include "app/base/UnicodeText.h"
 #include "app/container/ContainerJsonPaths.h"
+#include "app/container/ContainerRowText.h"
 #include "app/model/ContainerStatsPayload.h"
 #include "app/model/DisplayDateFormatter.h"
-#include "app/model/LocalizedTextOrder.h"
 #include "app/model/Machine.h"
-#include "app/model/MissingRecordValue.h"
 #include "app/model/Network.h"
 #include "app/model/Volume.h"
 
@@ -20,8 +19,6 @@
 namespace pallinor::ContainerCLI {
 
 namespace {
-
-constexpr std::string_view missing = "-";
 
 // The tolerant readers' top level: an array whose elements are all objects.
 Json readArrayOfObjects(std::string_view output) {
@@ -38,14 +35,10 @@ std::string rawJSONText(const Json& object) {
     return formatJsonText(object);
 }
 
-std::string displayDateText(Date date) {
-    return date.iso8601(Iso8601Fraction::none);
-}
-
 // A string date in any form the display formatter reads; a text it cannot read is shown as it is.
 std::string displayDate(const Json* value) {
     if (value == nullptr || !value->is_string()) {
-        return std::string(missing);
+        return std::string(missingRowText);
     }
     const std::string& text = value->get_ref<const std::string&>();
     const std::optional<Date> date = DisplayDateFormatter::parse(text);
@@ -56,21 +49,11 @@ std::string stringOr(const Json* value, std::string_view fallback) {
     return value != nullptr && value->is_string() ? value->get_ref<const std::string&>() : std::string(fallback);
 }
 
-// The first `count` characters (code points: identifiers are ASCII hexadecimal in practice).
-std::string prefixCharacters(const std::string& text, std::size_t count) {
-    const std::u32string points = codePoints(text);
-    std::string prefix;
-    for (std::size_t i = 0; i < points.size() && i < count; ++i) {
-        appendUtf8(prefix, points[i]);
-    }
-    return prefix;
-}
-
 std::string engineImageName(const Json& object) {
     const Json* digests = nestedValue({"RepoDigests"}, object);
     if (digests == nullptr || !digests->is_array() || digests->empty() ||
         !std::all_of(digests->begin(), digests->end(), [](const Json& digest) { return digest.is_string(); })) {
-        return std::string(missing);
+        return std::string(missingRowText);
     }
     const std::string& first = digests->front().get_ref<const std::string&>();
     std::size_t start = 0;
@@ -89,31 +72,31 @@ std::string containerImageCreated(const Json& object) {
     static const TextPattern wholeSeconds(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:?\d{2}))");
     const Json* value = nestedValue({"configuration", "creationDate"}, object);
     if (value == nullptr || !value->is_string() || !wholeSeconds.matchesWhole(value->get_ref<const std::string&>())) {
-        return std::string(missing);
+        return std::string(missingRowText);
     }
     const std::optional<Date> date = DisplayDateFormatter::parse(value->get_ref<const std::string&>());
-    return date ? displayDateText(*date) : std::string(missing);
+    return date ? displayDateText(*date) : std::string(missingRowText);
 }
 
 ImageRow engineImage(const Json& object) {
     ImageRow row;
-    row.id = prefixCharacters(object.at("Id").get_ref<const std::string&>(), 12);
+    row.id = identifierPrefix(object.at("Id").get_ref<const std::string&>());
     row.name = engineImageName(object);
     const Json* created = nestedValue({"Created"}, object);
     row.created = created != nullptr && created->is_number()
                       ? displayDateText(Date::fromUnixSeconds(created->get<double>()))
-                      : std::string(missing);
-    row.mediaType = std::string(missing);
+                      : std::string(missingRowText);
+    row.mediaType = std::string(missingRowText);
     const Json* size = nestedValue({"Size"}, object);
-    row.size =
-        size != nullptr && size->is_number() ? byteCountText(*int64Value({"Size"}, object)) : std::string(missing);
+    row.size = size != nullptr && size->is_number() ? byteCountText(*int64Value({"Size"}, object))
+                                                    : std::string(missingRowText);
     row.variantCount = 0;
     return row;
 }
 
 ImageRow containerImage(const Json& object) {
     ImageRow row;
-    row.id = prefixCharacters(object.at("id").get_ref<const std::string&>(), 12);
+    row.id = identifierPrefix(object.at("id").get_ref<const std::string&>());
     const Json* annotations = nestedValue({"configuration", "descriptor", "annotations"}, object);
     std::optional<std::string> name;
     for (const Json* candidate :
@@ -125,9 +108,9 @@ ImageRow containerImage(const Json& object) {
             break;
         }
     }
-    row.name = name.value_or(std::string(missing));
+    row.name = name.value_or(std::string(missingRowText));
     row.created = containerImageCreated(object);
-    row.mediaType = stringOr(nestedValue({"configuration", "descriptor", "mediaType"}, object), missing);
+    row.mediaType = stringOr(nestedValue({"configuration", "descriptor", "mediaType"}, object), missingRowText);
 
     std::int64_t sum = 0;
     const Json* variants = nestedValue({"variants"}, object);
@@ -149,7 +132,7 @@ ImageRow containerImage(const Json& object) {
     } else if (const auto descriptorSize = int64Value({"configuration", "descriptor", "size"}, object)) {
         row.size = byteCountText(*descriptorSize);
     } else {
-        row.size = std::string(missing);
+        row.size = std::string(missingRowText);
     }
     return row;
 }
@@ -173,10 +156,11 @@ std::vector<ContainerRow> parseContainers(std::string_view output) {
         }
         ContainerRow row;
         row.id = id->get_ref<const std::string&>();
-        row.image = stringOr(nestedValue({"configuration", "image", "reference"}, object), missing);
+        row.image = stringOr(nestedValue({"configuration", "image", "reference"}, object), missingRowText);
         row.networks =
             stringArrayValue({"configuration", "networks"}, "network", object)
-                .value_or(stringArrayValue({"status", "networks"}, "network", object).value_or(std::string(missing)));
+                .value_or(
+                    stringArrayValue({"status", "networks"}, "network", object).value_or(std::string(missingRowText)));
         row.created = displayDate(nestedValue({"configuration", "creationDate"}, object));
         row.started = displayDate(nestedValue({"status", "startedDate"}, object));
         row.state = stringOr(nestedValue({"status", "state"}, object), "unknown");
@@ -310,12 +294,7 @@ std::vector<MachineRow> parseMachines(std::string_view output) {
                        .ipAddress = recordValue(machine.ipAddress),
                        .isDefault = machine.isDefault});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const MachineRow& left, const MachineRow& right) {
-        if (left.isDefault != right.isDefault) {
-            return left.isDefault;
-        }
-        return localizedCaseInsensitiveCompare(left.id, right.id) < 0;
-    });
+    sortMachineRows(rows);
     return rows;
 }
 

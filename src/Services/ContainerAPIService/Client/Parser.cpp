@@ -155,7 +155,7 @@ std::uint64_t parseRlimitValue(std::string_view text, const std::string& typeNam
     const std::optional<std::uint64_t> number = pallinor::parseDecimalUnsigned(value);
     if (!number) {
         failInvalidArgument("invalid ulimit value '" + std::string(text) + "' for '" + typeName +
-               "': must be a non-negative integer or 'unlimited'");
+                            "': must be a non-negative integer or 'unlimited'");
     }
     return *number;
 }
@@ -342,8 +342,8 @@ ProcessConfiguration::Rlimit rlimit(std::string_view text) {
     const std::uint64_t soft = parseRlimitValue(values[0], type);
     const std::uint64_t hard = values.size() == 2 ? parseRlimitValue(values[1], type) : soft;
     if (hard < soft) {
-        failInvalidArgument("ulimit '" + type + "' soft limit (" + std::to_string(soft) + ") cannot exceed hard limit (" +
-               std::to_string(hard) + ")");
+        failInvalidArgument("ulimit '" + type + "' soft limit (" + std::to_string(soft) +
+                            ") cannot exceed hard limit (" + std::to_string(hard) + ")");
     }
     return ProcessConfiguration::Rlimit{limit->second, soft, hard};
 }

@@ -1,7 +1,8 @@
 // StringExtensions: the small text functions the option parsers share. split cuts as the option texts are cut:
-// empty pieces are dropped and do not count as cuts, unless the caller keeps them. The date functions read an ISO 8601 internet date-time that
-// must carry a fraction of a second, and fromISO8601DateString writes it again with a date pattern (the letters
-// y M d H h m s S a and quoted text, in the process's time zone). Pure apart from the time zone; never throws.
+// empty pieces are dropped and do not count as cuts, unless the caller keeps them. The date functions read an ISO 8601
+// internet date-time that must carry a fraction of a second, and fromISO8601DateString writes it again with a date
+// pattern (the letters y M d H h m s S a and quoted text, in the process's time zone). Pure apart from the time zone;
+// never throws.
 //   split("a==b=c", '=', 1);                                              // {"a", "=b=c"}
 //   split("net,", ',', unlimitedSplits, EmptyPieces::kept);               // {"net", ""}
 //   fromISO8601DateString("2025-01-15T09:30:12.345Z", "yyyy-MM-dd");      // "2025-01-15" in UTC

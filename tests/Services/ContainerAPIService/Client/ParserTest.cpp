@@ -111,7 +111,8 @@ TEST_F(ParserEnvFileErrorTest, RefusesAnUnreadableFileWithItsCauseAndBytesThatAr
 
     const std::string latin1 = (tempPath() / "latin1.env").string();
     writeFile(latin1, "NAME=caf\xE9\n");
-    EXPECT_EQ(invalidArgumentMessage([&] { Parser::envFile(latin1); }), "env file " + latin1 + " contains invalid utf8 bytes");
+    EXPECT_EQ(invalidArgumentMessage([&] { Parser::envFile(latin1); }),
+              "env file " + latin1 + " contains invalid utf8 bytes");
 }
 
 TEST_F(ParserEnvFileErrorTest, ReadsARelativePathAgainstTheWorkingDirectory) {
@@ -130,9 +131,8 @@ TEST_F(ParserEnvFileErrorTest, MergesOptionsOverFilesOverTheImage) {
     const std::string second = (tempPath() / "second.env").string();
     writeFile(first, "PATH=/opt\nFILE=1\n");
     writeFile(second, "FILE=2\n");
-    const List merged =
-        Parser::allEnv({"PATH=/usr/bin", "IMAGE=i", "NO_VALUE"}, {first, second},
-                       {"PATH=/x", "PALLINOR_FROM_HOST", "FILE==3"});
+    const List merged = Parser::allEnv({"PATH=/usr/bin", "IMAGE=i", "NO_VALUE"}, {first, second},
+                                       {"PATH=/x", "PALLINOR_FROM_HOST", "FILE==3"});
     // "FILE==3" is named FILE: its second "=" starts the value.
     EXPECT_EQ(merged, (List{"PATH=/x", "IMAGE=i", "FILE==3", "PALLINOR_FROM_HOST=h"}));
     EXPECT_EQ(invalidArgumentMessage([&] { Parser::allEnv({}, {(tempPath() / "none").string()}, {}); }),
@@ -165,7 +165,8 @@ TEST_P(ParserCommandTest, BuildsTheCommand) {
     }
     const ParsedOptions parsed(options);
     if (GetParam().command.empty()) {
-        EXPECT_EQ(invalidArgumentMessage([&] { Parser::process(arguments, parsed.process, parsed.management, GetParam().config); }),
+        EXPECT_EQ(invalidArgumentMessage(
+                      [&] { Parser::process(arguments, parsed.process, parsed.management, GetParam().config); }),
                   "command/entrypoint not specified for container process");
         return;
     }
@@ -318,7 +319,10 @@ TEST(ParserRlimitsTest, KeepsTheOrderAndNamesADuplicateAsTheSecondTextWroteIt) {
     EXPECT_EQ(limits[0].limit, "RLIMIT_NPROC");
     EXPECT_EQ(limits[1].limit, "RLIMIT_CORE");
     EXPECT_EQ(limits[2].limit, "RLIMIT_NOFILE");
-    EXPECT_EQ(invalidArgumentMessage([] { Parser::rlimits({"nofile=1", "NOFILE=2"}); }), "duplicate ulimit type: NOFILE");
+    EXPECT_EQ(invalidArgumentMessage([] {
+                  Parser::rlimits({"nofile=1", "NOFILE=2"});
+              }),
+              "duplicate ulimit type: NOFILE");
     EXPECT_EQ(invalidArgumentMessage([] {
                   Parser::rlimits({"nofile=1", "NoFile=x"});
               }),
@@ -338,7 +342,8 @@ TEST(ParserCapabilitiesTest, UpperCasesAndPrefixesAcceptedNames) {
         Parser::capabilities({"net_raw", "all", "Cap_Sys_Admin", "net_raw"}, {"CAP_CHOWN", "checkpoint_restore"});
     EXPECT_EQ(result.capAdd, (List{"CAP_NET_RAW", "ALL", "CAP_SYS_ADMIN", "CAP_NET_RAW"}));
     EXPECT_EQ(result.capDrop, (List{"CAP_CHOWN", "CAP_CHECKPOINT_RESTORE"}));
-    EXPECT_EQ(invalidArgumentMessage([] { Parser::capabilities({"net_raw"}, {"fly"}); }), "unknown Linux capability 'FLY'");
+    EXPECT_EQ(invalidArgumentMessage([] { Parser::capabilities({"net_raw"}, {"fly"}); }),
+              "unknown Linux capability 'FLY'");
     EXPECT_EQ(invalidArgumentMessage([] { Parser::capabilities({"CAP_"}, {}); }), "unknown Linux capability 'CAP_'");
 }
 

@@ -1,5 +1,5 @@
-// The text functions the option parsers share: the cut that drops or keeps empty pieces, the left trim, and the internet
-// date-times that must carry a fraction, written again with a date pattern in the process's time zone.
+// The text functions the option parsers share: the cut that drops or keeps empty pieces, the left trim, and the
+// internet date-times that must carry a fraction, written again with a date pattern in the process's time zone.
 #include "Services/ContainerAPIService/Client/StringExtensions.h"
 
 #include "support/ScopedEnvironment.h"

@@ -1,5 +1,6 @@
 #include "Services/ContainerAPIService/Client/Parser.h"
 
+#include "Services/ContainerAPIService/Client/ParserSupport.h"
 #include "Services/ContainerAPIService/Client/StringExtensions.h"
 
 #include "ContainerPersistence/Parsers.h"
@@ -27,10 +28,6 @@ using Cofferly::ContainerRuntimeError;
 using StringExtensions::split;
 
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
-
-[[noreturn]] void refuse(std::string message, std::exception_ptr cause = nullptr) {
-    throw ContainerRuntimeError(ContainerRuntimeError::Code::invalidArgument, std::move(message), std::move(cause));
-}
 
 // Sorted, so the refusal of an unknown type can list them in order.
 const std::map<std::string, std::string>& ulimitNameToRlimit() {
@@ -139,10 +136,10 @@ std::optional<std::string> envFileEntry(std::string_view rawLine) {
     const std::size_t equals = line.find('=');
     const std::string_view name = line.substr(0, equals);
     if (name.empty()) {
-        refuse("no variable name on line '" + std::string(line) + "'");
+        failInvalidArgument("no variable name on line '" + std::string(line) + "'");
     }
     if (name.find_first_of(" \t") != std::string_view::npos) {
-        refuse("variable '" + std::string(name) + "' contains whitespaces");
+        failInvalidArgument("variable '" + std::string(name) + "' contains whitespaces");
     }
     if (equals == std::string_view::npos) {
         return namedFromEnvironment(name);
@@ -157,14 +154,14 @@ std::uint64_t parseRlimitValue(std::string_view text, const std::string& typeNam
     }
     const std::optional<std::uint64_t> number = pallinor::parseDecimalUnsigned(value);
     if (!number) {
-        refuse("invalid ulimit value '" + std::string(text) + "' for '" + typeName +
-               "': must be a non-negative integer or 'unlimited'");
+        failInvalidArgument("invalid ulimit value '" + std::string(text) + "' for '" + typeName +
+                            "': must be a non-negative integer or 'unlimited'");
     }
     return *number;
 }
 
 [[noreturn]] void refuseUlimitFormat(std::string_view text) {
-    refuse("invalid ulimit format '" + std::string(text) + "': expected <type>=<soft>[:<hard>]");
+    failInvalidArgument("invalid ulimit format '" + std::string(text) + "': expected <type>=<soft>[:<hard>]");
 }
 
 std::vector<std::string> capabilityNames(const std::vector<std::string>& entries) {
@@ -200,7 +197,7 @@ std::vector<std::string> commandWords(const std::vector<std::string>& arguments,
         command.insert(command.end(), config->cmd->begin(), config->cmd->end());
     }
     if (command.empty()) {
-        refuse("command/entrypoint not specified for container process");
+        failInvalidArgument("command/entrypoint not specified for container process");
     }
     return command;
 }
@@ -286,10 +283,10 @@ std::vector<std::string> envFile(const std::string& path) {
     try {
         contents = readWholeFile(path);
     } catch (const std::system_error&) {
-        refuse("failed to read envfile at " + path, std::current_exception());
+        failInvalidArgument("failed to read envfile at " + path, std::current_exception());
     }
     if (!pallinor::isValidUtf8(contents)) {
-        refuse("env file " + path + " contains invalid utf8 bytes");
+        failInvalidArgument("env file " + path + " contains invalid utf8 bytes");
     }
     std::vector<std::string> entries;
     for (const std::string_view line : lines(contents)) {
@@ -321,7 +318,7 @@ std::vector<ProcessConfiguration::Rlimit> rlimits(const std::vector<std::string>
         ProcessConfiguration::Rlimit limit = rlimit(text);
         if (!seen.insert(limit.limit).second) {
             // rlimit accepted it, so the text has a type before its first "=".
-            refuse("duplicate ulimit type: " + std::string(split(text, '=', 1).front()));
+            failInvalidArgument("duplicate ulimit type: " + std::string(split(text, '=', 1).front()));
         }
         limits.push_back(std::move(limit));
     }
@@ -336,7 +333,7 @@ ProcessConfiguration::Rlimit rlimit(std::string_view text) {
     const std::string type = pallinor::lowercased(pieces[0]);
     const auto limit = ulimitNameToRlimit().find(type);
     if (limit == ulimitNameToRlimit().end()) {
-        refuse("unsupported ulimit type '" + type + "': valid types are " + validUlimitTypes());
+        failInvalidArgument("unsupported ulimit type '" + type + "': valid types are " + validUlimitTypes());
     }
     const std::vector<std::string_view> values = split(pieces[1], ':', 1);
     if (values.empty()) {
@@ -345,8 +342,8 @@ ProcessConfiguration::Rlimit rlimit(std::string_view text) {
     const std::uint64_t soft = parseRlimitValue(values[0], type);
     const std::uint64_t hard = values.size() == 2 ? parseRlimitValue(values[1], type) : soft;
     if (hard < soft) {
-        refuse("ulimit '" + type + "' soft limit (" + std::to_string(soft) + ") cannot exceed hard limit (" +
-               std::to_string(hard) + ")");
+        failInvalidArgument("ulimit '" + type + "' soft limit (" + std::to_string(soft) +
+                            ") cannot exceed hard limit (" + std::to_string(hard) + ")");
     }
     return ProcessConfiguration::Rlimit{limit->second, soft, hard};
 }
@@ -355,11 +352,11 @@ std::map<std::string, std::string> labels(const std::vector<std::string>& texts)
     std::map<std::string, std::string> result;
     for (const std::string& text : texts) {
         if (text.empty()) {
-            refuse("label cannot be an empty string");
+            failInvalidArgument("label cannot be an empty string");
         }
         const std::vector<std::string_view> pieces = split(text, '=', 2);
         if (pieces.empty() || pieces.size() > 2) {
-            refuse("invalid label format " + text);
+            failInvalidArgument("invalid label format " + text);
         }
         result[std::string(pieces[0])] = pieces.size() == 2 ? std::string(pieces[1]) : std::string();
     }

@@ -2,6 +2,7 @@
 
 #include "Services/ContainerAPIService/Client/Dedupe.h"
 #include "Services/ContainerAPIService/Client/ParserSupport.h"
+#include "Services/ContainerAPIService/Client/StringExtensions.h"
 
 #include "Cofferly/MemorySize.h"
 #include "ContainerPersistence/Measurement.h"
@@ -15,6 +16,7 @@ namespace ContainerAPIClient::Parser {
 
 using ContainerResource::Filesystem;
 using pallinor::FilePath;
+using StringExtensions::split;
 
 namespace {
 
@@ -73,13 +75,13 @@ std::string tmpfsSizeOption(const std::string& value) {
 }
 
 std::map<std::string, std::string> readDirectives(std::string_view text) {
-    const std::vector<std::string_view> pieces = piecesOmittingEmpty(text, ',');
+    const std::vector<std::string_view> pieces = split(text, ',');
     if (pieces.empty()) {
         failInvalidArgument("invalid mount format: " + std::string(text));
     }
     std::map<std::string, std::string> directives = defaultDirectives();
     for (const std::string_view piece : pieces) {
-        const std::vector<std::string_view> parts = piecesOmittingEmpty(piece, '=', 2);
+        const std::vector<std::string_view> parts = split(piece, '=', 2);
         const std::string missingValue =
             "invalid directive format missing value " + std::string(piece) + " in " + std::string(text);
         if (parts.empty()) {
@@ -183,7 +185,7 @@ std::vector<VolumeOrFilesystem> mounts(const std::vector<std::string>& texts,
 
 VolumeOrFilesystem volume(std::string_view text, const std::optional<FilePath>& relativeTo) {
     const std::string_view unprefixed = text.substr(std::min(text.find_first_not_of(':'), text.size()));
-    const std::vector<std::string_view> pieces = piecesOmittingEmpty(unprefixed, ':');
+    const std::vector<std::string_view> pieces = split(unprefixed, ':');
     if (pieces.size() == 1) {
         return anonymousVolume(std::string(pieces[0]), {});
     }
@@ -192,8 +194,11 @@ VolumeOrFilesystem volume(std::string_view text, const std::optional<FilePath>& 
     }
     const std::string source(pieces[0]);
     std::string destination(pieces[1]);
-    std::vector<std::string> options =
-        pieces.size() == 3 ? copies(piecesOmittingEmpty(pieces[2], ',')) : std::vector<std::string>{};
+    std::vector<std::string> options;
+    if (pieces.size() == 3) {
+        const std::vector<std::string_view> optionPieces = split(pieces[2], ',');
+        options.assign(optionPieces.begin(), optionPieces.end());
+    }
     if (source.find('/') != std::string::npos || source == "." || source == "..") {
         const std::string path = hostPath(source, relativeTo);
         if (!hostItemExists(path)) {

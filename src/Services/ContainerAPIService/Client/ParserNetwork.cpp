@@ -1,18 +1,24 @@
 #include "Services/ContainerAPIService/Client/ParserNetwork.h"
 
 #include "Services/ContainerAPIService/Client/ParserSupport.h"
+#include "Services/ContainerAPIService/Client/StringExtensions.h"
 
+#include "app/base/DecimalInteger.h"
 #include "app/base/FilePath.h"
 #include "app/base/TextPattern.h"
 #include "app/base/UnicodeText.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace ContainerAPIClient::Parser {
 
 using ContainerResource::PublishPort;
 using ContainerResource::PublishSocket;
+using StringExtensions::EmptyPieces;
+using StringExtensions::split;
+using StringExtensions::unlimitedSplits;
 
 namespace {
 
@@ -58,12 +64,19 @@ Cofferly::IPAddr hostAddress(const std::vector<pallinor::TextPattern::NamedGroup
     return Cofferly::IPv4Addr();
 }
 
+std::optional<std::uint16_t> port(std::string_view text) {
+    const std::optional<std::uint64_t> number = pallinor::parseDecimalUnsigned(text);
+    if (!number || *number > std::numeric_limits<std::uint16_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(*number);
+}
+
 // One port or a "start-end" run; `side` names the side in the failures.
 PortRun portRun(std::string_view text, const std::string& side) {
-    const std::vector<std::string_view> pieces = piecesOmittingEmpty(text, '-');
-    const std::optional<std::uint16_t> start =
-        pieces.empty() ? std::nullopt : unsignedNumber<std::uint16_t>(pieces.front());
-    const std::optional<std::uint16_t> end = pieces.size() == 2 ? unsignedNumber<std::uint16_t>(pieces.back()) : start;
+    const std::vector<std::string_view> pieces = split(text, '-');
+    const std::optional<std::uint16_t> start = pieces.empty() ? std::nullopt : port(pieces.front());
+    const std::optional<std::uint16_t> end = pieces.size() == 2 ? port(pieces.back()) : start;
     if (pieces.size() > 2 || !start || !end) {
         failInvalidArgument("invalid publish " + side + " port: " + std::string(text));
     }
@@ -114,7 +127,7 @@ std::vector<PublishPort> publishPorts(const std::vector<std::string>& texts) {
 }
 
 PublishSocket publishSocket(std::string_view text) {
-    const std::vector<std::string_view> pieces = piecesOmittingEmpty(text, ':');
+    const std::vector<std::string_view> pieces = split(text, ':');
     if (pieces.size() != 2) {
         failInvalidArgument("invalid publish-socket format " + std::string(text) +
                             ". Expected: host_path:container_path");
@@ -146,13 +159,13 @@ ParsedNetwork network(std::string_view text) {
     if (text.empty()) {
         failInvalidArgument("network specification cannot be empty");
     }
-    const std::vector<std::string_view> pieces = piecesKeepingEmpty(text, ',');
+    const std::vector<std::string_view> pieces = split(text, ',', unlimitedSplits, EmptyPieces::kept);
     if (pieces.front().empty()) {
         failInvalidArgument("network name cannot be empty");
     }
     ParsedNetwork parsed{std::string(pieces.front())};
     for (auto piece = pieces.begin() + 1; piece != pieces.end(); ++piece) {
-        const std::vector<std::string_view> property = piecesKeepingEmpty(*piece, '=', 2);
+        const std::vector<std::string_view> property = split(*piece, '=', 2, EmptyPieces::kept);
         if (property.size() != 2) {
             failInvalidArgument("invalid property format '" + std::string(*piece) + "' in network specification '" +
                                 std::string(text) + "'");
@@ -164,11 +177,11 @@ ParsedNetwork network(std::string_view text) {
             }
             parsed.macAddress = value;
         } else if (property[0] == "mtu") {
-            const std::optional<std::uint32_t> mtu = unsignedNumber<std::uint32_t>(value);
+            const std::optional<std::uint64_t> mtu = pallinor::parseDecimalUnsigned(value);
             if (!mtu || *mtu < 1280 || *mtu > 65535) {
                 failInvalidArgument("invalid mtu value '" + value + "': must be between 1280 and 65535");
             }
-            parsed.mtu = mtu;
+            parsed.mtu = static_cast<std::uint32_t>(*mtu);
         } else {
             failInvalidArgument("unknown network property '" + std::string(property[0]) +
                                 "'. Available properties: mac, mtu");
@@ -186,7 +199,7 @@ bool isValidDomainName(std::string_view name) {
     if (name.empty() || name.size() > 255) {
         return false;
     }
-    const std::vector<std::string_view> labels = piecesKeepingEmpty(name, '.');
+    const std::vector<std::string_view> labels = split(name, '.', unlimitedSplits, EmptyPieces::kept);
     return std::all_of(labels.begin(), labels.end(), isValidDomainNameLabel);
 }
 

@@ -126,20 +126,22 @@ std::optional<std::string> format(const BrokenDownTime& time, std::string_view p
 
 } // namespace
 
-std::vector<std::string_view> split(std::string_view text, char separator, std::size_t maxSplits) {
+std::vector<std::string_view> split(std::string_view text, char separator, std::size_t maxSplits, EmptyPieces empty) {
+    const bool keepEmpty = empty == EmptyPieces::kept;
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
+    // Every piece before the remainder ends at a cut, so their count is the count of cuts.
     while (pieces.size() < maxSplits) {
         const std::size_t end = text.find(separator, start);
         if (end == std::string_view::npos) {
             break;
         }
-        if (end > start) {
+        if (keepEmpty || end > start) {
             pieces.push_back(text.substr(start, end - start));
         }
         start = end + 1;
     }
-    if (start < text.size()) {
+    if (keepEmpty || start < text.size()) {
         pieces.push_back(text.substr(start));
     }
     return pieces;

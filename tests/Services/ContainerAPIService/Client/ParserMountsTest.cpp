@@ -21,6 +21,7 @@ namespace {
 
 using ContainerResource::Filesystem;
 using List = std::vector<std::string>;
+using test::FailureCase;
 using test::invalidArgumentMessage;
 
 // Every "{root}" in the text becomes the test's working folder, which holds the folder "dir" and the file "file".
@@ -131,12 +132,6 @@ TEST_F(MountFolderTest, AHostPathIsTakenUnderTheBaseFolderWhenGiven) {
     EXPECT_EQ(invalidArgumentMessage([&] { Parser::volume("/dir:/d", pallinor::FilePath(root() + "/dir")); }),
               "path '/dir' does not exist");
 }
-
-struct FailureCase {
-    std::string name;
-    std::string text;
-    std::string message;
-};
 
 class MountFailureTest : public MountFolderTest, public ::testing::WithParamInterface<FailureCase> {};
 

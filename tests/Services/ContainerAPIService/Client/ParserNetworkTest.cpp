@@ -18,6 +18,7 @@ namespace ContainerAPIClient {
 namespace {
 
 using ContainerResource::PublishProtocol;
+using test::FailureCase;
 using test::invalidArgumentMessage;
 
 struct PortCase {
@@ -55,12 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"highest_port", "65535:65535", "0.0.0.0", 65535, 65535, PublishProtocol::tcp, 1},
                       PortCase{"plus_signs", "+8080:+80", "0.0.0.0", 8080, 80, PublishProtocol::tcp, 1}),
     pallinor::test::CaseName());
-
-struct FailureCase {
-    std::string name;
-    std::string text;
-    std::string message;
-};
 
 class PublishPortFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

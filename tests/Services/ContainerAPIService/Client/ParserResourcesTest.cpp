@@ -1,6 +1,6 @@
 // Sizes, resources, architectures and platforms from option texts and from CONTAINER_DEFAULT_PLATFORM, with the
 // warning the environment's platform leaves in a captured log.
-#include "ParserRefusal.h"
+#include "ParserTestSupport.h"
 
 #include "Services/ContainerAPIService/Client/Arch.h"
 #include "Services/ContainerAPIService/Client/DefaultPlatform.h"
@@ -74,7 +74,7 @@ TEST(ParserResourcesTest, TakesTheOptionsElseTheDefaults) {
 
 TEST(ParserPlatformTest, ReadsTheTextOrTakesTheTwoTextsAsTheyAre) {
     EXPECT_EQ(Parser::platform("linux/arm64/v8").text(), "linux/arm64/v8");
-    EXPECT_EQ(refusalOf([] { Parser::platform("linux"); }), "invalid platform: linux");
+    EXPECT_EQ(invalidArgumentMessage([] { Parser::platform("linux"); }), "invalid platform: linux");
     const OCIPlatform exact = Parser::platform("Linux", "x86_64");
     EXPECT_EQ(exact.os, "Linux");
     EXPECT_EQ(exact.architecture, "x86_64");
@@ -194,7 +194,7 @@ TEST(DefaultPlatformTest, ResolvesTheOptionsBeforeTheEnvironment) {
             DefaultPlatform::resolve(row.platform, row.os, row.arch, row.environment);
         EXPECT_EQ(platform ? std::optional<std::string>(platform->text()) : std::nullopt, row.resolved) << row.name;
     }
-    EXPECT_EQ(refusalOf([] { DefaultPlatform::resolve(std::nullopt, std::nullopt, "", {}); }),
+    EXPECT_EQ(invalidArgumentMessage([] { DefaultPlatform::resolve(std::nullopt, std::nullopt, "", {}); }),
               "invalid platform: linux/");
 }
 
@@ -205,7 +205,7 @@ TEST(DefaultPlatformTest, ResolvesWithDefaultsWhenNothingElseNamesOne) {
               "linux/amd64");
     EXPECT_EQ(DefaultPlatform::resolveWithDefaults(std::nullopt, "linux", "arm64", platformVariable("")).text(),
               "linux/arm64");
-    EXPECT_EQ(refusalOf([] {
+    EXPECT_EQ(invalidArgumentMessage([] {
                   DefaultPlatform::resolveWithDefaults(std::nullopt, "linux", "arm64", platformVariable("bad"));
               }),
               "invalid platform \"bad\" in CONTAINER_DEFAULT_PLATFORM environment variable");

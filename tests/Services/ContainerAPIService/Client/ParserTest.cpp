@@ -1,7 +1,7 @@
 // The readers of the process options: environment option values and files (real files in a temporary folder),
 // the merge, the command and user rules, resource limits, labels and capabilities, each on the parsed option groups
 // where it reads them.
-#include "ParserRefusal.h"
+#include "ParserTestSupport.h"
 
 #include "Services/ContainerAPIService/Client/FlagDeclaring.h"
 #include "Services/ContainerAPIService/Client/Parser.h"
@@ -72,7 +72,7 @@ TEST_P(ParserEnvFileTest, ReadsTheFile) {
     if (GetParam().refusal.empty()) {
         EXPECT_EQ(Parser::envFile(path), GetParam().entries);
     } else {
-        EXPECT_EQ(refusalOf([&] { Parser::envFile(path); }), GetParam().refusal);
+        EXPECT_EQ(invalidArgumentMessage([&] { Parser::envFile(path); }), GetParam().refusal);
     }
 }
 
@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\t\xC2\xA0K=v\xE2\x80\xA8L=w\x0BM=x\xC2\x85N=y",
                                  {"K=v", "L=w", "M=x", "N=y"},
                                  ""},
+                      EnvFileRow{"second_equals_sign_starts_the_value", "D==1\n", {"D==1"}, ""},
                       EnvFileRow{"empty_value", "E=\n", {"E="}, ""}, EnvFileRow{"empty_file", "", {}, ""},
                       EnvFileRow{"blank_inside_name", "   FOO BAR=1\n", {}, "variable 'FOO BAR' contains whitespaces"},
                       EnvFileRow{"tab_inside_bare_name", "FOO\tBAR\n", {}, "variable 'FOO\tBAR' contains whitespaces"},
@@ -105,12 +106,13 @@ TEST_F(ParserEnvFileErrorTest, RefusesAnUnreadableFileWithItsCauseAndBytesThatAr
         ASSERT_TRUE(error.cause());
         EXPECT_THROW(std::rethrow_exception(error.cause()), std::system_error);
     }
-    EXPECT_EQ(refusalOf([&] { Parser::envFile(tempPath().string()); }),
+    EXPECT_EQ(invalidArgumentMessage([&] { Parser::envFile(tempPath().string()); }),
               "failed to read envfile at " + tempPath().string());
 
     const std::string latin1 = (tempPath() / "latin1.env").string();
     writeFile(latin1, "NAME=caf\xE9\n");
-    EXPECT_EQ(refusalOf([&] { Parser::envFile(latin1); }), "env file " + latin1 + " contains invalid utf8 bytes");
+    EXPECT_EQ(invalidArgumentMessage([&] { Parser::envFile(latin1); }),
+              "env file " + latin1 + " contains invalid utf8 bytes");
 }
 
 TEST_F(ParserEnvFileErrorTest, ReadsARelativePathAgainstTheWorkingDirectory) {
@@ -129,10 +131,11 @@ TEST_F(ParserEnvFileErrorTest, MergesOptionsOverFilesOverTheImage) {
     const std::string second = (tempPath() / "second.env").string();
     writeFile(first, "PATH=/opt\nFILE=1\n");
     writeFile(second, "FILE=2\n");
-    const List merged =
-        Parser::allEnv({"PATH=/usr/bin", "IMAGE=i", "NO_VALUE"}, {first, second}, {"PATH=/x", "PALLINOR_FROM_HOST"});
-    EXPECT_EQ(merged, (List{"PATH=/x", "IMAGE=i", "FILE=2", "PALLINOR_FROM_HOST=h"}));
-    EXPECT_EQ(refusalOf([&] { Parser::allEnv({}, {(tempPath() / "none").string()}, {}); }),
+    const List merged = Parser::allEnv({"PATH=/usr/bin", "IMAGE=i", "NO_VALUE"}, {first, second},
+                                       {"PATH=/x", "PALLINOR_FROM_HOST", "FILE==3"});
+    // "FILE==3" is named FILE: its second "=" starts the value.
+    EXPECT_EQ(merged, (List{"PATH=/x", "IMAGE=i", "FILE==3", "PALLINOR_FROM_HOST=h"}));
+    EXPECT_EQ(invalidArgumentMessage([&] { Parser::allEnv({}, {(tempPath() / "none").string()}, {}); }),
               "failed to read envfile at " + (tempPath() / "none").string());
 }
 
@@ -162,7 +165,8 @@ TEST_P(ParserCommandTest, BuildsTheCommand) {
     }
     const ParsedOptions parsed(options);
     if (GetParam().command.empty()) {
-        EXPECT_EQ(refusalOf([&] { Parser::process(arguments, parsed.process, parsed.management, GetParam().config); }),
+        EXPECT_EQ(invalidArgumentMessage(
+                      [&] { Parser::process(arguments, parsed.process, parsed.management, GetParam().config); }),
                   "command/entrypoint not specified for container process");
         return;
     }
@@ -268,7 +272,7 @@ class ParserRlimitTest : public ::testing::TestWithParam<RlimitRow> {};
 TEST_P(ParserRlimitTest, ReadsOneLimit) {
     const RlimitRow& row = GetParam();
     if (row.limit.empty()) {
-        EXPECT_EQ(refusalOf([&] { Parser::rlimit(row.text); }), row.refusal);
+        EXPECT_EQ(invalidArgumentMessage([&] { Parser::rlimit(row.text); }), row.refusal);
         return;
     }
     const ProcessConfiguration::Rlimit limit = Parser::rlimit(row.text);
@@ -300,6 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "unsupported ulimit type 'nosuch': valid types are " + validTypes},
         RlimitRow{"negative_value", "nofile=-2", "", 0, 0,
                   "invalid ulimit value '-2' for 'nofile': must be a non-negative integer or 'unlimited'"},
+        RlimitRow{"second_equals_sign_stays_in_the_value", "nofile==1024", "", 0, 0,
+                  "invalid ulimit value '=1024' for 'nofile': must be a non-negative integer or 'unlimited'"},
         RlimitRow{"third_piece_goes_to_hard", "NOFILE=1:2:3", "", 0, 0,
                   "invalid ulimit value '2:3' for 'nofile': must be a non-negative integer or 'unlimited'"},
         RlimitRow{"beyond_sixty_four_bits", "nofile=18446744073709551616", "", 0, 0,
@@ -313,8 +319,11 @@ TEST(ParserRlimitsTest, KeepsTheOrderAndNamesADuplicateAsTheSecondTextWroteIt) {
     EXPECT_EQ(limits[0].limit, "RLIMIT_NPROC");
     EXPECT_EQ(limits[1].limit, "RLIMIT_CORE");
     EXPECT_EQ(limits[2].limit, "RLIMIT_NOFILE");
-    EXPECT_EQ(refusalOf([] { Parser::rlimits({"nofile=1", "NOFILE=2"}); }), "duplicate ulimit type: NOFILE");
-    EXPECT_EQ(refusalOf([] {
+    EXPECT_EQ(invalidArgumentMessage([] {
+                  Parser::rlimits({"nofile=1", "NOFILE=2"});
+              }),
+              "duplicate ulimit type: NOFILE");
+    EXPECT_EQ(invalidArgumentMessage([] {
                   Parser::rlimits({"nofile=1", "NoFile=x"});
               }),
               "invalid ulimit value 'x' for 'nofile': must be a non-negative integer or 'unlimited'");
@@ -323,9 +332,9 @@ TEST(ParserRlimitsTest, KeepsTheOrderAndNamesADuplicateAsTheSecondTextWroteIt) {
 TEST(ParserLabelsTest, ReadsKeysAndValuesWithTheLastOneWinning) {
     EXPECT_EQ(Parser::labels({"a", "b=", "c=d", "c=e", "f==g"}),
               (std::map<std::string, std::string>{{"a", ""}, {"b", ""}, {"c", "e"}, {"f", "g"}}));
-    EXPECT_EQ(refusalOf([] { Parser::labels({"a=1", ""}); }), "label cannot be an empty string");
-    EXPECT_EQ(refusalOf([] { Parser::labels({"a=b=c"}); }), "invalid label format a=b=c");
-    EXPECT_EQ(refusalOf([] { Parser::labels({"=="}); }), "invalid label format ==");
+    EXPECT_EQ(invalidArgumentMessage([] { Parser::labels({"a=1", ""}); }), "label cannot be an empty string");
+    EXPECT_EQ(invalidArgumentMessage([] { Parser::labels({"a=b=c"}); }), "invalid label format a=b=c");
+    EXPECT_EQ(invalidArgumentMessage([] { Parser::labels({"=="}); }), "invalid label format ==");
 }
 
 TEST(ParserCapabilitiesTest, UpperCasesAndPrefixesAcceptedNames) {
@@ -333,8 +342,9 @@ TEST(ParserCapabilitiesTest, UpperCasesAndPrefixesAcceptedNames) {
         Parser::capabilities({"net_raw", "all", "Cap_Sys_Admin", "net_raw"}, {"CAP_CHOWN", "checkpoint_restore"});
     EXPECT_EQ(result.capAdd, (List{"CAP_NET_RAW", "ALL", "CAP_SYS_ADMIN", "CAP_NET_RAW"}));
     EXPECT_EQ(result.capDrop, (List{"CAP_CHOWN", "CAP_CHECKPOINT_RESTORE"}));
-    EXPECT_EQ(refusalOf([] { Parser::capabilities({"net_raw"}, {"fly"}); }), "unknown Linux capability 'FLY'");
-    EXPECT_EQ(refusalOf([] { Parser::capabilities({"CAP_"}, {}); }), "unknown Linux capability 'CAP_'");
+    EXPECT_EQ(invalidArgumentMessage([] { Parser::capabilities({"net_raw"}, {"fly"}); }),
+              "unknown Linux capability 'FLY'");
+    EXPECT_EQ(invalidArgumentMessage([] { Parser::capabilities({"CAP_"}, {}); }), "unknown Linux capability 'CAP_'");
 }
 
 TEST(ParserBoolTest, ReadsTheShortAndLongWordsInAnyCase) {

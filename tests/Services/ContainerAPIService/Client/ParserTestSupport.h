@@ -1,6 +1,6 @@
 // ParserTestSupport: what the option parsers' tests share. WorkingFolderTest runs each test with a fresh
 // temporary folder as the working directory (relative host paths land in it) and restores the previous one;
-// invalidArgumentMessage names what a call raised, so a table row compares one text.
+// invalidArgumentMessage names what a call raised, so a table row compares one text; FailureCase is such a row.
 //   TEST_F(MyParserTest, ...) { EXPECT_EQ(invalidArgumentMessage([] { Parser::network(""); }), "..."); }
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -32,7 +33,15 @@ private:
     std::string root_;
 };
 
-// The message of the invalidArgument error the call raised; "no error" or "<code>: <message>" otherwise.
+// A named option text and the message it is refused with.
+struct FailureCase {
+    std::string name;
+    std::string text;
+    std::string message;
+};
+
+// The message of the invalidArgument error the call raised; otherwise a note of what it raised, or "no error", so
+// one EXPECT_EQ shows what went wrong.
 template<class Call>
 std::string invalidArgumentMessage(Call call) {
     try {
@@ -42,6 +51,8 @@ std::string invalidArgumentMessage(Call call) {
             return error.message();
         }
         return error.description();
+    } catch (const std::exception& error) {
+        return std::string("another error: ") + error.what();
     }
     return "no error";
 }

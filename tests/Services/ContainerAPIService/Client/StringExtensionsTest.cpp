@@ -1,5 +1,5 @@
-// The text functions the option parsers share: the cut that drops empty pieces, the left trim, and the internet
-// date-times that must carry a fraction, written again with a date pattern in the process's time zone.
+// The text functions the option parsers share: the cut that drops or keeps empty pieces, the left trim, and the
+// internet date-times that must carry a fraction, written again with a date pattern in the process's time zone.
 #include "Services/ContainerAPIService/Client/StringExtensions.h"
 
 #include "support/ScopedEnvironment.h"
@@ -13,28 +13,40 @@ namespace {
 
 using Pieces = std::vector<std::string_view>;
 
-TEST(StringExtensionsTest, SplitDropsEmptyPiecesWhichDoNotCountAsCuts) {
+TEST(StringExtensionsTest, SplitDropsEmptyPiecesWhichDoNotCountAsCutsUnlessTheyAreKept) {
+    constexpr EmptyPieces omitted = EmptyPieces::omitted;
+    constexpr EmptyPieces kept = EmptyPieces::kept;
     struct Row {
         std::string_view text;
         char separator;
         std::size_t maxSplits;
+        EmptyPieces empty;
         Pieces pieces;
     };
     const std::vector<Row> rows = {
-        {"a,b,,c", ',', unlimitedSplits, {"a", "b", "c"}},
-        {",,", ',', unlimitedSplits, {}},
-        {"", ',', unlimitedSplits, {}},
-        {"nofile=:1024", '=', 1, {"nofile", ":1024"}},
-        {":1024", ':', 1, {"1024"}},
-        {"a=b=c", '=', 2, {"a", "b", "c"}},
-        {"a=b=c=d", '=', 2, {"a", "b", "c=d"}},
-        {"=a=b", '=', 1, {"a", "b"}},
-        {"a==b=c", '=', 1, {"a", "=b=c"}},
-        {"a=b", '=', 0, {"a=b"}},
-        {"key=", '=', 2, {"key"}},
+        {"a,b,,c", ',', unlimitedSplits, omitted, {"a", "b", "c"}},
+        {",,", ',', unlimitedSplits, omitted, {}},
+        {"", ',', unlimitedSplits, omitted, {}},
+        {"nofile=:1024", '=', 1, omitted, {"nofile", ":1024"}},
+        {":1024", ':', 1, omitted, {"1024"}},
+        {"a=b=c", '=', 2, omitted, {"a", "b", "c"}},
+        {"a=b=c=d", '=', 2, omitted, {"a", "b", "c=d"}},
+        {"=a=b", '=', 1, omitted, {"a", "b"}},
+        {"a==b=c", '=', 1, omitted, {"a", "=b=c"}},
+        {"a=b", '=', 0, omitted, {"a=b"}},
+        {"key=", '=', 2, omitted, {"key"}},
+        {"a,b,,c", ',', unlimitedSplits, kept, {"a", "b", "", "c"}},
+        {"net,", ',', unlimitedSplits, kept, {"net", ""}},
+        {",,", ',', unlimitedSplits, kept, {"", "", ""}},
+        {"", ',', unlimitedSplits, kept, {""}},
+        {"a==b=c", '=', 1, kept, {"a", "=b=c"}},
+        {"==b", '=', 1, kept, {"", "=b"}},
+        {"mtu=", '=', 2, kept, {"mtu", ""}},
+        {"a=b", '=', 0, kept, {"a=b"}},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(split(row.text, row.separator, row.maxSplits), row.pieces) << row.text << " " << row.maxSplits;
+        EXPECT_EQ(split(row.text, row.separator, row.maxSplits, row.empty), row.pieces)
+            << row.text << " " << row.maxSplits << (row.empty == kept ? " keeping empty pieces" : "");
     }
 }
 

@@ -7,10 +7,16 @@
 
 #include "app/container/ContainerBackend.h"
 
+#include "ContainerXPC/Clock.h"
+
 namespace pallinor {
 
 class ContainerAPIBackend : public ContainerBackend {
 public:
+    // The clients' reply time-outs run on `clock`; tests give a manual one.
+    explicit ContainerAPIBackend(ContainerXPC::Clock& clock = ContainerXPC::Clock::continuous())
+        : clock_(clock) {}
+
     void checkAvailability() override;
     std::vector<ContainerRow> fetchContainers() override;
     std::vector<ImageRow> fetchImages() override;
@@ -44,6 +50,9 @@ public:
     std::string fetchMachineLogs(const std::string& id, bool boot) override;
     ChunkStream streamMachineLogs(const std::string& id, bool boot, bool follow) override;
     void deleteMachine(const std::string& id) override;
+
+private:
+    ContainerXPC::Clock& clock_;
 };
 
 } // namespace pallinor

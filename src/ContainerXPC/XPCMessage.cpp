@@ -131,16 +131,27 @@ std::optional<pallinor::FileDescriptor> XPCMessage::fileHandle(std::string_view 
 }
 
 std::optional<std::array<pallinor::FileDescriptor, 2>> XPCMessage::fileHandles(std::string_view key) const {
-    const Object value = get(key);
-    if (value.isNull() || value.type() != ObjectType::array || value.items().size() < 2) {
+    auto list = fileHandleList(key);
+    if (!list || list->size() < 2) {
         return std::nullopt;
     }
-    auto first = value.items()[0].duplicateFileDescriptor();
-    auto second = value.items()[1].duplicateFileDescriptor();
-    if (!first || !second) {
-        return std::nullopt; // a duplicate already made closes with its optional
+    return std::array<pallinor::FileDescriptor, 2>{std::move((*list)[0]), std::move((*list)[1])};
+}
+
+std::optional<std::vector<pallinor::FileDescriptor>> XPCMessage::fileHandleList(std::string_view key) const {
+    const Object value = get(key);
+    if (value.isNull() || value.type() != ObjectType::array || value.items().empty()) {
+        return std::nullopt;
     }
-    return std::array<pallinor::FileDescriptor, 2>{std::move(*first), std::move(*second)};
+    std::vector<pallinor::FileDescriptor> list;
+    for (const Object& item : value.items()) {
+        auto descriptor = item.duplicateFileDescriptor();
+        if (!descriptor) {
+            return std::nullopt; // the duplicates already made close with the list
+        }
+        list.push_back(std::move(*descriptor));
+    }
+    return list;
 }
 
 Object XPCMessage::endpoint(std::string_view key) const {

@@ -1,8 +1,13 @@
-// ContainerAPIBackend: the ContainerBackend of the installed container services (mode api). The services
-// client is not part of this build yet, so every operation fails at once with ContainerBackendError
-// (modeUnavailable) naming the mode, and the log streams yield that text and finish; deleteContainers with no
-// ids still succeeds without doing anything, as in every mode.
-//   ContainerAPIBackend().fetchContainers();   // throws: the mode "api" is not available
+// ContainerAPIBackend: the ContainerBackend of the installed container services (mode api): the API server, the
+// images service and the machine service, found in the message layer's service folder (PALLINOR_XPC_SERVICE_DIR,
+// else the per-user default). It holds nothing: each operation makes its own clients, so its own connections,
+// and sends its requests one after the other. Calls block and throw the clients' ContainerRuntimeError
+// unchanged (with nothing listening, the connect failure), except that batch deletions gather their failures
+// into ContainerBackendError (aggregate) and statistics leave out a container whose sample fails. The log
+// streams return at once and never throw (LogFileFollower): a failure is their last chunk, "Error: ...".
+//   ContainerAPIBackend backend;
+//   for (const ContainerRow& row : backend.fetchContainers()) ...
+//   ChunkStream log = backend.streamContainerLogs("web", false, true);
 #pragma once
 
 #include "app/container/ContainerBackend.h"

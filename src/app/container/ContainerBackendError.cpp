@@ -38,9 +38,4 @@ ContainerBackendError ContainerBackendError::invalidMachineImage() {
     return ContainerBackendError(Kind::invalidMachineImage, "Machine image is required.");
 }
 
-ContainerBackendError ContainerBackendError::modeUnavailable(std::string_view modeRawValue) {
-    return ContainerBackendError(Kind::modeUnavailable, "The container backend mode \"" + std::string(modeRawValue) +
-                                                            "\" is not available in this build of Pallinor.");
-}
-
 } // namespace pallinor

@@ -13,14 +13,12 @@ namespace pallinor {
 
 class ContainerBackendError : public std::exception {
 public:
-    enum class Kind { aggregate, imageNotFound, logHandleUnavailable, invalidMachineImage, modeUnavailable };
+    enum class Kind { aggregate, imageNotFound, logHandleUnavailable, invalidMachineImage };
 
     static ContainerBackendError aggregate(std::vector<std::exception_ptr> errors);
     static ContainerBackendError imageNotFound(std::string_view reference);
     static ContainerBackendError logHandleUnavailable();
     static ContainerBackendError invalidMachineImage();
-    // The mode names a backend this build cannot provide (the services backend, for now).
-    static ContainerBackendError modeUnavailable(std::string_view modeRawValue);
 
     Kind kind() const { return kind_; }
     const std::vector<std::exception_ptr>& errors() const { return errors_; }

@@ -3,6 +3,10 @@
 #include "app/container/ContainerBackendError.h"
 #include "app/container/ContainerCLIBackend.h"
 #include "app/settings/InMemoryUserDefaults.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
+
+#include "Cofferly/ContainerRuntimeError.h"
 
 #include <gtest/gtest.h>
 
@@ -41,21 +45,28 @@ TEST(ContainerBackendModeTest, TheLegacyKeyIsReadAndSavingWritesTheCurrentOne) {
     EXPECT_EQ(loadContainerBackendMode(defaults), ContainerBackendMode::api) << "the current key wins";
 }
 
-TEST(ContainerBackendModeTest, TheFactoryMakesTheBackendOfTheMode) {
+class ContainerBackendFactoryTest : public test::TemporaryDirectoryTest {};
+
+// With nothing listening in the service folder, the services backend reports the connect failure.
+TEST_F(ContainerBackendFactoryTest, TheFactoryMakesTheBackendOfTheMode) {
+    const test::ScopedEnvironment serviceDirectory("PALLINOR_XPC_SERVICE_DIR");
+    ::setenv("PALLINOR_XPC_SERVICE_DIR", tempPath().c_str(), 1);
     EXPECT_NE(dynamic_cast<ContainerCLIBackend*>(makeContainerBackend(ContainerBackendMode::externalBinary).get()),
               nullptr);
     const auto api = makeContainerBackend(ContainerBackendMode::api);
     ASSERT_NE(dynamic_cast<ContainerAPIBackend*>(api.get()), nullptr);
+    std::string failure;
     try {
         api->fetchContainers();
-        FAIL() << "no error";
-    } catch (const ContainerBackendError& error) {
-        EXPECT_EQ(error.kind(), ContainerBackendError::Kind::modeUnavailable);
-        EXPECT_NE(std::string(error.what()).find("\"api\""), std::string::npos) << error.what();
+        ADD_FAILURE() << "no error";
+    } catch (const Cofferly::ContainerRuntimeError& error) {
+        failure = error.what();
     }
+    EXPECT_NE(failure.find("XPC connection error"), std::string::npos) << failure;
     EXPECT_NO_THROW(api->deleteContainers({}));
-    EXPECT_EQ(api->streamContainerLogs("web", false, true).collect(),
-              ContainerBackendError::modeUnavailable("api").what());
+    const std::string streamed = api->streamContainerLogs("web", false, true).collect();
+    EXPECT_TRUE(streamed.starts_with("Error: ")) << streamed;
+    EXPECT_NE(streamed.find("XPC connection error"), std::string::npos) << streamed;
 }
 
 TEST(ContainerBackendErrorTest, Descriptions) {

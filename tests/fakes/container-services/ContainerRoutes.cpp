@@ -306,8 +306,8 @@ Routes containerRoutes(FakeServices& services) {
         Json model = services.read();
         const Json& container = containerIn(model, id);
         const fs::path folder = services.stateDirectory() / "logs" / id;
-        auto descriptors = openLogPair(folder / "output.log", container.value("outputLog", ""), folder / "boot.log",
-                                       container.value("bootLog", ""));
+        auto descriptors = openLogPair(container, folder / "output.log", container.value("outputLog", ""),
+                                       folder / "boot.log", container.value("bootLog", ""));
         XPCMessage reply = request.reply();
         reply.set("logs", descriptors);
         return reply;

@@ -219,7 +219,7 @@ Routes machineRoutes(FakeServices& services) {
         Json model = services.read();
         const Json& machine = machineIn(model, id);
         const MachineBundle bundle = bundleOf(services, id);
-        auto descriptors = openLogPair(bundle.stdioLog(), machine.value("stdioLog", ""), bundle.bootLog(),
+        auto descriptors = openLogPair(machine, bundle.stdioLog(), machine.value("stdioLog", ""), bundle.bootLog(),
                                        machine.value("bootLog", ""));
         XPCMessage reply = request.reply();
         reply.set("logs", descriptors);

@@ -47,10 +47,14 @@ void checkResourceName(const std::string& kind, const std::string& name) {
     }
 }
 
-std::vector<pallinor::FileDescriptor> openLogPair(const std::filesystem::path& output, const std::string& outputText,
-                                                  const std::filesystem::path& boot, const std::string& bootText) {
+std::vector<pallinor::FileDescriptor> openLogPair(const Json& entry, const std::filesystem::path& output,
+                                                  const std::string& outputText, const std::filesystem::path& boot,
+                                                  const std::string& bootText) {
     std::vector<pallinor::FileDescriptor> descriptors;
-    for (const auto& [path, text] : {std::pair{output, outputText}, std::pair{boot, bootText}}) {
+    const std::vector<std::pair<std::filesystem::path, std::string>> logs = {{output, outputText}, {boot, bootText}};
+    const std::size_t count = entry.value("logCount", std::size_t{2}) == 1 ? 1 : 2;
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto& [path, text] = logs[index];
         if (!std::filesystem::exists(path)) {
             std::filesystem::create_directories(path.parent_path());
             std::ofstream(path, std::ios::binary) << text;

@@ -33,9 +33,11 @@ bool removeEntry(Json& list, const Json::json_pointer& idPath, const std::string
 // ContainerRuntimeError invalidArgument "invalid <kind> name '<name>'" for any other.
 void checkResourceName(const std::string& kind, const std::string& name);
 
-// Two read-only descriptors over the text files `output` and `boot` (made from the texts when absent), the
-// shape of a containerLogs or logsMachine reply.
-std::vector<pallinor::FileDescriptor> openLogPair(const std::filesystem::path& output, const std::string& outputText,
-                                                  const std::filesystem::path& boot, const std::string& bootText);
+// Read-only descriptors over the text files `output` and `boot` (made from the texts when absent), the shape of
+// a containerLogs or logsMachine reply; an entry whose "logCount" is 1 hands over the output log alone, as a
+// service that lost a log file would.
+std::vector<pallinor::FileDescriptor> openLogPair(const Json& entry, const std::filesystem::path& output,
+                                                  const std::string& outputText, const std::filesystem::path& boot,
+                                                  const std::string& bootText);
 
 } // namespace fakeservices

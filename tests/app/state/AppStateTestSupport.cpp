@@ -16,6 +16,9 @@ AppStateHarness::AppStateHarness()
     , savedDockerPath_(DockerCLI::dockerRuntimePath()) {
     // A stored empty path is kept as it is: no state made here runs `aws --version`.
     defaults->setString("awsCLIBinaryPath", "");
+    const std::filesystem::path services = folder.path() / "services";
+    std::filesystem::create_directories(services);
+    environment_.set("PALLINOR_XPC_SERVICE_DIR", services.string());
 }
 
 AppStateHarness::~AppStateHarness() {

@@ -2,7 +2,8 @@
 // in-memory key, the manual scheduler, a small worker pool, and temporary folders for the token root, the build
 // logs and the home of the AWS files. The store starts with an empty AWS command-line path, so that no state
 // runs `aws --version`. The executable paths of both command lines are put back afterwards, since the loaders
-// set them process-wide.
+// set them process-wide. The message layer's service folder is an empty folder of the test's own, so a state in
+// api mode meets the connect failure and never another test's services.
 // AppStateTest is the plain fixture; a fixture of another base (the fake `container`) adds the harness.
 //   TEST_F(AppStateTest, X) { defaults->setBool("dockerEnabled", false); auto state = makeState(); }
 #pragma once
@@ -11,6 +12,7 @@
 #include "app/settings/InMemoryUserDefaults.h"
 #include "app/state/AppState.h"
 #include "app/state/ManualScheduler.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
 #include <qcoro/qcorotask.h>
@@ -51,6 +53,7 @@ public:
 private:
     std::string savedContainerPath_;
     std::string savedDockerPath_;
+    EnvironmentChanges environment_;
 };
 
 class AppStateTest : public ::testing::Test, public AppStateHarness {};

@@ -2,7 +2,7 @@
 // exact command a Create sends, and how a refused, a slow and an unavailable creation end.
 #include "ContainerScreensTest.h"
 
-#include "app/container/ContainerBackendError.h"
+#include "app/container/ContainerBackend.h"
 #include "app/ui/containernetworks/ContainerNetworkCreateView.h"
 #include "app/ui/containernetworks/ContainerNetworkView.h"
 #include "app/ui/kit/InlineErrorLabel.h"
@@ -239,7 +239,9 @@ TEST_F(ContainerNetworkCreateViewTest, CancelDuringASlowCreationClosesAtOnceAndT
     EXPECT_FALSE(state->isLoading());
 }
 
-TEST_F(ContainerNetworkCreateViewTest, InApiModeTheModesErrorIsTheAlert) {
+// The services backend's failure is the alert: with nothing listening in the test's service folder, the
+// connect failure, as a direct call of the backend meets it.
+TEST_F(ContainerNetworkCreateViewTest, InApiModeTheBackendsErrorIsTheAlert) {
     ContainerNetworkCreateView& sheet = openSheet();
     state->setContainerBackendMode(ContainerBackendMode::api);
     type(sheet.nameField(), "viaapi");
@@ -247,7 +249,15 @@ TEST_F(ContainerNetworkCreateViewTest, InApiModeTheModesErrorIsTheAlert) {
     settle();
     ASSERT_TRUE(state->activeError());
     EXPECT_EQ(state->activeError()->title, "Network Creation Failed");
-    EXPECT_EQ(state->activeError()->message, ContainerBackendError::modeUnavailable("api").what());
+    std::string expected;
+    try {
+        makeContainerBackend(ContainerBackendMode::api)
+            ->createNetwork("viaapi", {}, false, std::nullopt, std::nullopt, "");
+    } catch (const std::exception& error) {
+        expected = error.what();
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(state->activeError()->message, expected);
     EXPECT_TRUE(callsStartingWith({"network", "create"}).empty());
     EXPECT_EQ(page_->createSheet(), nullptr);
 }

@@ -4,7 +4,7 @@
 #include "app/ui/containers/ContainerMachineCreateView.h"
 #include "app/ui/containers/ContainerMachineSettingsView.h"
 
-#include "app/container/ContainerBackendError.h"
+#include "app/container/ContainerBackend.h"
 #include "app/state/FakeContainerStateTest.h"
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ScreenTasks.h"
@@ -417,7 +417,9 @@ TEST_F(ContainerMachineCreateViewTest, ANameTakenMeanwhileAlertsWithTheRuntimesE
     EXPECT_FALSE(sheetIsOpen());
 }
 
-TEST_F(ContainerMachineCreateViewTest, InApiModeTheModesErrorIsTheAlert) {
+// The services backend's failure is the alert: with nothing listening in the test's service folder, the
+// connect failure, as a direct call of the backend meets it.
+TEST_F(ContainerMachineCreateViewTest, InApiModeTheBackendsErrorIsTheAlert) {
     ContainerMachineCreateView& sheet = openSheet();
     state->setContainerBackendMode(ContainerBackendMode::api);
     type(sheet.imageField(), "alpine");
@@ -425,7 +427,14 @@ TEST_F(ContainerMachineCreateViewTest, InApiModeTheModesErrorIsTheAlert) {
     settle();
     ASSERT_TRUE(state->activeError());
     EXPECT_EQ(state->activeError()->title, "Machine Creation Failed");
-    EXPECT_EQ(state->activeError()->message, ContainerBackendError::modeUnavailable("api").what());
+    std::string expected;
+    try {
+        makeContainerBackend(ContainerBackendMode::api)->createMachine({.image = "alpine"});
+    } catch (const std::exception& error) {
+        expected = error.what();
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(state->activeError()->message, expected);
     EXPECT_TRUE(callsStartingWith({"machine", "create"}).empty());
     EXPECT_FALSE(state->isLoading());
     EXPECT_FALSE(sheetIsOpen());

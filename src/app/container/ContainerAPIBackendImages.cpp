@@ -88,8 +88,8 @@ bool isUntagged(const std::string& reference) {
     return (slash != std::string::npos && slash > colon) || colon + 1 == reference.size();
 }
 
-std::set<std::string> referencesInUse() {
-    const ContainerAPIClient::ContainerClient containers;
+std::set<std::string> referencesInUse(ContainerXPC::Clock& clock) {
+    const ContainerAPIClient::ContainerClient containers(clock);
     std::set<std::string> inUse;
     for (const auto& snapshot : containers.list(ContainerResource::ContainerListFilters::all().withoutMachines())) {
         inUse.insert(snapshot.configuration.image.reference);
@@ -139,7 +139,7 @@ void ContainerAPIBackend::pruneImages(bool removeAll) {
     const ContainerSystemConfig config = defaultSystemConfig();
     std::vector<ClientImage> candidates = ClientImage::list();
     if (removeAll) {
-        const std::set<std::string> inUse = referencesInUse();
+        const std::set<std::string> inUse = referencesInUse(clock_);
         std::erase_if(candidates, [&inUse](const ClientImage& image) { return inUse.contains(image.reference()); });
     } else {
         std::erase_if(candidates, [](const ClientImage& image) { return !isUntagged(image.reference()); });

@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-std::vector<std::string> idsOf(const std::vector<ContainerRow>& rows) {
-    std::vector<std::string> ids;
-    for (const ContainerRow& row : rows) {
-        ids.push_back(row.id);
-    }
-    return ids;
-}
-
 // The descriptors of this process that name the file.
 std::size_t descriptorsOn(const fs::path& file) {
     const fs::path target = fs::weakly_canonical(file);
@@ -88,8 +80,8 @@ protected:
     }
     std::string startDockerContainer() {
         const std::string name = "pallinor-sv-" + randomNameSuffix();
-        const CLICommandResult created =
-            docker({"run", "-d", "--network", "none", "--name", name, "busybox:local", "sleep", "300"});
+        const CLICommandResult created = docker(
+            {"run", "-d", "--network", "none", "--stop-timeout", "1", "--name", name, "busybox:local", "sleep", "300"});
         EXPECT_EQ(created.exitCode, 0) << created.stderr;
         dockerContainer_ = name;
         return created.stdout.substr(0, 12);

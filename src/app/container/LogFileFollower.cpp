@@ -26,14 +26,14 @@ constexpr int unwatchedIntervalMs = 250;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// One read at `offset`: the bytes, empty at the end of the file.
-std::string readAt(const FileDescriptor& log, off_t offset) {
-    std::string bytes(readSize, '\0');
+// One read at `offset` into the buffer (kept from read to read, so no read pays for a fresh one): the bytes,
+// empty at the end of the file.
+std::string_view readAt(const FileDescriptor& log, off_t offset, std::string& buffer) {
+    buffer.resize(readSize);
     for (;;) {
-        const ssize_t count = ::pread(log.get(), bytes.data(), bytes.size(), offset);
+        const ssize_t count = ::pread(log.get(), buffer.data(), buffer.size(), offset);
         if (count >= 0) {
-            bytes.resize(static_cast<std::size_t>(count));
-            return bytes;
+            return std::string_view(buffer).substr(0, static_cast<std::size_t>(count));
         }
         if (errno != EINTR) {
             throwSystemError("Reading the log failed");
@@ -41,9 +41,9 @@ std::string readAt(const FileDescriptor& log, off_t offset) {
     }
 }
 
-std::string readToEndFrom(const FileDescriptor& log, off_t& offset) {
+std::string readToEndFrom(const FileDescriptor& log, off_t& offset, std::string& buffer) {
     std::string all;
-    for (std::string bytes = readAt(log, offset); !bytes.empty(); bytes = readAt(log, offset)) {
+    for (std::string_view bytes = readAt(log, offset, buffer); !bytes.empty(); bytes = readAt(log, offset, buffer)) {
         offset += static_cast<off_t>(bytes.size());
         all += bytes;
     }
@@ -70,7 +70,7 @@ public:
                 throwSystemError("Waiting for the log failed");
             }
             log_ = openLog();
-            yieldDecoded(readToEndFrom(log_, offset_));
+            yieldDecoded(readToEndFrom(log_, offset_, buffer_));
             if (follow_) {
                 follow();
             } else {
@@ -110,7 +110,8 @@ private:
 
     // Yields each read until the end of the file; false when the stream is to end.
     bool readAppended() {
-        for (std::string bytes = readAt(log_, offset_); !bytes.empty(); bytes = readAt(log_, offset_)) {
+        for (std::string_view bytes = readAt(log_, offset_, buffer_); !bytes.empty();
+             bytes = readAt(log_, offset_, buffer_)) {
             offset_ += static_cast<off_t>(bytes.size());
             if (!yieldDecoded(bytes)) {
                 return false;
@@ -136,6 +137,7 @@ private:
     FileDescriptor wake_;
     FileDescriptor log_;
     off_t offset_ = 0;
+    std::string buffer_;
     Utf8ChunkDecoder decoder_;
 };
 
@@ -143,7 +145,8 @@ private:
 
 std::string readLogToEnd(const FileDescriptor& log) {
     off_t offset = 0;
-    return readToEndFrom(log, offset);
+    std::string buffer;
+    return readToEndFrom(log, offset, buffer);
 }
 
 ChunkStream LogFileFollower::stream(std::function<FileDescriptor()> openLog, bool follow) {

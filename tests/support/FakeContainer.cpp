@@ -20,11 +20,14 @@ void FakeContainerTest::SetUp() {
     savedPath_ = path != nullptr ? path : "/usr/bin:/bin";
     setenv("PATH", (fakeContainerDirectory() + ":" + savedPath_).c_str(), 1);
     setenv("FAKE_CONTAINER_STATE", stateDirectory().c_str(), 1);
+    std::filesystem::create_directories(stateDirectory() / "no-services");
+    environment_.set("PALLINOR_XPC_SERVICE_DIR", (stateDirectory() / "no-services").string());
 }
 
 void FakeContainerTest::TearDown() {
     setenv("PATH", savedPath_.c_str(), 1);
     unsetenv("FAKE_CONTAINER_STATE");
+    environment_.restore();
 }
 
 std::vector<Json> FakeContainerTest::recordedCallRecords() const {

@@ -1,10 +1,12 @@
 // FakeContainer: the fixture of tests that run the fake `container` command line (tests/fakes/container).
-// Each test gets its own state folder in FAKE_CONTAINER_STATE and the fake's folder first on PATH; the helpers
-// read the calls the fake recorded and set up its state and fault rules.
+// Each test gets its own state folder in FAKE_CONTAINER_STATE, the fake's folder first on PATH and an empty
+// service folder in PALLINOR_XPC_SERVICE_DIR, so no container service answers; the helpers read the calls the
+// fake recorded and set up its state and fault rules.
 //   class MyTest : public pallinor::test::FakeContainerTest {};
 //   TEST_F(MyTest, Lists) { run(fakeContainerPath(), {"ls"}); EXPECT_EQ(recordedCalls().back()[0], "ls"); }
 #pragma once
 
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
 #include "app/base/Json.h"
@@ -38,6 +40,7 @@ protected:
 
 private:
     std::string savedPath_;
+    EnvironmentChanges environment_;
 };
 
 } // namespace pallinor::test

@@ -10,22 +10,31 @@
 
 namespace pallinor::test {
 
-bool loopbackPortAnswers(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+sockaddr_in socketAddress(const std::string& text, int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, text.c_str(), &address.sin_addr) != 1) {
+        throw std::invalid_argument("not an IPv4 address: " + text);
+    }
+    return address;
+}
+
+} // namespace
+
+bool loopbackPortAnswers(int port, const std::string& addressText) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = socketAddress(addressText, port);
     const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     ::close(fd);
     return connected;
 }
 
-int freeLoopbackPort() {
+int freeLoopbackPort(const std::string& addressText) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = socketAddress(addressText, 0);
     ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     socklen_t length = sizeof(address);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -33,19 +42,20 @@ int freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-LoopbackRegistry::LoopbackRegistry() {
-    const int port = freeLoopbackPort();
-    host_ = "127.0.0.1:" + std::to_string(port);
+LoopbackRegistry::LoopbackRegistry(const std::string& address, int requestedPort) {
+    const int port = requestedPort != 0 ? requestedPort : freeLoopbackPort(address);
+    host_ = port == 80 ? address : address + ":" + std::to_string(port);
+    const std::string listen = address + ":" + std::to_string(port);
     const auto config = storage_.path() / "config.yml";
     writeFile(config, "version: 0.1\nlog:\n  level: error\nstorage:\n  filesystem:\n    rootdirectory: " +
-                          (storage_.path() / "data").string() + "\nhttp:\n  addr: " + host_ + "\n");
+                          (storage_.path() / "data").string() + "\nhttp:\n  addr: " + listen + "\n");
     process_ = StreamingProcess::start(
         {"/usr/bin/docker-registry", {"serve", config.string()}}, [](StreamingProcess::Output, std::string_view) {},
         [](std::int32_t) {});
-    for (int attempt = 0; attempt < 100 && !loopbackPortAnswers(port); ++attempt) {
+    for (int attempt = 0; attempt < 100 && !loopbackPortAnswers(port, address); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!loopbackPortAnswers(port)) {
+    if (!loopbackPortAnswers(port, address)) {
         throw std::runtime_error("docker-registry did not start on " + host_);
     }
 }

@@ -1,8 +1,10 @@
 #include "app/base/ByteCountText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace pallinor {
 
@@ -40,6 +42,11 @@ std::string byteCountText(std::int64_t bytes, int base) {
         }
     }
     return sign + number + " " + units[unit].name;
+}
+
+std::string unsignedByteCountText(std::uint64_t bytes) {
+    constexpr auto maximum = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return byteCountText(static_cast<std::int64_t>(std::min(bytes, maximum)));
 }
 
 } // namespace pallinor

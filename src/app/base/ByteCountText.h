@@ -4,6 +4,7 @@
 // bar counts in multiples of 1,024 under the same unit names. Pure.
 //   byteCountText(1500000);          // "1.5 MB"
 //   byteCountText(1572864, 1024);    // "1.5 MB"
+//   unsignedByteCountText(UINT64_MAX);   // "9.22 EB"
 #pragma once
 
 #include <cstdint>
@@ -12,5 +13,8 @@
 namespace pallinor {
 
 std::string byteCountText(std::int64_t bytes, int base = 1000);
+
+// An unsigned count from a runtime's record; one above the signed maximum is shown as that maximum.
+std::string unsignedByteCountText(std::uint64_t bytes);
 
 } // namespace pallinor

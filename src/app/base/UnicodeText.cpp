@@ -105,6 +105,14 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text) {
     return trimming(text, isWhitespaceOrNewline);
 }
 
+std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& value) {
+    if (!value) {
+        return std::nullopt;
+    }
+    std::string trimmed = trimmingWhitespaceAndNewlines(*value);
+    return trimmed.empty() ? std::nullopt : std::optional<std::string>(std::move(trimmed));
+}
+
 namespace {
 
 std::string mappedPointByPoint(std::string_view text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {

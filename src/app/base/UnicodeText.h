@@ -3,11 +3,13 @@
 // UTF-8 are first repaired as decodeUtf8Lossy does, so each ill-formed run counts and survives as one U+FFFD.
 //   graphemeClusterCount("e\u0301");                 // 1
 //   trimmingBlanks("\t name \u00A0");                // "name"
+//   trimmedNonEmpty(std::string(" \n"));             // std::nullopt
 //   lowercased("\u00C9T\u00C9");                     // "\u00E9t\u00E9"
 //   canonicalForm("e\u0301");                        // "\u00E9"
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,9 @@ std::string trimmingBlanks(std::string_view text);
 // Removes every White_Space character from both ends: the space separators, tab, the line breaks
 // \n \v \f \r, U+0085, U+2028 and U+2029.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+
+// An optional setting as it is used: trimmed as above; absent when it was absent or only white space.
+std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& value);
 
 // True for the characters of the White_Space property, the ones trimmingWhitespaceAndNewlines removes.
 bool isWhitespaceOrNewline(char32_t point);

@@ -11,7 +11,6 @@
 #include "Services/ContainerAPIService/Client/ContainerClient.h"
 
 #include <limits>
-#include <stdexcept>
 
 namespace pallinor {
 
@@ -156,72 +155,6 @@ std::vector<ContainerStatsSnapshot> ContainerAPIBackend::fetchStats(Date at) {
                                                  .numProcesses = statsCounter(stats.numProcesses)});
     }
     return samples;
-}
-
-// Images, networks, volumes and machines are built beside this file; until then they say so.
-namespace {
-
-[[noreturn]] void notBuiltYet() {
-    throw std::logic_error("This operation of the container services backend is not built yet.");
-}
-
-} // namespace
-
-std::vector<ImageRow> ContainerAPIBackend::fetchImages() {
-    notBuiltYet();
-}
-void ContainerAPIBackend::deleteImage(const std::string&, bool) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::pullImage(const std::string&) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::pruneImages(bool) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::tagImage(const std::string&, const std::string&) {
-    notBuiltYet();
-}
-std::vector<NetworkRow> ContainerAPIBackend::fetchNetworks() {
-    notBuiltYet();
-}
-void ContainerAPIBackend::createNetwork(const std::string&, const Labels&, bool, const std::optional<std::string>&,
-                                        const std::optional<std::string>&, const std::string&) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::deleteNetwork(const std::string&) {
-    notBuiltYet();
-}
-std::vector<VolumeRow> ContainerAPIBackend::fetchVolumes() {
-    notBuiltYet();
-}
-void ContainerAPIBackend::createVolume(const std::string&, const Labels&, const std::optional<std::string>&,
-                                       const std::optional<std::string>&) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::deleteVolume(const std::string&) {
-    notBuiltYet();
-}
-std::vector<MachineRow> ContainerAPIBackend::fetchMachines() {
-    notBuiltYet();
-}
-void ContainerAPIBackend::createMachine(const MachineCreateOptions&) {
-    notBuiltYet();
-}
-ContainerMachineSettings ContainerAPIBackend::fetchMachineSettings(const std::string&) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::setMachineSettings(const std::string&, const ContainerMachineSettings&) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::startMachine(const std::string&) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::stopMachine(const std::string&) {
-    notBuiltYet();
-}
-void ContainerAPIBackend::deleteMachine(const std::string&) {
-    notBuiltYet();
 }
 
 } // namespace pallinor

@@ -1,10 +1,11 @@
 // ContainerAPIBackend: the ContainerBackend of the installed container services (mode api): the API server, the
 // images service and the machine service, found in the message layer's service folder (PALLINOR_XPC_SERVICE_DIR,
-// else the per-user default). It holds nothing: each operation makes its own clients, so its own connections,
-// and sends its requests one after the other. Calls block and throw the clients' ContainerRuntimeError
-// unchanged (with nothing listening, the connect failure), except that batch deletions gather their failures
-// into ContainerBackendError (aggregate) and statistics leave out a container whose sample fails. The log
-// streams return at once and never throw (LogFileFollower): a failure is their last chunk, "Error: ...".
+// else the per-user default). It holds nothing but the clock its clients' reply time-outs run on: each operation
+// makes its own clients, so its own connections, and sends its requests one after the other. Calls block and
+// throw the clients' ContainerRuntimeError unchanged (with nothing listening, the connect failure), except that
+// batch deletions gather their failures into ContainerBackendError (aggregate) and statistics leave out a
+// container whose sample fails. The log streams return at once and never throw (LogFileFollower): a failure is
+// their last chunk, "Error: ...".
 //   ContainerAPIBackend backend;
 //   for (const ContainerRow& row : backend.fetchContainers()) ...
 //   ChunkStream log = backend.streamContainerLogs("web", false, true);
@@ -12,10 +13,16 @@
 
 #include "app/container/ContainerBackend.h"
 
+#include "ContainerXPC/Clock.h"
+
 namespace pallinor {
 
 class ContainerAPIBackend : public ContainerBackend {
 public:
+    // The clients' reply time-outs run on `clock`; tests give a manual one.
+    explicit ContainerAPIBackend(ContainerXPC::Clock& clock = ContainerXPC::Clock::continuous())
+        : clock_(clock) {}
+
     void checkAvailability() override;
     std::vector<ContainerRow> fetchContainers() override;
     std::vector<ImageRow> fetchImages() override;
@@ -49,6 +56,9 @@ public:
     std::string fetchMachineLogs(const std::string& id, bool boot) override;
     ChunkStream streamMachineLogs(const std::string& id, bool boot, bool follow) override;
     void deleteMachine(const std::string& id) override;
+
+private:
+    ContainerXPC::Clock& clock_;
 };
 
 } // namespace pallinor

@@ -4,6 +4,7 @@
 #include "app/container/ContainerCLI.h"
 #include "app/container/ContainerCLIArguments.h"
 #include "app/container/ContainerCLICommands.h"
+#include "app/container/MachineSettings.h"
 
 namespace pallinor {
 
@@ -32,13 +33,9 @@ void appendUnlessBlank(Words& words, const char* flag, const std::optional<std::
 
 // The machine options: sent trimmed (white space and line breaks), left out when that leaves nothing.
 void appendTrimmedOption(Words& words, const char* flag, const std::optional<std::string>& value) {
-    if (!value) {
-        return;
-    }
-    std::string trimmed = trimmingWhitespaceAndNewlines(*value);
-    if (!trimmed.empty()) {
+    if (std::optional<std::string> trimmed = trimmedNonEmpty(value)) {
         words.emplace_back(flag);
-        words.push_back(std::move(trimmed));
+        words.push_back(std::move(*trimmed));
     }
 }
 
@@ -49,25 +46,13 @@ void appendLabels(Words& words, const ContainerBackend::Labels& labels) {
     }
 }
 
-std::string_view homeMountText(MachineClient::HomeMountOption option) {
-    switch (option) {
-    case MachineClient::HomeMountOption::ro:
-        return "ro";
-    case MachineClient::HomeMountOption::rw:
-        return "rw";
-    case MachineClient::HomeMountOption::none:
-        break;
-    }
-    return "none";
-}
-
 } // namespace
 
 ContainerCLIBackend::ContainerCLIBackend(MachineClientFactory makeMachineClient)
     : makeMachineClient_(std::move(makeMachineClient)) {
     if (!makeMachineClient_) {
         makeMachineClient_ = [] {
-            return std::make_unique<UnavailableMachineClient>();
+            return std::make_unique<ServicesMachineClient>();
         };
     }
 }
@@ -231,12 +216,7 @@ void ContainerCLIBackend::createMachine(const MachineCreateOptions& options) {
 
 ContainerMachineSettings ContainerCLIBackend::fetchMachineSettings(const std::string& id) {
     try {
-        const MachineClient::BootConfig boot = makeMachineClient_()->inspectBootConfig(id);
-        return ContainerMachineSettings{.cpus = std::to_string(boot.cpus),
-                                        .memory = ContainerCLI::memorySetting(boot.memoryBytes),
-                                        .homeMount = std::string(homeMountText(boot.homeMount)),
-                                        .virtualization = boot.virtualization,
-                                        .kernel = boot.kernelPath.value_or("")};
+        return editableMachineSettings(makeMachineClient_()->inspectBootConfig(id));
     } catch (const std::exception&) {
         // The command line's answer, or its error, is the one that counts.
     }

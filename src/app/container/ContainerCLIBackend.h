@@ -19,8 +19,8 @@ class ContainerCLIBackend : public ContainerBackend {
 public:
     using MachineClientFactory = std::function<std::unique_ptr<MachineClient>()>;
 
-    // The machine service's client for fetchMachineSettings, one per call; the stand-in that fails at once
-    // unless a test gives another.
+    // The machine service's client for fetchMachineSettings, one per call; ServicesMachineClient unless a test
+    // gives another.
     explicit ContainerCLIBackend(MachineClientFactory makeMachineClient = nullptr);
 
     void checkAvailability() override;

@@ -1,9 +1,11 @@
 #include "app/container/MachineClient.h"
 
+#include "Services/MachineAPIService/Client/MachineClient.h"
+
 namespace pallinor {
 
-MachineClient::BootConfig UnavailableMachineClient::inspectBootConfig(const std::string& id) {
-    throw MachineClientError("The machine service is not available to inspect machine " + id + ".");
+ContainerPersistence::MachineConfig ServicesMachineClient::inspectBootConfig(const std::string& id) {
+    return MachineAPIClient::MachineClient().inspect(id).bootConfig;
 }
 
 } // namespace pallinor

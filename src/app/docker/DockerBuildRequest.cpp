@@ -79,17 +79,6 @@ void addPair(std::vector<std::pair<std::string, std::string>>& pairs, std::strin
 
 } // namespace
 
-std::optional<std::string> trimmedOptional(const std::optional<std::string>& value) {
-    if (!value) {
-        return std::nullopt;
-    }
-    std::string trimmed = trimmingWhitespaceAndNewlines(*value);
-    if (trimmed.empty()) {
-        return std::nullopt;
-    }
-    return trimmed;
-}
-
 std::string dockerfileRelativePath(const std::string& dockerfilePath, const std::string& contextDirectoryPath) {
     const auto components = [](const std::string& path) {
         return FilePath(absoluteFilePath(trimmingWhitespaceAndNewlines(path))).lexicallyNormalized().components();
@@ -194,13 +183,13 @@ std::string makeBuildPath(const DockerBuildOptions& options) {
     if (!options.extraHosts.empty()) {
         addPair(pairs, "extrahosts", joined(options.extraHosts, ","));
     }
-    if (const auto target = trimmedOptional(options.target)) {
+    if (const auto target = trimmedNonEmpty(options.target)) {
         addPair(pairs, "target", *target);
     }
-    if (const auto networkMode = trimmedOptional(options.networkMode)) {
+    if (const auto networkMode = trimmedNonEmpty(options.networkMode)) {
         addPair(pairs, "networkmode", *networkMode);
     }
-    if (const auto shmSize = trimmedOptional(options.shmSize)) {
+    if (const auto shmSize = trimmedNonEmpty(options.shmSize)) {
         // The engine takes a number of bytes; "64m" would be refused with a 500.
         const std::optional<std::int64_t> bytes = parseMemoryBytes(*shmSize);
         if (!bytes) {
@@ -245,7 +234,7 @@ std::vector<std::string> makeBuildCommandArguments(const DockerBuildOptions& opt
     addEach("--cache-from", options.cacheFrom);
     addEach("--add-host", options.extraHosts);
     const auto addTrimmed = [&words](const char* flag, const std::optional<std::string>& value) {
-        if (const auto trimmed = trimmedOptional(value)) {
+        if (const auto trimmed = trimmedNonEmpty(value)) {
             words.emplace_back(flag);
             words.push_back(*trimmed);
         }

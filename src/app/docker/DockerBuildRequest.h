@@ -16,9 +16,6 @@
 
 namespace pallinor {
 
-// Absent when missing or blank, else the text trimmed of white space and line breaks.
-std::optional<std::string> trimmedOptional(const std::optional<std::string>& value);
-
 // The Dockerfile's path relative to the context ("Dockerfile" when it names the context itself).
 std::string dockerfileRelativePath(const std::string& dockerfilePath, const std::string& contextDirectoryPath);
 

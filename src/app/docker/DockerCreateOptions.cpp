@@ -15,14 +15,6 @@ Json stringMapJson(const std::map<std::string, std::string>& values) {
     return object;
 }
 
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& value) {
-    if (!value) {
-        return std::nullopt;
-    }
-    std::string trimmed = trimmingWhitespaceAndNewlines(*value);
-    return trimmed.empty() ? std::nullopt : std::optional<std::string>(std::move(trimmed));
-}
-
 } // namespace
 
 std::map<std::string, std::string> parseKeyValues(const std::vector<std::string>& items) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace pallinor {
 namespace {
 
@@ -46,6 +49,12 @@ class TrimTest : public ::testing::TestWithParam<TrimCase> {};
 TEST_P(TrimTest, TrimsBothEndsOnly) {
     EXPECT_EQ(trimmingBlanks(GetParam().text), GetParam().blanksTrimmed);
     EXPECT_EQ(trimmingWhitespaceAndNewlines(GetParam().text), GetParam().fullyTrimmed);
+    const std::optional<std::string> setting = trimmedNonEmpty(GetParam().text);
+    EXPECT_EQ(setting, GetParam().fullyTrimmed.empty() ? std::nullopt : std::optional(GetParam().fullyTrimmed));
+}
+
+TEST(TrimmedNonEmptyTest, AnAbsentSettingStaysAbsent) {
+    EXPECT_EQ(trimmedNonEmpty(std::nullopt), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

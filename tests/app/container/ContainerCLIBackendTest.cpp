@@ -277,6 +277,7 @@ TEST_F(ContainerCLIBackendTest, InspectAndLogs) {
               "Error: Error: container 'nope' not found\n");
 }
 
+// Nothing listens in the test's service folder: the machine service's connect fails at once.
 TEST_F(ContainerCLIBackendTest, MachineSettingsFallBackToMachineInspect) {
     EXPECT_EQ(backend.fetchMachineSettings("dev"),
               (ContainerMachineSettings{.cpus = "4", .memory = "4G", .homeMount = "rw", .virtualization = false}));
@@ -294,8 +295,9 @@ TEST_F(ContainerCLIBackendTest, MachineSettingsFallBackToMachineInspect) {
 
 class ScriptedMachineClient : public MachineClient {
 public:
-    BootConfig inspectBootConfig(const std::string&) override {
-        return {.cpus = 6, .memoryBytes = 8ULL << 30, .homeMount = HomeMountOption::none, .virtualization = true};
+    ContainerPersistence::MachineConfig inspectBootConfig(const std::string&) override {
+        return ContainerPersistence::MachineConfig(6, ContainerPersistence::MemorySize("8g"),
+                                                   ContainerPersistence::HomeMountOption::none, true, std::nullopt);
     }
 };
 

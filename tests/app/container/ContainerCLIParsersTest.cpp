@@ -1,7 +1,7 @@
 #include "app/container/ContainerCLIParsers.h"
 
-#include "app/base/DecodingError.h"
 #include "app/base/ByteCountText.h"
+#include "app/base/DecodingError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace pallinor {
 namespace {
 
@@ -29,6 +31,13 @@ TEST(ByteCountTextTest, BinaryUnitsUnderTheSameNames) {
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(byteCountText(bytes, 1024), text) << bytes;
     }
+}
+
+TEST(ByteCountTextTest, UnsignedCountsAboveTheSignedMaximumShowTheMaximum) {
+    EXPECT_EQ(unsignedByteCountText(1500000), "1.5 MB");
+    const std::string maximum = byteCountText(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(unsignedByteCountText(std::numeric_limits<std::uint64_t>::max()), maximum);
+    EXPECT_EQ(unsignedByteCountText(std::uint64_t{1} << 63), maximum);
 }
 
 } // namespace

@@ -25,8 +25,9 @@ std::string freeSubnet(const Json& networks) {
     }
 }
 
-bool attached(Json& model, const std::string& network) {
-    for (const Json& container : listIn(model, "containers")) {
+// Reads only: adding the model's "containers" here would move the network list the caller holds.
+bool attached(const Json& model, const std::string& network) {
+    for (const Json& container : model.value("containers", Json::array())) {
         for (const Json& attachment : container["snapshot"]["configuration"].value("networks", Json::array())) {
             if (attachment.value("network", "") == network) {
                 return true;

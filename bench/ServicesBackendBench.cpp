@@ -109,21 +109,6 @@ void fetchContainers(benchmark::State& state) {
 }
 BENCHMARK(fetchContainers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole file through read(2) in 64 KiB reads, as the follower reads it.
-void readLogFile(benchmark::State& state) {
-    std::string buffer(writeSize, '\0');
-    for (auto _ : state) {
-        const int fd = ::open(logFile().c_str(), O_RDONLY | O_CLOEXEC);
-        std::size_t total = 0;
-        for (ssize_t count; (count = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-            total += static_cast<std::size_t>(count);
-        }
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * logBytes));
-}
-
 // 64 KiB of log lines.
 const std::string& piece() {
     static const std::string text = [] {
@@ -146,6 +131,29 @@ void appendToLog(const fs::path& file) {
         }
     }
     ::close(fd);
+}
+
+// The whole file through read(2) in 64 KiB reads, as the follower reads it. Run before any follow (random
+// interleaving), it writes the 50 MB first, untimed: reading a missing file would time nothing.
+void readLogFile(benchmark::State& state) {
+    if (!fs::exists(logFile()) || fs::file_size(logFile()) < logBytes) {
+        fs::create_directories(logFile().parent_path());
+        std::ofstream(logFile(), std::ios::trunc).close();
+        appendToLog(logFile());
+    }
+    std::string buffer(writeSize, '\0');
+    for (auto _ : state) {
+        const int fd = ::open(logFile().c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t total = 0;
+        for (ssize_t count; (count = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+            total += static_cast<std::size_t>(count);
+        }
+        ::close(fd);
+        if (total < logBytes) {
+            state.SkipWithError("the log is short");
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * logBytes));
 }
 
 // The writer alone, into a file of its own: the floor under any follow of a growing log.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -85,8 +86,9 @@ public:
 private:
     // False once the consumer has gone.
     bool yieldDecoded(std::string_view bytes) {
-        const std::string text = decoder_.decode(bytes);
-        return text.empty() ? !sink_.isTerminated() : sink_.yield(text);
+        std::string text = decoder_.decode(bytes);
+        // Moved, not copied: a second 64 KiB allocation and copy per chunk was most of the follow's cost.
+        return text.empty() ? !sink_.isTerminated() : sink_.yield(std::move(text));
     }
 
     void follow() {

@@ -32,8 +32,7 @@ void RunButton::present(bool running, bool enabled) {
         setProperty(symbolNameProperty, QString::fromLatin1(running ? "hourglass" : "play.fill"));
     }
     setEnabled(enabled);
-    // The forms present their button after each keystroke: only a change of the fill paints it again (the text and
-    // the enablement repaint it themselves).
+    // Only a change of the fill paints it again here; a new title or enablement repaints it by itself.
     if (const bool dimmed = !enabled && !running; dimmed != dimmed_) {
         dimmed_ = dimmed;
         update();

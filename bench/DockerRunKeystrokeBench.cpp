@@ -1,6 +1,10 @@
 // One keystroke in the Docker run form with all 97 options switched on and filled: the field's edit, every check
 // and one sync() of the whole form, on the offscreen platform. The baseline is the checks alone over the same
-// options, so the ratio shows what the widgets add. Goal: under 2 ms, and within 3 times the checks.
+// options, so the ratio shows what the widgets add. Beside it, the form's work for a keystroke without the
+// field's own edit (the row takes the text the field shows, then every check and one sync() run), and a keystroke
+// in a bare line edit, the field's own share. Goal: under 2 ms, and within 3 times the checks.
+// The machine may be shared: run them interleaved, several times, and read the medians:
+//   build/bench/docker_run_keystroke_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "AlternatingKeystrokes.h"
 #include "BaselineReporter.h"
 #include "OfflineFormState.h"
@@ -63,7 +67,19 @@ void keystroke(benchmark::State& state) {
     Form& f = form();
     pallinor::bench::typeAndDeleteEachIteration(state, f.name);
 }
-BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond);
+
+// What the form does after the field's edit.
+void formWorkWithoutFieldEdit(benchmark::State& state) {
+    pallinor::bench::editSignalEachIteration(state, form().name);
+}
+BENCHMARK(formWorkWithoutFieldEdit)->Unit(benchmark::kMicrosecond);
+
+// What the field itself costs per keystroke, outside any form.
+void bareFieldKeystroke(benchmark::State& state) {
+    pallinor::bench::typeAndDeleteInBareField(state);
+}
+BENCHMARK(bareFieldKeystroke)->Unit(benchmark::kMicrosecond);
 
 void checksAlone(benchmark::State& state) {
     Form& f = form();
@@ -71,7 +87,7 @@ void checksAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(checkDockerRun(f.view->options()));
     }
 }
-BENCHMARK(checksAlone)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(checksAlone)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -81,11 +97,16 @@ int main(int argc, char** argv) {
     const int result =
         pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
             const auto keystrokeTime = times.time("keystroke");
+            const auto formWork = times.time("formWorkWithoutFieldEdit");
             const auto checks = times.time("checksAlone");
-            if (keystrokeTime && checks) {
+            const auto bareField = times.time("bareFieldKeystroke");
+            if (keystrokeTime && formWork && checks && bareField) {
                 std::printf("keystroke: %.1f us (goal: under 2000 us); keystroke / checks alone: %.2f (goal: at "
                             "most 3)\n",
                             *keystrokeTime, *keystrokeTime / *checks);
+                std::printf("the form's work without the field's edit: %.1f us; / checks alone: %.2f; the bare "
+                            "field's own keystroke: %.1f us (%.2f times the checks)\n",
+                            *formWork, *formWork / *checks, *bareField, *bareField / *checks);
             }
         });
     form().view.reset();

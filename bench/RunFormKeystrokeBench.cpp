@@ -1,7 +1,10 @@
 // One keystroke in the run form with every option switched on and filled: the field's edit, every validator and
 // one sync() of the whole form, on the offscreen platform. The baseline is the validators alone over the same
-// options, so the ratio shows what the widgets add; a keystroke in a bare line edit shows the field's own share.
-// Goal: under 2 ms, and within 3 times the validators.
+// options, so the ratio shows what the widgets add. Beside it, the form's work for a keystroke without the
+// field's own edit (the row takes the text the field shows, then every validator and one sync() run), and a
+// keystroke in a bare line edit, the field's own share. Goal: under 2 ms, and within 3 times the validators.
+// The machine may be shared: run the three interleaved, several times, and read the medians:
+//   build/bench/run_form_keystroke_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "AlternatingKeystrokes.h"
 #include "BaselineReporter.h"
 #include "OfflineFormState.h"
@@ -62,15 +65,19 @@ void keystroke(benchmark::State& state) {
     Form& f = form();
     pallinor::bench::typeAndDeleteEachIteration(state, f.name);
 }
-BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond);
+
+// What the form does after the field's edit.
+void formWorkWithoutFieldEdit(benchmark::State& state) {
+    pallinor::bench::editSignalEachIteration(state, form().name);
+}
+BENCHMARK(formWorkWithoutFieldEdit)->Unit(benchmark::kMicrosecond);
 
 // What the field itself costs per keystroke, outside any form.
 void bareFieldKeystroke(benchmark::State& state) {
-    QLineEdit field;
-    field.show();
-    pallinor::bench::typeAndDeleteEachIteration(state, &field);
+    pallinor::bench::typeAndDeleteInBareField(state);
 }
-BENCHMARK(bareFieldKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(bareFieldKeystroke)->Unit(benchmark::kMicrosecond);
 
 void validatorsAlone(benchmark::State& state) {
     Form& f = form();
@@ -78,7 +85,7 @@ void validatorsAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(checkContainerRun(f.view->runOptions(), false));
     }
 }
-BENCHMARK(validatorsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(validatorsAlone)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -88,12 +95,16 @@ int main(int argc, char** argv) {
     const int result =
         pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
             const auto keystrokeTime = times.time("keystroke");
+            const auto formWork = times.time("formWorkWithoutFieldEdit");
             const auto validators = times.time("validatorsAlone");
             const auto bareField = times.time("bareFieldKeystroke");
-            if (keystrokeTime && validators && bareField) {
+            if (keystrokeTime && formWork && validators && bareField) {
                 std::printf("keystroke: %.1f us (goal: under 2000 us); keystroke / validators alone: %.2f (goal: "
-                            "at most 3); the bare field's own keystroke: %.1f us\n",
-                            *keystrokeTime, *keystrokeTime / *validators, *bareField);
+                            "at most 3)\n",
+                            *keystrokeTime, *keystrokeTime / *validators);
+                std::printf("the form's work without the field's edit: %.1f us; / validators alone: %.2f; the "
+                            "bare field's own keystroke: %.1f us (%.2f times the validators)\n",
+                            *formWork, *formWork / *validators, *bareField, *bareField / *validators);
             }
         });
     form().view.reset();

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ListEditor.h"
+#include "app/ui/kit/ShownText.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ValuePicker.h"
 
@@ -77,12 +78,7 @@ public:
         });
     }
 
-    void showText(const std::string& text) override {
-        const QString shown = QString::fromStdString(text);
-        if (edit_->text() != shown) {
-            edit_->setText(shown);
-        }
-    }
+    void showText(const std::string& text) override { showFieldText(edit_, text); }
 
 private:
     QLineEdit* edit_;
@@ -104,13 +100,19 @@ public:
         picker_->setValue(entry_);
     }
 
+    // The row hands these over after each keystroke of the form; the entries are made again only for new names.
     void setChoices(const QString& placeholder, const std::vector<std::string>& names) {
+        if (names == choices_) {
+            return;
+        }
+        choices_ = names;
         picker_->setEntries(pickerEntries(placeholder, names));
         picker_->setValue(entry_);
     }
 
 private:
     QString entry_;
+    std::vector<std::string> choices_; // the names the picker offers after its placeholder
     ValuePicker* picker_;
 };
 
@@ -133,7 +135,9 @@ SingleValuePickerOptionRow::SingleValuePickerOptionRow(bool& enabled, std::strin
 void SingleValuePickerOptionRow::sync(const ValidationMessages& messages) {
     OptionRow::sync(messages);
     picker_->setValue(QString::fromStdString(value_));
-    error_->setMessage(messages.empty() ? std::nullopt : messages.front());
+    if (messagesChanged(messages)) {
+        error_->setMessage(messages.empty() ? std::nullopt : messages.front());
+    }
 }
 
 void SingleValuePickerOptionRow::setChoices(const std::vector<std::string>& names) {

@@ -15,6 +15,7 @@
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SectionBox.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/runforms/ImageSelection.h"
 #include "app/ui/runforms/RunFormFrame.h"
 #include "app/ui/runforms/SavedEnvironmentLine.h"
 
@@ -64,11 +65,13 @@ DockerRunView::DockerRunView(AppState& state, QWidget* parent)
     connect(run_, &QPushButton::clicked, this, [this] { startScreenTask(runContainer()); });
 
     observeState(state_, this,
-                 {AppStateField::selectedImageIDs, AppStateField::images, AppStateField::dockerImages,
-                  AppStateField::isBatchActionRunning, AppStateField::environments, AppStateField::dockerNetworks,
+                 {AppStateField::isBatchActionRunning, AppStateField::environments, AppStateField::dockerNetworks,
                   AppStateField::dockerVolumes, AppStateField::dockerPlugins, AppStateField::awsCredentialProxyEnabled},
                  [this] { sync(); });
-    sync();
+    followImageSelection(state_, this, [this](bool selected) {
+        imageSelected_ = selected;
+        sync();
+    });
 }
 
 QWidget* DockerRunView::makeSections() {
@@ -165,28 +168,40 @@ bool DockerRunView::hasValidationErrors() const {
     return check_.blocksRun || awsBlocks_;
 }
 
-std::vector<std::string> DockerRunView::availableDockerNetworkNames() const {
+std::vector<std::string> DockerRunView::networkNames() const {
     std::vector<std::string> names;
     for (const NetworkRow& network : state_.dockerNetworks()) {
         names.push_back(network.name);
     }
-    return DockerRunValidation::availableOptions({options_.networkValue}, names);
+    return names;
 }
 
-std::vector<std::string> DockerRunView::availableDockerVolumeNames() const {
+std::vector<std::string> DockerRunView::volumeNames() const {
     std::vector<std::string> names;
     for (const VolumeRow& volume : state_.dockerVolumes()) {
         names.push_back(volume.name);
     }
-    return DockerRunValidation::availableOptions(options_.volumeValues, names);
+    return names;
 }
 
-std::vector<std::string> DockerRunView::availableDockerVolumeDrivers() const {
+std::vector<std::string> DockerRunView::volumeDrivers() const {
     std::vector<std::string> plugins = state_.dockerVolumePlugins();
     if (plugins.empty()) {
         plugins = {"local"};
     }
-    return DockerRunValidation::availableOptions({options_.volumeDriverValue}, plugins);
+    return plugins;
+}
+
+std::vector<std::string> DockerRunView::availableDockerNetworkNames() const {
+    return DockerRunValidation::availableOptions({options_.networkValue}, networkNames());
+}
+
+std::vector<std::string> DockerRunView::availableDockerVolumeNames() const {
+    return DockerRunValidation::availableOptions(options_.volumeValues, volumeNames());
+}
+
+std::vector<std::string> DockerRunView::availableDockerVolumeDrivers() const {
+    return DockerRunValidation::availableOptions({options_.volumeDriverValue}, volumeDrivers());
 }
 
 DockerSocket::PullPolicy DockerRunView::pullPolicy(const DockerRunOptions& options) {
@@ -206,20 +221,26 @@ ValuePicker* DockerRunView::environmentPicker() const {
 }
 
 bool DockerRunView::runBlocked() const {
-    return !state_.selectedImage() || state_.isBatchActionRunning() || preparing_ || hasValidationErrors();
+    return !imageSelected_ || state_.isBatchActionRunning() || preparing_ || hasValidationErrors();
 }
 
 void DockerRunView::sync() {
     check_ = checkDockerRun(options_);
     awsBlocks_ = awsCredentialsError(awsChoice_, state_.awsCredentialProxyEnabled());
-    network_->setChoices(availableDockerNetworkNames());
-    volumeDriver_->setChoices(availableDockerVolumeDrivers());
-    volumes_->setChoices(availableDockerVolumeNames());
+    if (networkChoices_.update({options_.networkValue}, networkNames())) {
+        network_->setChoices(networkChoices_.choices());
+    }
+    if (volumeDriverChoices_.update({options_.volumeDriverValue}, volumeDrivers())) {
+        volumeDriver_->setChoices(volumeDriverChoices_.choices());
+    }
+    if (volumeChoices_.update(options_.volumeValues, volumeNames())) {
+        volumes_->setChoices(volumeChoices_.choices());
+    }
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         rows_[index]->sync(check_.messages[index]);
     }
     environment_->showChoices(state_.environments(), environmentID_);
-    hint_->setVisible(!state_.selectedImage());
+    hint_->setVisible(!imageSelected_);
     run_->present(state_.isBatchActionRunning(), !runBlocked());
 }
 

@@ -2,7 +2,8 @@
 // environment, then the 97 `docker run` options as rows in ten sections, and Run. The values live in one
 // DockerRunOptions beside the environment id and the AWS choice, start from their defaults and are saved nowhere.
 // One sync() (after each edit and each change of the state fields it reads) works out every message, the
-// pickers' choices and Run's state; it never makes or destroys a widget. At its first show the form loads the
+// pickers' choices and Run's state; it never makes or destroys a widget and touches only those whose text,
+// message or state changed, the pickers' choices only when the names changed. At its first show the form loads the
 // engine's volumes, networks and plug-ins once. Run builds the container-create body, prepares the AWS grant and
 // hands the run to AppState::runDockerContainer, which reports the outcome. Main thread only; the state outlives
 // the form.
@@ -14,6 +15,7 @@
 #include "app/docker/DockerRunCheck.h"
 #include "app/docker/DockerRunOptions.h"
 #include "app/docker/DockerSocket.h"
+#include "app/model/PickerChoices.h"
 #include "app/ui/kit/RunButton.h"
 
 #include <QWidget>
@@ -73,14 +75,21 @@ protected:
 private:
     QWidget* makeSections();
     bool runBlocked() const;
+    std::vector<std::string> networkNames() const;
+    std::vector<std::string> volumeNames() const;
+    std::vector<std::string> volumeDrivers() const;
     QCoro::Task<> loadPickerChoices();
 
     AppState& state_;
     DockerRunOptions options_;
     std::optional<UUID> environmentID_;
     DockerRunCheck check_;
+    PickerChoices networkChoices_;
+    PickerChoices volumeDriverChoices_;
+    PickerChoices volumeChoices_;
     AWSContainerLaunchOptions awsChoice_; // edited in place by the AWS section
     bool awsBlocks_ = false;
+    bool imageSelected_ = false;
     // From Run's press until the state takes the run: a second press meanwhile would start a second container.
     bool preparing_ = false;
     bool loaded_ = false;

@@ -1,6 +1,7 @@
 #include "app/ui/kit/InlineErrorLabel.h"
 
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/ShownText.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
@@ -18,8 +19,12 @@ InlineErrorLabel::InlineErrorLabel(QWidget* parent)
 }
 
 void InlineErrorLabel::setMessage(const std::optional<std::string>& message) {
-    setText(message ? toQString(*message) : QString());
-    setVisible(message.has_value() && !message->empty());
+    // Forms hand every label its message again after each keystroke: an unchanged one is left alone.
+    const std::string_view text = message ? std::string_view(*message) : std::string_view();
+    if (!showsText(this->text(), text)) {
+        setText(toQString(text));
+    }
+    setVisible(!text.empty());
 }
 
 } // namespace pallinor

@@ -3,6 +3,7 @@
 #include "app/base/UnicodeText.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/InlineErrorLabel.h"
+#include "app/ui/kit/ShownText.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
 
@@ -41,10 +42,7 @@ LineEditListField::LineEditListField(const QString& placeholder, QWidget* parent
 }
 
 void LineEditListField::showText(const std::string& text) {
-    const QString shown = QString::fromStdString(text);
-    if (edit_->text() != shown) {
-        edit_->setText(shown);
-    }
+    showFieldText(edit_, text);
 }
 
 ListEditor::ListEditor(Configuration configuration, QWidget* parent)
@@ -74,6 +72,7 @@ void ListEditor::setValues(const std::vector<std::string>& values) {
     }
     rows_.clear();
     items_.clear();
+    shownMessages_.reset();
     for (const std::string& value : values) {
         items_.push_back({UUID::random(), value});
         rows_.push_back(makeRow(items_.back()));
@@ -91,6 +90,10 @@ std::vector<std::string> ListEditor::values() const {
 }
 
 void ListEditor::setMessages(const std::vector<std::optional<std::string>>& messages) {
+    if (shownMessages_ == messages) {
+        return;
+    }
+    shownMessages_ = messages;
     for (std::size_t position = 0; position < rows_.size(); ++position) {
         rows_[position].message->setMessage(position < messages.size() ? messages[position] : std::nullopt);
     }
@@ -99,6 +102,7 @@ void ListEditor::setMessages(const std::vector<std::optional<std::string>>& mess
 void ListEditor::addRow() {
     items_.push_back({UUID::random(), {}});
     rows_.push_back(makeRow(items_.back()));
+    shownMessages_.reset();
     showRemoveButtons();
     emit edited();
 }
@@ -111,6 +115,7 @@ void ListEditor::removeRow(const UUID& id) {
     dropRow(rows_[position].row);
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(position));
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position));
+    shownMessages_.reset();
     showRemoveButtons();
     emit edited();
 }

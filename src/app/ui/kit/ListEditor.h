@@ -72,7 +72,8 @@ public:
     void setValues(const std::vector<std::string>& values);
     std::vector<std::string> values() const;
     const std::vector<ListEditorItem>& items() const { return items_; }
-    // One message per row in row order; a shorter list leaves the rows beyond its end without one.
+    // One message per row in row order; a shorter list leaves the rows beyond its end without one. The same
+    // messages for the same rows again touch no widget.
     void setMessages(const std::vector<std::optional<std::string>>& messages);
 
     // What the add and remove buttons and the fields do; each emits edited().
@@ -104,6 +105,8 @@ private:
     Configuration configuration_;
     std::vector<ListEditorItem> items_;
     std::vector<RowWidgets> rows_;
+    // What setMessages last showed on these rows; forgotten when a row comes or goes.
+    std::optional<std::vector<std::optional<std::string>>> shownMessages_;
     QVBoxLayout* rowsLayout_;
     QPushButton* addButton_;
 };

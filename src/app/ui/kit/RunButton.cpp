@@ -24,14 +24,19 @@ RunButton::RunButton(QWidget* parent)
 }
 
 void RunButton::present(bool running, bool enabled) {
-    const QString symbol = QString::fromLatin1(running ? "hourglass" : "play.fill");
-    setText(running ? QStringLiteral("Running...") : QStringLiteral("Run Container"));
-    if (symbolName(this) != symbol) {
-        setProperty(symbolNameProperty, symbol);
+    // The forms present their button after each keystroke: the title and symbol change only with the run.
+    if (!presented_ || running != running_) {
+        presented_ = true;
+        running_ = running;
+        setText(running ? QStringLiteral("Running...") : QStringLiteral("Run Container"));
+        setProperty(symbolNameProperty, QString::fromLatin1(running ? "hourglass" : "play.fill"));
     }
     setEnabled(enabled);
-    dimmed_ = !enabled && !running;
-    update();
+    // Only a change of the fill paints it again here; a new title or enablement repaints it by itself.
+    if (const bool dimmed = !enabled && !running; dimmed != dimmed_) {
+        dimmed_ = dimmed;
+        update();
+    }
 }
 
 QSize RunButton::sizeHint() const {

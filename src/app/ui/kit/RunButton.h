@@ -27,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool presented_ = false;
+    bool running_ = false;
     bool dimmed_ = false;
 };
 

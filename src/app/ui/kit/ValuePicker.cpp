@@ -27,6 +27,10 @@ void ValuePicker::setEntries(std::vector<Entry> entries, std::optional<int> sepa
 }
 
 void ValuePicker::setValue(const QString& value) {
+    // The forms set every picker again after each keystroke: the chosen entry is looked at before all of them.
+    if (currentIndex() >= 0 && itemData(currentIndex()).toString() == value) {
+        return;
+    }
     const int index = findData(value);
     if (index != currentIndex()) {
         const QSignalBlocker quiet(this);

@@ -12,6 +12,7 @@
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/ValuePicker.h"
+#include "app/ui/runforms/ImageSelection.h"
 #include "app/ui/runforms/OptionRows.h"
 #include "app/ui/runforms/RunFormFrame.h"
 #include "app/ui/runforms/SavedEnvironmentLine.h"
@@ -113,11 +114,13 @@ ContainerRunView::ContainerRunView(AppState& state, QWidget* parent)
     connect(run_, &QPushButton::clicked, this, [this] { startScreenTask(runContainer()); });
 
     observeState(state_, this,
-                 {AppStateField::selectedImageIDs, AppStateField::images, AppStateField::dockerImages,
-                  AppStateField::isImageRunActionRunning, AppStateField::environments, AppStateField::networks,
+                 {AppStateField::isImageRunActionRunning, AppStateField::environments, AppStateField::networks,
                   AppStateField::volumes, AppStateField::awsCredentialProxyEnabled},
                  [this] { sync(); });
-    sync();
+    followImageSelection(state_, this, [this](bool selected) {
+        imageSelected_ = selected;
+        sync();
+    });
 }
 
 QWidget* ContainerRunView::makeSections() {
@@ -169,24 +172,36 @@ QWidget* ContainerRunView::makeSections() {
     return content;
 }
 
-std::vector<std::string> ContainerRunView::availableContainerNetworkNames() const {
+std::vector<std::string> ContainerRunView::networkNames() const {
     std::vector<std::string> names;
     for (const NetworkRow& network : state_.networks()) {
         names.push_back(network.name);
     }
-    return ContainerRunValidation::availableOptions({options_.networkValue}, names);
+    return names;
 }
 
-std::vector<std::string> ContainerRunView::availableContainerVolumeNames() const {
-    std::vector<std::string> inUse;
-    for (const std::string& entry : options_.volumeValues) {
-        inUse.push_back(splitVolume(entry).name);
-    }
+std::vector<std::string> ContainerRunView::volumeNames() const {
     std::vector<std::string> names;
     for (const VolumeRow& volume : state_.volumes()) {
         names.push_back(volume.name);
     }
-    return ContainerRunValidation::availableOptions(inUse, names);
+    return names;
+}
+
+std::vector<std::string> ContainerRunView::volumeNamesInUse() const {
+    std::vector<std::string> inUse;
+    for (const std::string& entry : options_.volumeValues) {
+        inUse.push_back(splitVolume(entry).name);
+    }
+    return inUse;
+}
+
+std::vector<std::string> ContainerRunView::availableContainerNetworkNames() const {
+    return ContainerRunValidation::availableOptions({options_.networkValue}, networkNames());
+}
+
+std::vector<std::string> ContainerRunView::availableContainerVolumeNames() const {
+    return ContainerRunValidation::availableOptions(volumeNamesInUse(), volumeNames());
 }
 
 OptionRow* ContainerRunView::row(std::string_view flag) const {
@@ -194,18 +209,22 @@ OptionRow* ContainerRunView::row(std::string_view flag) const {
 }
 
 bool ContainerRunView::runBlocked() const {
-    return !state_.selectedImage() || state_.isImageRunActionRunning() || check_.blocksRun;
+    return !imageSelected_ || state_.isImageRunActionRunning() || check_.blocksRun;
 }
 
 void ContainerRunView::sync() {
     check_ = checkContainerRun(options_, awsCredentialsError(awsChoice_, state_.awsCredentialProxyEnabled()));
-    network_->setChoices(availableContainerNetworkNames());
-    volumes_->setChoices(availableContainerVolumeNames());
+    if (networkChoices_.update({options_.networkValue}, networkNames())) {
+        network_->setChoices(networkChoices_.choices());
+    }
+    if (volumeChoices_.update(volumeNamesInUse(), volumeNames())) {
+        volumes_->setChoices(volumeChoices_.choices());
+    }
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         rows_[index]->sync(check_.messages[index]);
     }
     environment_->showChoices(state_.environments(), environmentID_);
-    hint_->setVisible(!state_.selectedImage());
+    hint_->setVisible(!imageSelected_);
     run_->present(state_.isImageRunActionRunning(), !runBlocked());
 }
 

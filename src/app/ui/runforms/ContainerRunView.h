@@ -2,7 +2,8 @@
 // as a row in four sections, the saved environment, the AWS block and Run. The values live in one
 // ContainerRunOptions beside the environment id and the AWS choice, start from their defaults and are saved
 // nowhere. One sync() (after each edit and each change of the state fields it reads) works out every message and
-// Run's state afresh; it never makes or destroys a widget. Run hands the argument words, the environment, the AWS
+// Run's state afresh; it never makes or destroys a widget and touches only those whose text, message or state
+// changed, the pickers' choices only when the names changed. Run hands the argument words, the environment, the AWS
 // choice and the detach flag to AppState::runSelectedImage, which runs and reveals; the form shows no result.
 // Main thread only; the state outlives the form.
 //   auto* form = new ContainerRunView(state, detailPanel);
@@ -10,6 +11,7 @@
 
 #include "app/aws/AWSRecords.h"
 #include "app/base/UUID.h"
+#include "app/model/PickerChoices.h"
 #include "app/ui/kit/RunButton.h"
 #include "app/ui/runforms/model/ContainerRunCheck.h"
 #include "app/ui/runforms/model/ContainerRunOptions.h"
@@ -62,12 +64,18 @@ public:
 private:
     QWidget* makeSections();
     bool runBlocked() const;
+    std::vector<std::string> networkNames() const;
+    std::vector<std::string> volumeNames() const;
+    std::vector<std::string> volumeNamesInUse() const;
 
     AppState& state_;
     ContainerRunOptions options_;
     std::optional<UUID> environmentID_;
     AWSContainerLaunchOptions awsChoice_; // edited in place by the AWS section
+    bool imageSelected_ = false;
     ContainerRunCheck check_;
+    PickerChoices networkChoices_;
+    PickerChoices volumeChoices_;
     std::vector<OptionRow*> rows_; // by position in the option table
     NetworkOptionRow* network_ = nullptr;
     MultiValueVolumeOptionRow* volumes_ = nullptr;

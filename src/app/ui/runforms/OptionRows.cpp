@@ -3,6 +3,7 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ListEditor.h"
+#include "app/ui/kit/ShownText.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/ValuePicker.h"
@@ -26,13 +27,6 @@ constexpr int blockIndent = 22;
 constexpr int pickerMinimumWidth = 160;
 constexpr int macFieldWidth = 170;
 constexpr int mtuFieldWidth = 80;
-
-void showText(QLineEdit* field, const std::string& text) {
-    const QString shown = QString::fromStdString(text);
-    if (field->text() != shown) {
-        field->setText(shown);
-    }
-}
 
 std::vector<ValuePicker::Entry> pickerEntries(const QString& placeholder, const std::vector<std::string>& names) {
     std::vector<ValuePicker::Entry> entries{{placeholder, QString()}};
@@ -87,13 +81,19 @@ public:
         }
     }
 
+    // The row hands these over after each keystroke of the form; the entries are made again only for new names.
     void setChoices(const QString& placeholder, const std::vector<std::string>& names) {
+        if (names == choices_) {
+            return;
+        }
+        choices_ = names;
         picker_->setEntries(pickerEntries(placeholder, names));
         picker_->setValue(QString::fromStdString(splitVolume(entry_).name));
     }
 
 private:
     std::string entry_;
+    std::vector<std::string> choices_; // the names the picker offers after its placeholder
     ValuePicker* picker_;
     QLineEdit* suffix_;
 };
@@ -143,13 +143,21 @@ QVBoxLayout* OptionRow::fieldLayout() {
     return static_cast<QVBoxLayout*>(block_->layout());
 }
 
+bool OptionRow::messagesChanged(const ValidationMessages& messages) {
+    if (shownMessages_ == messages) {
+        return false;
+    }
+    shownMessages_ = messages;
+    return true;
+}
+
 void OptionRow::sync(const ValidationMessages&) {
     const bool on = enabled_;
     if (toggle_->isChecked() != on) {
         const QSignalBlocker quiet(toggle_);
         toggle_->setChecked(on);
     }
-    if (block_) {
+    if (block_ && block_->isHidden() == on) {
         block_->setVisible(on);
     }
 }
@@ -164,7 +172,8 @@ SingleValueOptionRow::SingleValueOptionRow(bool& enabled, std::string& value, co
     field_->setAccessibleName(QString::fromUtf8(text.flag));
     fieldLayout()->addWidget(field_);
     fieldLayout()->addWidget(error_);
-    showText(field_, value_);
+    showFieldText(field_, value_);
+    shown_ = value_;
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& typed) { store(typed.toStdString()); });
     connect(field_, &QLineEdit::returnPressed, this, [this] { store(value_); });
 }
@@ -175,6 +184,7 @@ void SingleValueOptionRow::setNormalizer(Normalizer normalizer) {
 
 void SingleValueOptionRow::store(const std::string& typed) {
     value_ = typed;
+    shown_ = typed;
     if (normalizer_) {
         if (std::optional<std::string> tidy = normalizer_(typed); tidy && *tidy != typed) {
             value_ = std::move(*tidy);
@@ -183,6 +193,7 @@ void SingleValueOptionRow::store(const std::string& typed) {
             const int fromEnd = static_cast<int>(field_->text().size()) - field_->cursorPosition();
             field_->setText(QString::fromStdString(value_));
             field_->setCursorPosition(std::max(0, static_cast<int>(field_->text().size()) - fromEnd));
+            shown_ = value_;
         }
     }
     emit edited();
@@ -190,8 +201,13 @@ void SingleValueOptionRow::store(const std::string& typed) {
 
 void SingleValueOptionRow::sync(const ValidationMessages& messages) {
     OptionRow::sync(messages);
-    showText(field_, value_);
-    error_->setMessage(messages.empty() ? std::nullopt : messages.front());
+    if (value_ != shown_) {
+        showFieldText(field_, value_);
+        shown_ = value_;
+    }
+    if (messagesChanged(messages)) {
+        error_->setMessage(messages.empty() ? std::nullopt : messages.front());
+    }
 }
 
 NetworkOptionRow::NetworkOptionRow(ContainerRunOptions& options, const OptionRowText& text, QWidget* parent)
@@ -233,10 +249,12 @@ NetworkOptionRow::NetworkOptionRow(ContainerRunOptions& options, const OptionRow
 void NetworkOptionRow::sync(const ValidationMessages& messages) {
     OptionRow::sync(messages);
     picker_->setValue(QString::fromStdString(options_.networkValue));
-    showText(mac_, options_.networkMacValue);
-    showText(mtu_, options_.networkMTUValue);
-    for (std::size_t position = 0; position < errors_.size(); ++position) {
-        errors_[position]->setMessage(position < messages.size() ? messages[position] : std::nullopt);
+    showFieldText(mac_, options_.networkMacValue);
+    showFieldText(mtu_, options_.networkMTUValue);
+    if (messagesChanged(messages)) {
+        for (std::size_t position = 0; position < errors_.size(); ++position) {
+            errors_[position]->setMessage(position < messages.size() ? messages[position] : std::nullopt);
+        }
     }
 }
 

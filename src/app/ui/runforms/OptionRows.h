@@ -2,8 +2,9 @@
 // while the option is on, its field block indented beneath (a switched-off option's block hides and keeps its
 // values). Each row edits the form's options directly through the references it is given and emits edited();
 // the form works out every message and hands each row its own in sync(), which brings the fields up to the
-// options and never makes or destroys a widget. Repeatable rows are list editors whose fields are made only when
-// the user adds an entry. Main thread only; the options outlive the rows.
+// options and never makes or destroys a widget. The form syncs every row after each keystroke, so a row touches
+// only the widgets whose value, message or state changed. Repeatable rows are list editors whose fields are made
+// only when the user adds an entry. Main thread only; the options outlive the rows.
 //   auto* row = new SingleValueOptionRow(options.userEnabled, options.userValue,
 //                                        {"--user", "Set the user ...", "1000:1000", "containerRun.toggle.user"}, box);
 //   connect(row, &OptionRow::edited, form, &ContainerRunView::sync);
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -54,9 +57,12 @@ signals:
 protected:
     // The block's layout, made on first use: a bare flag never asks for one.
     QVBoxLayout* fieldLayout();
+    // True when `messages` differ from those last handed to this call; they are kept for the next one.
+    bool messagesChanged(const ValidationMessages& messages);
 
 private:
     bool& enabled_;
+    std::optional<ValidationMessages> shownMessages_;
     QCheckBox* toggle_;
     QWidget* block_ = nullptr;
     QVBoxLayout* layout_;
@@ -87,6 +93,7 @@ private:
     void store(const std::string& typed);
 
     std::string& value_;
+    std::string shown_; // what the field holds
     Normalizer normalizer_;
     QLineEdit* field_;
     InlineErrorLabel* error_;

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pallinor {
 
 void makeSecondaryCaption(QLabel* label) {
@@ -35,13 +37,26 @@ SavedEnvironmentLine::SavedEnvironmentLine(QWidget* parent)
             [this](const QString& id) { emit chosen(UUID::parse(id.toStdString())); });
 }
 
+bool SavedEnvironmentLine::showsEntriesOf(const std::vector<Environment>& environments) const {
+    return std::equal(environments.begin(), environments.end(), shown_.begin(), shown_.end(),
+                      [](const Environment& environment, const ShownEnvironment& shown) {
+                          return environment.id == shown.id && environment.name == shown.name;
+                      });
+}
+
 void SavedEnvironmentLine::showChoices(const std::vector<Environment>& environments,
                                        const std::optional<UUID>& chosen) {
-    std::vector<ValuePicker::Entry> entries{{QStringLiteral("None"), QString()}};
-    for (const Environment& environment : environments) {
-        entries.push_back({QString::fromStdString(environment.name), QString::fromStdString(environment.id.text())});
+    // The forms show their choices again after each keystroke; the entries are made anew only when the sets changed.
+    if (!showsEntriesOf(environments)) {
+        shown_.clear();
+        std::vector<ValuePicker::Entry> entries{{QStringLiteral("None"), QString()}};
+        for (const Environment& environment : environments) {
+            shown_.push_back({environment.id, environment.name});
+            entries.push_back(
+                {QString::fromStdString(environment.name), QString::fromStdString(environment.id.text())});
+        }
+        picker_->setEntries(std::move(entries), 1);
     }
-    picker_->setEntries(std::move(entries), 1);
     picker_->setValue(chosen ? QString::fromStdString(chosen->text()) : QString());
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -33,7 +34,15 @@ signals:
     void chosen(std::optional<pallinor::UUID> id);
 
 private:
+    struct ShownEnvironment {
+        UUID id;
+        std::string name;
+    };
+
+    bool showsEntriesOf(const std::vector<Environment>& environments) const;
+
     ValuePicker* picker_;
+    std::vector<ShownEnvironment> shown_; // the sets the picker's entries stand for, in order
 };
 
 // Caption text in the secondary colour, as the forms' notes and hints are.

@@ -1,5 +1,5 @@
 // The text-style table, the section box and the list editor: keyed rows that survive the removal of others, the
-// two remove rules, messages in row order and edits for rows that are gone.
+// two remove rules, messages in row order (also on rows made since the last ones) and edits for rows that are gone.
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ListEditor.h"
 #include "app/ui/kit/SectionBox.h"
@@ -70,6 +70,15 @@ QLineEdit* lineEditOf(ListEditorField* field) {
     return static_cast<LineEditListField*>(field)->lineEdit();
 }
 
+std::vector<std::string> shownMessages(const ListEditor& editor) {
+    std::vector<std::string> shown;
+    for (ListEditorField* field : editor.fields()) {
+        const auto* label = field->parentWidget()->findChild<InlineErrorLabel*>();
+        shown.push_back(label->isHidden() ? "" : label->text().toStdString());
+    }
+    return shown;
+}
+
 TEST(ListEditorTest, RemovingARowKeepsTheOthersWidgetsTextFocusAndCursor) {
     QWidget window;
     auto* editor =
@@ -110,12 +119,7 @@ TEST(ListEditorTest, MessagesFollowRowOrderAndEditsForAGoneRowAreIgnored) {
     ListEditor editor({});
     editor.setValues({"x", "y", "z"});
     editor.setMessages({std::nullopt, std::string("Use key=value.")});
-    std::vector<std::string> shown;
-    for (std::size_t position = 0; position < editor.fields().size(); ++position) {
-        const auto* label = editor.fields()[position]->parentWidget()->findChild<InlineErrorLabel*>();
-        shown.push_back(label->text().toStdString());
-    }
-    EXPECT_EQ(shown, (std::vector<std::string>{"", "Use key=value.", ""}));
+    EXPECT_EQ(shownMessages(editor), (std::vector<std::string>{"", "Use key=value.", ""}));
 
     const UUID gone = editor.items()[1].id;
     editor.removeRow(gone);
@@ -124,6 +128,25 @@ TEST(ListEditorTest, MessagesFollowRowOrderAndEditsForAGoneRowAreIgnored) {
     editor.removeRow(gone);
     EXPECT_EQ(edited.count(), 0);
     EXPECT_EQ(editor.values(), (std::vector<std::string>{"x", "z"}));
+}
+
+// The form hands the same messages again after every keystroke and the editor then leaves its labels alone; rows
+// made since the last messages must get them all the same.
+TEST(ListEditorTest, TheSameMessagesAgainReachRowsMadeSinceTheLastOnes) {
+    const std::vector<std::optional<std::string>> message{std::string("Use key=value.")};
+    ListEditor editor({});
+    editor.setValues({"x"});
+    editor.setMessages(message);
+    editor.setValues({"y"});
+    editor.setMessages(message);
+    EXPECT_EQ(shownMessages(editor), std::vector<std::string>{"Use key=value."});
+
+    editor.addRow();
+    editor.removeRow(editor.items()[0].id);
+    editor.setMessages(message);
+    EXPECT_EQ(shownMessages(editor), std::vector<std::string>{"Use key=value."});
+    editor.setMessages({std::nullopt});
+    EXPECT_EQ(shownMessages(editor), std::vector<std::string>{""});
 }
 
 struct BlankRuleCase {

@@ -114,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(Table, RunFormSingleValueTest,
                                            SingleValueCase{"workdir never checked", "--workdir", "", {}}),
                          CaseName());
 
+// The form leaves a row alone while its message stays; one that changes must still show at once.
+TEST_F(RunFormTest, EachKeystrokeBringsItsOwnRowsMessageUpToDate) {
+    turnOn("--name");
+    turnOn("--cpus");
+    type("--cpus", "x");
+    type("--name", "-web");
+    const Messages cpusRule{"CPU count must be a positive whole number."};
+    EXPECT_EQ(shownMessages("--name"), Messages{nameRule});
+    static_cast<SingleValueOptionRow*>(row("--name"))->field()->home(false);
+    QTest::keyClick(static_cast<SingleValueOptionRow*>(row("--name"))->field(), Qt::Key_Delete);
+    EXPECT_TRUE(shownMessages("--name").empty());
+    EXPECT_EQ(shownMessages("--cpus"), cpusRule);
+    EXPECT_FALSE(form->runButton()->isEnabled());
+    QTest::keyClick(static_cast<SingleValueOptionRow*>(row("--cpus"))->field(), Qt::Key_Backspace);
+    type("--cpus", "2");
+    EXPECT_TRUE(shownMessages("--cpus").empty());
+    EXPECT_TRUE(form->runButton()->isEnabled());
+}
+
 TEST_F(RunFormTest, NetworkModifiersAreJudgedOnlyWhileTheNetworkIsOn) {
     state->setNetworks({NetworkRow{.id = "n1", .name = "default"}});
     auto* network = static_cast<NetworkOptionRow*>(row("--network"));

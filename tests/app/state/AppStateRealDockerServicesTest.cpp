@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 namespace pallinor::test {
 namespace {
@@ -90,11 +91,12 @@ protected:
         QCoro::waitFor(state->refreshCurrentMenu(true));
         drain(*state);
     }
-    const ContainerRow* row(const std::string& idPrefix) const {
-        const auto& rows = state->allContainers();
+    // A copy: allContainers() makes a new list on every call.
+    std::optional<ContainerRow> row(const std::string& idPrefix) const {
+        const std::vector<ContainerRow> rows = state->allContainers();
         const auto found = std::find_if(rows.begin(), rows.end(),
                                         [&](const ContainerRow& each) { return each.id.starts_with(idPrefix); });
-        return found == rows.end() ? nullptr : &*found;
+        return found == rows.end() ? std::nullopt : std::optional<ContainerRow>(*found);
     }
     std::vector<std::string> sentRoutes() const {
         std::vector<std::string> routes;
@@ -118,10 +120,10 @@ TEST_F(AppStateRealDockerServicesTest, BothRuntimesThroughTheirOwnPeersUntilTheS
 
     const std::string dockerID = startDockerContainer();
     refresh();
-    ASSERT_NE(row("web"), nullptr) << "the services' running container";
-    ASSERT_NE(row("job"), nullptr) << "the services' stopped container";
-    EXPECT_EQ(row("dev"), nullptr) << "a machine's container is no row";
-    ASSERT_NE(row(dockerID), nullptr) << "the engine's container";
+    ASSERT_TRUE(row("web")) << "the services' running container";
+    ASSERT_TRUE(row("job")) << "the services' stopped container";
+    EXPECT_FALSE(row("dev")) << "a machine's container is no row";
+    ASSERT_TRUE(row(dockerID)) << "the engine's container";
     EXPECT_EQ(row(dockerID)->creatorCommand, ObjectCreatorCommand::docker);
 
     // A container-runtime row goes to the services, a Docker row to `docker`.
@@ -150,7 +152,7 @@ TEST_F(AppStateRealDockerServicesTest, BothRuntimesThroughTheirOwnPeersUntilTheS
     killDaemon();
     refresh();
     EXPECT_TRUE(state->containerNavigationRestricted());
-    EXPECT_EQ(row("web"), nullptr);
+    EXPECT_FALSE(row("web"));
     QCoro::waitFor(state->refreshContainerAPIServiceHealth());
     EXPECT_EQ(state->containerAPIServiceHealth().kind(), ContainerAPIServiceHealth::Kind::unavailable);
     EXPECT_THAT(state->containerAPIServiceHealth().reason(), HasSubstr("XPC connection error"));
@@ -163,7 +165,7 @@ TEST_F(AppStateRealDockerServicesTest, BothRuntimesThroughTheirOwnPeersUntilTheS
     refresh();
     EXPECT_FALSE(state->containerNavigationRestricted());
     EXPECT_THAT(readFile(folder.path() / "fake-container" / "calls.jsonl"), HasSubstr("--version"));
-    EXPECT_NE(row(dockerID), nullptr);
+    EXPECT_TRUE(row(dockerID));
 }
 
 } // namespace

@@ -7,17 +7,15 @@
 
 #include "Cofferly/ContainerRuntimeError.h"
 #include "Cofferly/LinuxCapability.h"
+#include "ContainerResource/Common/BundleFiles.h"
 
 #include "app/base/DecimalInteger.h"
 #include "app/base/UnicodeText.h"
 #include "app/base/Utf8.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <limits>
 #include <system_error>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -63,32 +61,6 @@ std::optional<std::string> namedFromEnvironment(std::string_view name) {
     }
     const char* value = std::getenv(std::string(name).c_str());
     return value != nullptr ? std::optional<std::string>(std::string(name) + "=" + value) : std::nullopt;
-}
-
-std::string readWholeFile(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        throw std::system_error(errno, std::generic_category(), path);
-    }
-    std::string contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            const int error = errno;
-            ::close(descriptor);
-            throw std::system_error(error, std::generic_category(), path);
-        }
-        if (count == 0) {
-            break;
-        }
-        contents.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(descriptor); // the contents are read; a failure to close loses nothing
-    return contents;
 }
 
 bool isLineBreak(char32_t point) {
@@ -281,7 +253,7 @@ std::vector<std::string> env(const std::vector<std::string>& envList) {
 std::vector<std::string> envFile(const std::string& path) {
     std::string contents;
     try {
-        contents = readWholeFile(path);
+        contents = ContainerResource::readBundleFile(path);
     } catch (const std::system_error&) {
         failInvalidArgument("failed to read envfile at " + path, std::current_exception());
     }

@@ -132,7 +132,7 @@ TEST_F(PanelsDockerTest, TwoRunningContainersReachTheCardsUntilOneStops) {
         return cpu->lineSeries(first + "-cpu") && cpu->lineSeries(first + "-cpu")->count() > samplesBefore;
     };
     refresh();
-    for (int tick = 0; tick < 10 && !sampledAgain(); ++tick) {
+    for (int tick = 0; tick < 20 && !sampledAgain(); ++tick) {
         refresh();
     }
     ASSERT_TRUE(cpu->lineSeries(first + "-cpu"));

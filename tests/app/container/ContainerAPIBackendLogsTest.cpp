@@ -4,6 +4,7 @@
 #include "app/container/ContainerAPIBackend.h"
 #include "app/container/ContainerBackendError.h"
 #include "support/CaseName.h"
+#include "support/OpenDescriptors.h"
 #include "support/services/FakeContainerServicesTest.h"
 
 #include <gtest/gtest.h>
@@ -45,18 +46,7 @@ void append(const fs::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
 }
 
-// The descriptors of this process that name the file.
-std::size_t descriptorsOn(const fs::path& file) {
-    const fs::path target = fs::weakly_canonical(file);
-    std::size_t count = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        if (fs::read_symlink(entry.path(), error) == target) {
-            ++count;
-        }
-    }
-    return count;
-}
+using test::descriptorsOn;
 
 std::size_t openDescriptors() {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));

@@ -6,6 +6,7 @@
 #include "app/process/RealCLIProcessRunner.h"
 
 #include "support/FakeContainer.h"
+#include "support/OpenDescriptors.h"
 #include "support/TestPeers.h"
 #include "support/services/FakeContainerServicesTest.h"
 
@@ -24,19 +25,6 @@ namespace fs = std::filesystem;
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
-
-// The descriptors of this process that name the file.
-std::size_t descriptorsOn(const fs::path& file) {
-    const fs::path target = fs::weakly_canonical(file);
-    std::size_t count = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        if (fs::read_symlink(entry.path(), error) == target) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 class AppStateRealDockerServicesTest : public FakeContainerServicesTest, public AppStateHarness {
 protected:

@@ -4,6 +4,7 @@
 #include "Cofferly/FileURL.h"
 #include "app/net/HttpFetch.h"
 #include "app/process/StreamingProcess.h"
+#include "support/LoopbackRegistry.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
@@ -12,9 +13,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,29 +32,6 @@ using pallinor::test::writeFile;
 using TerminalProgress::ProgressUpdateEvent;
 using Kind = ProgressUpdateEvent::Kind;
 
-bool answers(const std::string& address, int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, address.c_str(), &target.sin_addr);
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0;
-    ::close(fd);
-    return connected;
-}
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // A python3 peer listening at address:port, up once it accepts connections and ended with the test.
 class PythonPeer {
 public:
@@ -65,10 +40,11 @@ public:
             {"/usr/bin/python3", arguments}, [](pallinor::StreamingProcess::Output, std::string_view) {},
             [](std::int32_t) {});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!answers(address, port) && std::chrono::steady_clock::now() < deadline && !process_->hasExited()) {
+        while (!pallinor::test::loopbackPortAnswers(port, address) && std::chrono::steady_clock::now() < deadline &&
+               !process_->hasExited()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (!answers(address, port)) {
+        if (!pallinor::test::loopbackPortAnswers(port, address)) {
             throw std::runtime_error("python3 peer did not start on " + address + ":" + std::to_string(port));
         }
     }
@@ -123,7 +99,7 @@ protected:
         }
         fs::create_directories(served());
         writeFile(served() / "payload.bin", payload);
-        port = freePort();
+        port = pallinor::test::freeLoopbackPort();
         server = std::make_unique<PythonPeer>(std::vector<std::string>{"-m", "http.server", "--bind", "127.0.0.1",
                                                                        "--directory", served().string(),
                                                                        std::to_string(port)},
@@ -284,7 +260,8 @@ TEST_F(FileDownloaderTest, FailuresOfTheTransferAndOfTheFilePassOnAndLeaveNoFile
         EXPECT_FALSE(fs::exists(tempPath() / name)) << what;
     };
     expectFailure("ftp://127.0.0.1/payload.bin", "ftp.bin", "unsupported");
-    expectFailure("http://127.0.0.1:" + std::to_string(freePort()) + "/payload.bin", "refused.bin", "request");
+    expectFailure("http://127.0.0.1:" + std::to_string(pallinor::test::freeLoopbackPort()) + "/payload.bin",
+                  "refused.bin", "request");
     expectFailure(url("payload.bin"), "no-such-folder/payload.bin", "file");
 }
 

@@ -102,11 +102,11 @@ ProcessIO ProcessIO::create(bool tty, bool interactive, bool detach, LocalStream
         if (!outputs.empty()) {
             state->tracker.emplace(static_cast<int>(outputs.size()));
         }
-        for (auto& [source, target] : outputs) {
+        // Not a structured binding: clang 14, which builds the fuzz targets, cannot capture one.
+        for (auto& output : outputs) {
             state->outputRelays.emplace_back(
-                [source = std::move(source), target, stop = &state->outputStop, tracker = &*state->tracker]() mutable {
-                    relayOutput(std::move(source), target, *stop, *tracker);
-                });
+                [source = std::move(output.first), target = output.second, stop = &state->outputStop,
+                 tracker = &*state->tracker]() mutable { relayOutput(std::move(source), target, *stop, *tracker); });
         }
     } catch (...) {
         // The user's terminal must not stay raw behind a failure.

@@ -73,6 +73,12 @@ TEST(AWSDateCodingTest, ReadsBothFormsAndRejectsOthersWithTheirText) {
     }
 }
 
+// The fuzzing found a credential set expiring in the year 653 overflowing when written back.
+TEST(AWSDateCodingTest, ADateBeforeTheClockIsWrittenAsItsEarliestInstant) {
+    const Date early = readAWSDate(ValueReader(Json("0653-01-02T03:04:05.000Z")));
+    EXPECT_EQ(awsTimestamp(early), "1677-09-21T00:12:43.145Z");
+}
+
 TEST(AWSDateCodingTest, EncoderWritesMillisecondsAndSortsKeys) {
     const AWSTokenMetadata metadata{"sha256:ab", "dev", "eu-west-1",
                                     "pending-X", now,   Date::fromUnixSeconds(now.unixSeconds() + 86'400)};

@@ -19,5 +19,13 @@ TEST(Iso8601Test, InstantsBeforeTheUnixEpochKeepAPositiveFraction) {
     EXPECT_EQ(iso8601UTC(instant, Iso8601Fraction::milliseconds), "1969-12-31T23:59:59.999Z");
 }
 
+// The ends of the clock, where a far date from a record saturates: flooring the earliest instant to whole seconds
+// leaves the nanosecond range.
+TEST(Iso8601Test, TheClocksEndsAreWrittenWithoutOverflow) {
+    EXPECT_EQ(iso8601UTC(system_clock::time_point::min(), Iso8601Fraction::milliseconds), "1677-09-21T00:12:43.145Z");
+    EXPECT_EQ(iso8601UTC(system_clock::time_point::max(), Iso8601Fraction::milliseconds), "2262-04-11T23:47:16.854Z");
+    EXPECT_EQ(iso8601UTC(system_clock::time_point::min(), Iso8601Fraction::none), "1677-09-21T00:12:43Z");
+}
+
 } // namespace
 } // namespace pallinor

@@ -81,6 +81,14 @@ TEST(DockerImageRowsTest, ASizeNoByteCountCanHoldShowsAsMissing) {
     EXPECT_EQ(rows[2].size, "1.5 MB");
 }
 
+// The fuzzing found a creation date before the clock's range overflowing when written.
+TEST(DockerImageRowsTest, ACreationDateBeyondTheClockShowsTheClocksEnd) {
+    const auto rows = parseImages(objects(R"([{"Id":"sha256:1","Created":-3e70},{"Id":"sha256:2","Created":3e70}])"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].created, "1677-09-21T00:12:43Z");
+    EXPECT_EQ(rows[1].created, "2262-04-11T23:47:16Z");
+}
+
 TEST(DockerImageReferenceTest, SplitsAtTheLastColonWithoutSlashAfterIt) {
     using Split = std::pair<std::string, std::string>;
     EXPECT_EQ(DockerSocket::splitImageReference("web:1"), Split("web", "1"));

@@ -75,7 +75,8 @@ TEST(AWSDateCodingTest, ReadsBothFormsAndRejectsOthersWithTheirText) {
 
 // The fuzzing found a credential set expiring in the year 653 overflowing when written back.
 TEST(AWSDateCodingTest, ADateBeforeTheClockIsWrittenAsItsEarliestInstant) {
-    const Date early = readAWSDate(ValueReader(Json("0653-01-02T03:04:05.000Z")));
+    const Json text("0653-01-02T03:04:05.000Z");
+    const Date early = readAWSDate(ValueReader(text));
     EXPECT_EQ(awsTimestamp(early), "1677-09-21T00:12:43.145Z");
 }
 

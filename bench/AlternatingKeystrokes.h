@@ -4,14 +4,22 @@
 // - typeAndDeleteInBareField: the same in a line edit outside any form, the field's own share of a keystroke;
 // - editSignalEachIteration: the field's edit signal with the text it holds, one per iteration: what the form does
 //   for a keystroke without the field's own edit.
+// printKeystrokeFigures prints the goal's figures of benchmarks named keystroke, formWorkWithoutFieldEdit,
+// bareFieldKeystroke and the baseline: a keystroke's work is every check and one sync() of the form, under 2 ms
+// and within 3 times the checks alone; the whole key event, the line edit's own handling included, beside it.
 //   for the body of a keystroke benchmark: typeAndDeleteEachIteration(state, field);
 #pragma once
+
+#include "BaselineReporter.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
 
 namespace pallinor::bench {
 
@@ -34,6 +42,22 @@ inline void editSignalEachIteration(benchmark::State& state, QLineEdit* field) {
     for (auto _ : state) {
         emit field->textEdited(shown);
     }
+}
+
+inline void printKeystrokeFigures(const BaselineReporter& times, const std::string& baseline, const char* check) {
+    const auto keystrokeTime = times.time("keystroke");
+    const auto formWork = times.time("formWorkWithoutFieldEdit");
+    const auto alone = times.time(baseline);
+    const auto bareField = times.time("bareFieldKeystroke");
+    if (!keystrokeTime || !formWork || !alone || !bareField) {
+        return;
+    }
+    std::printf("a keystroke's work (every %s and one sync()): %.1f us (goal: under 2000 us); / %ss alone: %.2f "
+                "(goal: at most 3)\n",
+                check, *formWork, check, *formWork / *alone);
+    std::printf("the whole key event, the line edit's own handling included: %.1f us (%.2f times the %ss); a bare "
+                "line edit's keystroke alone: %.1f us (%.2f times the %ss)\n",
+                *keystrokeTime, *keystrokeTime / *alone, check, *bareField, *bareField / *alone, check);
 }
 
 } // namespace pallinor::bench

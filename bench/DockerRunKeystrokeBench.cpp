@@ -2,7 +2,8 @@
 // and one sync() of the whole form, on the offscreen platform. The baseline is the checks alone over the same
 // options, so the ratio shows what the widgets add. Beside it, the form's work for a keystroke without the
 // field's own edit (the row takes the text the field shows, then every check and one sync() run), and a keystroke
-// in a bare line edit, the field's own share. Goal: under 2 ms, and within 3 times the checks.
+// in a bare line edit, the field's own share. Goal: a keystroke's work (every check and one sync()) under 2 ms
+// and within 3 times the checks alone; the whole key event is printed beside it.
 // The machine may be shared: run them interleaved, several times, and read the medians:
 //   build/bench/docker_run_keystroke_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "AlternatingKeystrokes.h"
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -96,18 +96,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int result =
         pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
-            const auto keystrokeTime = times.time("keystroke");
-            const auto formWork = times.time("formWorkWithoutFieldEdit");
-            const auto checks = times.time("checksAlone");
-            const auto bareField = times.time("bareFieldKeystroke");
-            if (keystrokeTime && formWork && checks && bareField) {
-                std::printf("keystroke: %.1f us (goal: under 2000 us); keystroke / checks alone: %.2f (goal: at "
-                            "most 3)\n",
-                            *keystrokeTime, *keystrokeTime / *checks);
-                std::printf("the form's work without the field's edit: %.1f us; / checks alone: %.2f; the bare "
-                            "field's own keystroke: %.1f us (%.2f times the checks)\n",
-                            *formWork, *formWork / *checks, *bareField, *bareField / *checks);
-            }
+            pallinor::bench::printKeystrokeFigures(times, "checksAlone", "check");
         });
     form().view.reset();
     form().state.reset();

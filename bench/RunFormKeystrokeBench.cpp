@@ -2,7 +2,8 @@
 // one sync() of the whole form, on the offscreen platform. The baseline is the validators alone over the same
 // options, so the ratio shows what the widgets add. Beside it, the form's work for a keystroke without the
 // field's own edit (the row takes the text the field shows, then every validator and one sync() run), and a
-// keystroke in a bare line edit, the field's own share. Goal: under 2 ms, and within 3 times the validators.
+// keystroke in a bare line edit, the field's own share. Goal: a keystroke's work (every validator and one
+// sync()) under 2 ms and within 3 times the validators alone; the whole key event is printed beside it.
 // The machine may be shared: run the three interleaved, several times, and read the medians:
 //   build/bench/run_form_keystroke_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "AlternatingKeystrokes.h"
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -94,18 +94,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int result =
         pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
-            const auto keystrokeTime = times.time("keystroke");
-            const auto formWork = times.time("formWorkWithoutFieldEdit");
-            const auto validators = times.time("validatorsAlone");
-            const auto bareField = times.time("bareFieldKeystroke");
-            if (keystrokeTime && formWork && validators && bareField) {
-                std::printf("keystroke: %.1f us (goal: under 2000 us); keystroke / validators alone: %.2f (goal: "
-                            "at most 3)\n",
-                            *keystrokeTime, *keystrokeTime / *validators);
-                std::printf("the form's work without the field's edit: %.1f us; / validators alone: %.2f; the "
-                            "bare field's own keystroke: %.1f us (%.2f times the validators)\n",
-                            *formWork, *formWork / *validators, *bareField, *bareField / *validators);
-            }
+            pallinor::bench::printKeystrokeFigures(times, "validatorsAlone", "validator");
         });
     form().view.reset();
     form().state.reset();

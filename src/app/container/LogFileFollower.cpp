@@ -27,14 +27,13 @@ constexpr int unwatchedIntervalMs = 250;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// One read at `offset` into the buffer (kept from read to read, so no read pays for a fresh one): the bytes,
-// empty at the end of the file.
-std::string_view readAt(const FileDescriptor& log, off_t offset, std::string& buffer) {
+// One read at `offset` into the buffer, made readSize long first: the count of bytes read, 0 at the end of the file.
+std::size_t readAt(const FileDescriptor& log, off_t offset, std::string& buffer) {
     buffer.resize(readSize);
     for (;;) {
         const ssize_t count = ::pread(log.get(), buffer.data(), buffer.size(), offset);
         if (count >= 0) {
-            return std::string_view(buffer).substr(0, static_cast<std::size_t>(count));
+            return static_cast<std::size_t>(count);
         }
         if (errno != EINTR) {
             throwSystemError("Reading the log failed");
@@ -44,11 +43,24 @@ std::string_view readAt(const FileDescriptor& log, off_t offset, std::string& bu
 
 std::string readToEndFrom(const FileDescriptor& log, off_t& offset, std::string& buffer) {
     std::string all;
-    for (std::string_view bytes = readAt(log, offset, buffer); !bytes.empty(); bytes = readAt(log, offset, buffer)) {
-        offset += static_cast<off_t>(bytes.size());
-        all += bytes;
+    for (std::size_t count; (count = readAt(log, offset, buffer)) > 0;) {
+        offset += static_cast<off_t>(count);
+        all.append(buffer, 0, count);
     }
     return all;
+}
+
+// The first `count` bytes of the buffer as a chunk of their own. A read that filled most of the buffer hands
+// the buffer itself over, and the next read makes a new one: no copy of a large read. A shorter one is copied
+// out, so a queue of small chunks does not hold 64 KiB apiece.
+std::string takeChunk(std::string& buffer, std::size_t count) {
+    if (count < readSize / 2) {
+        return buffer.substr(0, count);
+    }
+    std::string chunk = std::move(buffer);
+    chunk.resize(count);
+    buffer.clear();
+    return chunk;
 }
 
 // The state one stream's thread works on. The stream's termination action reaches it weakly and only signals
@@ -85,9 +97,9 @@ public:
 
 private:
     // False once the consumer has gone.
-    bool yieldDecoded(std::string_view bytes) {
-        std::string text = decoder_.decode(bytes);
-        // Moved, not copied: a second 64 KiB allocation and copy per chunk was most of the follow's cost.
+    bool yieldDecoded(std::string bytes) {
+        // The chunk of whole characters is the read's own string, moved through the decoder into the stream.
+        std::string text = decoder_.decodeOwned(std::move(bytes));
         return text.empty() ? !sink_.isTerminated() : sink_.yield(std::move(text));
     }
 
@@ -110,13 +122,16 @@ private:
         }
     }
 
-    // Yields each read until the end of the file; false when the stream is to end.
+    // Yields each read until the end of the file, that is until a short read (what was written so far ends
+    // there, and the watch tells of more) or an empty one; false when the stream is to end.
     bool readAppended() {
-        for (std::string_view bytes = readAt(log_, offset_, buffer_); !bytes.empty();
-             bytes = readAt(log_, offset_, buffer_)) {
-            offset_ += static_cast<off_t>(bytes.size());
-            if (!yieldDecoded(bytes)) {
+        for (std::size_t count; (count = readAt(log_, offset_, buffer_)) > 0;) {
+            offset_ += static_cast<off_t>(count);
+            if (!yieldDecoded(takeChunk(buffer_, count))) {
                 return false;
+            }
+            if (count < readSize) {
+                return true;
             }
         }
         struct stat status {};

@@ -57,8 +57,12 @@ bool ChunkSink::yield(std::string chunk) const {
     if (state_->ended) {
         return false;
     }
+    // The consumer waits only on an empty queue: a chunk behind others wakes nobody.
+    const bool wasEmpty = state_->chunks.empty();
     state_->chunks.push_back(std::move(chunk));
-    state_->changed.notify_all();
+    if (wasEmpty) {
+        state_->changed.notify_all();
+    }
     return true;
 }
 

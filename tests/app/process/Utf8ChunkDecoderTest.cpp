@@ -19,5 +19,19 @@ TEST(Utf8ChunkDecoderTest, IllFormedBytesAndACutSequenceAtTheEndAreReplaced) {
     EXPECT_EQ(decoder.finish(), "\xEF\xBF\xBD");
 }
 
+TEST(Utf8ChunkDecoderTest, AnOwnedChunkOfWholeCharactersKeepsItsStorage) {
+    Utf8ChunkDecoder decoder;
+    std::string whole(4096, 'a');
+    const char* storage = whole.data();
+    const std::string text = decoder.decodeOwned(std::move(whole));
+    EXPECT_EQ(text.data(), storage) << "copied";
+    EXPECT_EQ(text, std::string(4096, 'a'));
+    // Owned chunks hold back and repair as borrowed ones do, and the two mix.
+    EXPECT_EQ(decoder.decodeOwned("caf\xC3"), "caf");
+    EXPECT_EQ(decoder.decode("\xA9\xE2"), "\xC3\xA9");
+    EXPECT_EQ(decoder.decodeOwned("\x82\xAC x\xFF"), "\xE2\x82\xAC x\xEF\xBF\xBD");
+    EXPECT_EQ(decoder.finish(), "");
+}
+
 } // namespace
 } // namespace pallinor

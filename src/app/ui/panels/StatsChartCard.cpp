@@ -26,6 +26,7 @@ namespace pallinor {
 namespace {
 
 constexpr int symbolSize = 18;
+constexpr double cornerRadius = 10;
 
 // The point symbol of the n-th label: circle, square, triangle, diamond, pentagon, cross, then again.
 QImage symbolImage(int shape, const QColor& color) {
@@ -45,7 +46,7 @@ QImage symbolImage(int shape, const QColor& color) {
         }
         return points;
     };
-    switch (shape % 6) {
+    switch (shape) {
     case 0:
         painter.drawEllipse(box);
         break;
@@ -123,15 +124,12 @@ QWidget* metricLegendEntry(const StatsMetricLegend& entry, QWidget* parent) {
 StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLegend> metricLegend,
                                std::vector<StatsSeriesDefinition> definitions, std::string (*formatter)(double),
                                QWidget* parent)
-    : QFrame(parent)
+    : QWidget(parent)
     , definitions_(std::move(definitions))
     , formatter_(formatter)
     , chart_(new QChart)
     , timeAxis_(new QDateTimeAxis)
     , valueAxis_(new QCategoryAxis) {
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Button);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -158,6 +156,8 @@ StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLege
     view_ = new QChartView(chart_, this);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setMinimumHeight(240);
+    // The card's background shows through the plot.
+    view_->viewport()->setAutoFillBackground(false);
     layout->addWidget(view_, 1);
 }
 
@@ -166,6 +166,10 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
     std::map<std::string, std::vector<const ContainerStatsSnapshot*>> samplesByContainer;
     for (const ContainerStatsSnapshot& sample : history) {
         samplesByContainer[sample.containerID].push_back(&sample);
+    }
+    if (increaseContrast != increaseContrast_) {
+        increaseContrast_ = increaseContrast;
+        update();
     }
     const double width = increaseContrast ? 3 : 2;
     double low = std::numeric_limits<double>::infinity();
@@ -188,11 +192,19 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
                     created->attachAxis(valueAxis_);
                 }
                 points->setMarkerSize(symbolSize);
-                found = series_.emplace(key, Series{line, points}).first;
+                found = series_.emplace(key, Series{line, points, {}, -1, 0}).first;
             }
-            const Series& series = found->second;
-            series.line->setPen(linePen(color, definition.dash, width));
-            series.points->setLightMarker(symbolImage(labelNumber(container.label), color));
+            Series& series = found->second;
+            const int shape = labelNumber(container.label) % 6;
+            if (series.color != color || series.width != width) {
+                series.line->setPen(linePen(color, definition.dash, width));
+            }
+            if (series.color != color || series.shape != shape) {
+                series.points->setLightMarker(symbolImage(shape, color));
+            }
+            series.color = color;
+            series.shape = shape;
+            series.width = width;
             QList<QPointF> values;
             values.reserve(static_cast<qsizetype>(samples.size()));
             for (const ContainerStatsSnapshot* sample : samples) {
@@ -225,11 +237,20 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
     }
 }
 
+// The control background within corners of radius 10, outlined in the separator colour, 1.5 points wide under
+// increased contrast. The contents sit 16 points inside, clear of the corners.
+void StatsChartCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double outline = increaseContrast_ ? 1.5 : 1;
+    const QRectF shape = QRectF(rect()).adjusted(outline / 2, outline / 2, -outline / 2, -outline / 2);
+    painter.setPen(QPen(separatorColor(this), outline));
+    painter.setBrush(controlBackgroundColor(this));
+    painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
+}
+
 // Labels at rounded positions: steps of 1, 2 or 5 times a power of ten, about five of them.
 void StatsChartCard::updateValueAxis(double low, double high) {
-    for (const QString& label : valueAxis_->categoriesLabels()) {
-        valueAxis_->remove(label);
-    }
     if (low == high) {
         // Counts are never negative: a flat line at zero or above keeps its axis from going below zero.
         low = low >= 0 ? std::max(0.0, low - 1) : low - 1;
@@ -240,13 +261,31 @@ void StatsChartCard::updateValueAxis(double low, double high) {
     const double step = power * (rough / power < 1.5 ? 1 : rough / power < 3.5 ? 2 : rough / power < 7.5 ? 5 : 10);
     const double first = std::floor(low / step) * step;
     const double last = std::ceil(high / step) * step;
-    valueAxis_->setStartValue(first);
-    valueAxis_->setRange(first, last);
+    QStringList labels;
+    QList<double> positions;
     int unnamed = 0;
     for (double at = first; at <= last + step / 2; at += step) {
         const auto text = statsValueText(at, formatter_);
         // Category labels must differ; a value without text keeps its grid line under an invisible name.
-        valueAxis_->append(text ? QString::fromStdString(*text) : QString(++unnamed, QChar(0x200B)), at);
+        labels << (text ? QString::fromStdString(*text) : QString(++unnamed, QChar(0x200B)));
+        positions << at;
+    }
+    // Most ticks keep the rounded range: the axis is left alone and the chart is not laid out again.
+    const QStringList shown = valueAxis_->categoriesLabels();
+    bool same = shown == labels && valueAxis_->min() == first && valueAxis_->max() == last;
+    for (qsizetype i = 0; same && i < labels.size(); ++i) {
+        same = valueAxis_->endValue(labels[i]) == positions[i];
+    }
+    if (same) {
+        return;
+    }
+    for (const QString& label : shown) {
+        valueAxis_->remove(label);
+    }
+    valueAxis_->setStartValue(first);
+    valueAxis_->setRange(first, last);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        valueAxis_->append(labels[i], positions[i]);
     }
 }
 

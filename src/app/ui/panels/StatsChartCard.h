@@ -11,7 +11,8 @@
 #include "app/model/ContainerStatsSnapshot.h"
 #include "app/ui/panels/StatsLegend.h"
 
-#include <QFrame>
+#include <QColor>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -39,7 +40,7 @@ struct StatsMetricLegend {
     std::vector<double> dash;
 };
 
-class StatsChartCard : public QFrame {
+class StatsChartCard : public QWidget {
     Q_OBJECT
 
 public:
@@ -56,10 +57,17 @@ public:
     QLineSeries* lineSeries(const std::string& key) const;
     QScatterSeries* pointSeries(const std::string& key) const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     struct Series {
         QLineSeries* line;
         QScatterSeries* points;
+        // What the series was last styled with, so a tick restyles only a series whose look changed.
+        QColor color;
+        int shape = -1;
+        double width = 0;
     };
 
     void updateValueAxis(double low, double high);
@@ -71,6 +79,7 @@ private:
     QDateTimeAxis* timeAxis_;
     QCategoryAxis* valueAxis_;
     std::map<std::string, Series> series_;
+    bool increaseContrast_ = false;
 };
 
 } // namespace pallinor

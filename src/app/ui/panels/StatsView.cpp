@@ -9,14 +9,13 @@
 #include "app/ui/panels/StatsChartCard.h"
 #include "app/ui/panels/StatsFormatting.h"
 #include "app/ui/panels/StatsLegend.h"
+#include "app/ui/panels/StatsLegendGrid.h"
 
 #include <QDateTime>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -27,40 +26,6 @@ namespace {
 
 constexpr int cardMinimumWidth = 360;
 constexpr int legendItemMinimumWidth = 220;
-
-QWidget* legendItem(const StatsLegendEntry& entry, const QColor& textColor, QWidget* parent) {
-    auto* item = new QWidget(parent);
-    setAccessibilityIdentifier(item, "stats.legend." + entry.label);
-    auto* layout = new QHBoxLayout(item);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto* swatch = new QLabel(item);
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(toQColor(entry.color));
-    painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
-    painter.end();
-    swatch->setPixmap(pixmap);
-    layout->addWidget(swatch);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QFont semibold = mono;
-    semibold.setWeight(QFont::DemiBold);
-    for (const auto& [text, font] :
-         {std::pair{entry.label, semibold}, std::pair{entry.containerID.substr(0, 12), mono}}) {
-        auto* label = new QLabel(toQString(text), item);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, textColor);
-        label->setPalette(palette);
-        layout->addWidget(label);
-    }
-    layout->addStretch(1);
-    return item;
-}
 
 } // namespace
 
@@ -94,10 +59,8 @@ StatsView::StatsView(AppState& state, QWidget* parent)
     auto* contentLayout = new QVBoxLayout(content_);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(16);
-    legend_ = new QGridLayout;
-    legend_->setHorizontalSpacing(12);
-    legend_->setVerticalSpacing(8);
-    contentLayout->addLayout(legend_);
+    legend_ = new StatsLegendGrid(content_);
+    contentLayout->addWidget(legend_);
     auto* scroll = new QScrollArea(content_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -140,16 +103,8 @@ void StatsView::sync() {
     empty_->setVisible(legend.empty());
     content_->setVisible(!legend.empty());
 
-    while (QLayoutItem* item = legend_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     legendColumns_ = std::max(1, width() / legendItemMinimumWidth);
-    const QColor textColor = theme.colorScheme == ColorScheme::dark ? Qt::white : Qt::black;
-    for (std::size_t i = 0; i < legend.size(); ++i) {
-        legend_->addWidget(legendItem(legend[i], textColor, content_), static_cast<int>(i) / legendColumns_,
-                           static_cast<int>(i) % legendColumns_);
-    }
+    legend_->show(legend, theme.colorScheme == ColorScheme::dark ? Qt::white : Qt::black, legendColumns_);
     for (StatsChartCard* card : cards_) {
         card->show(legend, state_.statsHistory(), theme.increaseContrast);
     }

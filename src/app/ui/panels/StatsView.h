@@ -19,6 +19,7 @@ namespace pallinor {
 class AppState;
 class EmptyStateView;
 class StatsChartCard;
+class StatsLegendGrid;
 
 class StatsView : public QWidget {
     Q_OBJECT
@@ -40,7 +41,7 @@ private:
     QLabel* lastRefresh_ = nullptr;
     EmptyStateView* empty_ = nullptr;
     QWidget* content_ = nullptr;
-    QGridLayout* legend_ = nullptr;
+    StatsLegendGrid* legend_ = nullptr;
     QGridLayout* grid_ = nullptr;
     std::vector<StatsChartCard*> cards_;
     int legendColumns_ = 0;

@@ -93,7 +93,8 @@ void waitUntilIdle(const pallinor::LogTextView& view, double* longestSliceMs = n
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    // A run without iterations (the library may make one) has no median.
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // From setText to the first lines painted; the rest is read in slices after.

@@ -63,30 +63,43 @@ public:
 
 pallinor::AppState* followingState = nullptr;
 
+// A fresh string each time, as the follow starts from an empty log.
+void appendOnBareThread(std::size_t total) {
+    std::string text;
+    std::thread appender([&text, total] {
+        for (std::size_t sent = 0; sent < total; sent += chunkBytes) {
+            text += chunk();
+        }
+    });
+    appender.join();
+    benchmark::DoNotOptimize(text.data());
+}
+
+void followOnce(std::size_t megabytes) {
+    followedBytes = megabytes * megabyte;
+    followingState->closeLogs();
+    followingState->showLogs("web");
+    while (followingState->logsOutput().size() < followedBytes) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// Each repetition moves 800 MB, the 10 MB follow in ten times the iterations, so that all three are timed alike
+// and no one slow iteration stands for a repetition.
+constexpr int iterationsOf100MB = 8;
+
 void bareThreadAppend100MB(benchmark::State& state) {
     const std::size_t total = 100 * megabyte;
     for (auto _ : state) {
-        std::string text;
-        std::thread appender([&text, total] {
-            for (std::size_t sent = 0; sent < total; sent += chunkBytes) {
-                text += chunk();
-            }
-        });
-        appender.join();
-        benchmark::DoNotOptimize(text.data());
+        appendOnBareThread(total);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
 }
-BENCHMARK(bareThreadAppend100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bareThreadAppend100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterationsOf100MB);
 
 void follow(benchmark::State& state, std::size_t megabytes) {
-    followedBytes = megabytes * megabyte;
     for (auto _ : state) {
-        followingState->closeLogs();
-        followingState->showLogs("web");
-        while (followingState->logsOutput().size() < followedBytes) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
+        followOnce(megabytes);
     }
     if (followingState->logsOutput().size() != followedBytes) {
         state.SkipWithError("the follow did not deliver the whole log");
@@ -97,21 +110,27 @@ void follow(benchmark::State& state, std::size_t megabytes) {
 void followedLog10MB(benchmark::State& state) {
     follow(state, 10);
 }
-BENCHMARK(followedLog10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(followedLog10MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10 * iterationsOf100MB);
 
 void followedLog100MB(benchmark::State& state) {
     follow(state, 100);
 }
-BENCHMARK(followedLog100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(followedLog100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterationsOf100MB);
 
 // Every buffer, of every thread, comes from the one main heap, which keeps what it freed (no mapping of its own,
-// no trimming), so that a run does not pay the kernel's first touch of fresh pages at each growth of a large
-// string: on a virtual machine that cost, the same for the baseline, outweighs the copying and grows with the
-// size of one allocation.
+// no trimming), and one follow and one bare append run before the measurement, so that the heap already holds
+// the pages both need: on a virtual machine the kernel's first touch of fresh pages outweighs the copying, and
+// it would fall on whichever side happens to grow the heap first.
 void keepHeapMemory() {
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
+void touchHeapPages() {
+    followOnce(100);
+    followingState->closeLogs();
+    appendOnBareThread(100 * megabyte);
 }
 
 } // namespace
@@ -137,6 +156,7 @@ int main(int argc, char** argv) {
     appState->setContainers({pallinor::ContainerRow{.id = "web", .state = "running"}});
     appState->setFollowLogs(true);
     followingState = appState.get();
+    touchHeapPages();
 
     const int status =
         pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {

@@ -4,8 +4,9 @@
 // - typeAndDeleteInBareField: the same in a line edit outside any form, the field's own share of a keystroke;
 // - editSignalEachIteration: the field's edit signal with the text it holds, one per iteration: what the form does
 //   for a keystroke without the field's own edit.
-// printKeystrokeFigures prints the goal's figures of benchmarks named keystroke, formWorkWithoutFieldEdit,
-// bareFieldKeystroke and the baseline: a keystroke's work is every check and one sync() of the form, under 2 ms
+// registerKeystrokeBenchmarks registers the three of them under the names printKeystrokeFigures reads (keystroke,
+// formWorkWithoutFieldEdit, bareFieldKeystroke) for the form's field; printKeystrokeFigures prints them against the
+// baseline: a keystroke's work is every check and one sync() of the form, under 2 ms
 // and within 3 times the checks alone; the whole key event, the line edit's own handling included, beside it.
 //   for the body of a keystroke benchmark: typeAndDeleteEachIteration(state, field);
 #pragma once
@@ -42,6 +43,19 @@ inline void editSignalEachIteration(benchmark::State& state, QLineEdit* field) {
     for (auto _ : state) {
         emit field->textEdited(shown);
     }
+}
+
+// The field is asked for when a benchmark runs, so the form is made only then.
+inline void registerKeystrokeBenchmarks(QLineEdit* (*field)()) {
+    benchmark::RegisterBenchmark("keystroke", [field](benchmark::State& state) {
+        typeAndDeleteEachIteration(state, field());
+    })->Unit(benchmark::kMicrosecond);
+    // What the form does after the field's edit.
+    benchmark::RegisterBenchmark("formWorkWithoutFieldEdit", [field](benchmark::State& state) {
+        editSignalEachIteration(state, field());
+    })->Unit(benchmark::kMicrosecond);
+    // What the field itself costs per keystroke, outside any form.
+    benchmark::RegisterBenchmark("bareFieldKeystroke", typeAndDeleteInBareField)->Unit(benchmark::kMicrosecond);
 }
 
 inline void printKeystrokeFigures(const BaselineReporter& times, const std::string& baseline, const char* check) {

@@ -63,24 +63,6 @@ Form& form() {
     return shared;
 }
 
-void keystroke(benchmark::State& state) {
-    Form& f = form();
-    pallinor::bench::typeAndDeleteEachIteration(state, f.name);
-}
-BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond);
-
-// What the form does after the field's edit.
-void formWorkWithoutFieldEdit(benchmark::State& state) {
-    pallinor::bench::editSignalEachIteration(state, form().name);
-}
-BENCHMARK(formWorkWithoutFieldEdit)->Unit(benchmark::kMicrosecond);
-
-// What the field itself costs per keystroke, outside any form.
-void bareFieldKeystroke(benchmark::State& state) {
-    pallinor::bench::typeAndDeleteInBareField(state);
-}
-BENCHMARK(bareFieldKeystroke)->Unit(benchmark::kMicrosecond);
-
 void checksAlone(benchmark::State& state) {
     Form& f = form();
     for (auto _ : state) {
@@ -94,6 +76,7 @@ BENCHMARK(checksAlone)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    pallinor::bench::registerKeystrokeBenchmarks([] { return form().name; });
     const int result =
         pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
             pallinor::bench::printKeystrokeFigures(times, "checksAlone", "check");

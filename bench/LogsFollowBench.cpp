@@ -1,6 +1,8 @@
 // A followed log into the state's logsOutput: 100 MB (and 10 MB) handed over in 64 KiB chunks by a stream whose
 // producer yields them all at once, read by the state's follower thread and appended on the main thread, timed
-// from showLogs until the text is whole; against a bare thread appending the same chunks to a std::string.
+// from showLogs until the text is whole; against a bare thread appending the same chunks to a std::string. Both
+// sides are given the same freshly made chunks, made before their timer starts: the stream hands them over as a
+// producer hands over what it read, the bare thread appends them.
 // Goals: the 100 MB follow within 1.5 times the bare thread, and its time per megabyte within 1.2 times that of
 // the 10 MB follow (no cost that grows with the text). The stream comes from a container backend of the bench's
 // own, so no process runs. The log goes to a temporary folder.
@@ -26,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,15 +49,21 @@ const std::string& chunk() {
     return text;
 }
 
-std::size_t followedBytes = 0;
+// The chunks of the next timed run, either side's.
+std::vector<std::string> givenChunks;
 
-// Every other call goes to the command line; the log stream is the bench's chunks, all yielded before it returns.
+// Untimed.
+void giveChunks(std::size_t total) {
+    givenChunks.assign(total / chunkBytes, chunk());
+}
+
+// Every other call goes to the command line; the log stream is the given chunks, all yielded before it returns.
 class ChunkLogBackend : public pallinor::ContainerCLIBackend {
 public:
     pallinor::ChunkStream streamContainerLogs(const std::string&, bool, bool) override {
         auto [stream, sink] = pallinor::ChunkStream::make();
-        for (std::size_t sent = 0; sent < followedBytes; sent += chunkBytes) {
-            sink.yield(chunk());
+        for (std::string& given : givenChunks) {
+            sink.yield(std::move(given));
         }
         sink.finish();
         return std::move(stream);
@@ -64,16 +73,18 @@ public:
 pallinor::AppState* followingState = nullptr;
 
 // A fresh string each time, as the follow starts from an empty log.
-void appendOnBareThread(std::size_t total) {
+void appendOnBareThread() {
     std::string text;
-    std::thread appender([&text, total] {
-        for (std::size_t sent = 0; sent < total; sent += chunkBytes) {
-            text += chunk();
+    std::thread appender([&text] {
+        for (const std::string& given : givenChunks) {
+            text += given;
         }
     });
     appender.join();
     benchmark::DoNotOptimize(text.data());
 }
+
+std::size_t followedBytes = 0;
 
 void followOnce(std::size_t megabytes) {
     followedBytes = megabytes * megabyte;
@@ -91,7 +102,10 @@ constexpr int iterationsOf100MB = 8;
 void bareThreadAppend100MB(benchmark::State& state) {
     const std::size_t total = 100 * megabyte;
     for (auto _ : state) {
-        appendOnBareThread(total);
+        state.PauseTiming();
+        giveChunks(total);
+        state.ResumeTiming();
+        appendOnBareThread();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
 }
@@ -99,6 +113,9 @@ BENCHMARK(bareThreadAppend100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 void follow(benchmark::State& state, std::size_t megabytes) {
     for (auto _ : state) {
+        state.PauseTiming();
+        giveChunks(megabytes * megabyte);
+        state.ResumeTiming();
         followOnce(megabytes);
     }
     if (followingState->logsOutput().size() != followedBytes) {
@@ -128,9 +145,11 @@ void keepHeapMemory() {
 }
 
 void touchHeapPages() {
+    giveChunks(100 * megabyte);
     followOnce(100);
     followingState->closeLogs();
-    appendOnBareThread(100 * megabyte);
+    giveChunks(100 * megabyte);
+    appendOnBareThread();
 }
 
 } // namespace

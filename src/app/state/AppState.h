@@ -504,9 +504,9 @@ private:
     void openLogsPanel(std::string id, LogResource resource);
     void startFollowingLogs(const std::string& id);
     // Reads the stream that `open` makes off the main thread through `follower`, appending each delivery with
-    // `append` until the stream ends or the follower is cancelled.
+    // `append` (its chunks at once, one announcement) until the stream ends or the follower is cancelled.
     QCoro::Task<> followStream(std::shared_ptr<ChunkStreamFollower> follower, std::function<ChunkStream()> open,
-                               void (AppStateFields::*append)(std::string_view));
+                               void (AppStateFields::*append)(const ChunkBatch&));
 
     // System pages.
     QCoro::Task<> runSystemCommand(std::string verb, std::string failureTitle);

@@ -211,19 +211,21 @@ QCoro::Task<> AppState::runBuild(BuildPlan plan) {
         follower->follow(std::move(opened->stream));
         while (true) {
             auto piece = follower->next();
-            std::optional<std::string> text;
+            std::optional<ChunkBatch> chunks;
             try {
-                text = co_await piece;
+                chunks = co_await piece;
             } catch (...) {
                 failure = std::current_exception();
             }
             if (!self || follower->isCancelled()) {
                 co_return;
             }
-            if (!text) {
+            if (!chunks) {
                 break;
             }
-            buildHistoryBook_.appendOutput(*text, historyIDs);
+            for (const std::string& chunk : *chunks) {
+                buildHistoryBook_.appendOutput(chunk, historyIDs);
+            }
         }
     }
 

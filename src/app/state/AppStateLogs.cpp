@@ -128,7 +128,7 @@ void AppState::startFollowingLogs(const std::string& id) {
 
 QCoro::Task<> AppState::followStream(std::shared_ptr<ChunkStreamFollower> follower,
                                      std::function<ChunkStream()> open,
-                                     void (AppStateFields::*append)(std::string_view)) {
+                                     void (AppStateFields::*append)(const ChunkBatch&)) {
     QPointer<AppState> self(this);
     auto opening = offMain(*dependencies_.workerPool, std::move(open));
     std::optional<ChunkStream> stream;
@@ -143,16 +143,16 @@ QCoro::Task<> AppState::followStream(std::shared_ptr<ChunkStreamFollower> follow
     follower->follow(std::move(*stream));
     while (true) {
         auto piece = follower->next();
-        std::optional<std::string> text;
+        std::optional<ChunkBatch> chunks;
         try {
-            text = co_await piece;
+            chunks = co_await piece;
         } catch (...) {
             co_return;
         }
-        if (!self || !text || follower->isCancelled()) {
+        if (!self || !chunks || follower->isCancelled()) {
             co_return;
         }
-        (this->*append)(*text);
+        (this->*append)(*chunks);
     }
 }
 

@@ -10,7 +10,7 @@ namespace pallinor {
 struct ChunkStreamFollower::Shared {
     // Guarded by the mutex: written by the reading thread, taken by the main thread.
     std::mutex mutex;
-    std::string gathered;
+    ChunkBatch gathered;
     bool ended = false;
     std::exception_ptr error;
     bool deliveryQueued = false;
@@ -72,11 +72,12 @@ void ChunkStreamFollower::follow(ChunkStream stream) {
             } catch (...) {
                 error = std::current_exception();
             }
+            if (chunk && chunk->empty()) {
+                continue;
+            }
             std::lock_guard lock(shared->mutex);
-            if (chunk && shared->gathered.empty()) {
-                shared->gathered = std::move(*chunk);
-            } else if (chunk) {
-                shared->gathered += *chunk;
+            if (chunk) {
+                shared->gathered.push_back(std::move(*chunk));
             } else {
                 shared->ended = true;
                 shared->error = error;
@@ -113,7 +114,7 @@ void ChunkStreamFollower::NextAwaiter::await_suspend(std::coroutine_handle<> han
     shared_->waiter = handle;
 }
 
-std::optional<std::string> ChunkStreamFollower::NextAwaiter::await_resume() {
+std::optional<ChunkBatch> ChunkStreamFollower::NextAwaiter::await_resume() {
     if (shared_->cancelled) {
         return std::nullopt;
     }

@@ -1,8 +1,9 @@
 // ChunkStreamFollower: the one reader of a followed stream (a log, a build). A thread of its own waits on the
 // ChunkStream and gathers its chunks; the main thread hears of them through at most one queued delivery at a
 // time, so a fast stream costs one event-loop turn per batch, not per chunk. A coroutine awaits next() as a
-// local: it gives the text gathered so far, nothing at a normal end, or rethrows the stream's own error (a
-// CommandExecutionError keeps its status). cancel() ends the follow: nothing more is delivered, the stream's
+// local: it gives the chunks gathered so far, in order (moved, never joined or copied, so a fast log is copied
+// once, into its text), nothing at a normal end, or rethrows the stream's own error (a CommandExecutionError
+// keeps its status). cancel() ends the follow: nothing more is delivered, the stream's
 // termination action runs (its process is killed, its request aborted), and a waiting next() resumes with the
 // end through the event loop, so no coroutine stays suspended. The follower may be made before its stream
 // exists (the stream is opened off the main thread): follow() hands it over, and a follower cancelled by then
@@ -10,7 +11,7 @@
 // for the reading thread inside.
 //   auto follower = std::make_shared<ChunkStreamFollower>();
 //   follower->follow(std::move(stream));
-//   while (true) { auto piece = follower->next(); std::optional<std::string> text = co_await piece; ... }
+//   while (true) { auto piece = follower->next(); std::optional<ChunkBatch> chunks = co_await piece; ... }
 #pragma once
 
 #include "app/process/ChunkStream.h"
@@ -22,8 +23,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pallinor {
+
+// The chunks of one delivery, in the order read; none is empty.
+using ChunkBatch = std::vector<std::string>;
 
 class ChunkStreamFollower {
     struct Shared;
@@ -45,7 +50,7 @@ public:
             : shared_(std::move(shared)) {}
         bool await_ready() const;
         void await_suspend(std::coroutine_handle<> handle);
-        std::optional<std::string> await_resume();
+        std::optional<ChunkBatch> await_resume();
 
     private:
         std::shared_ptr<Shared> shared_;

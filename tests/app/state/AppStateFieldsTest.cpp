@@ -475,14 +475,32 @@ TEST(AppStateFieldsTest, AnAppendGrowsTheTextInPlaceAndAnnouncesOnlyTheChunk) {
     fields.appendLogsOutput("bc");
     fields.appendLogsOutput("");
     fields.appendSystemLogsOutput("x\n");
-    EXPECT_EQ(fields.logsOutput(), "abc");
+    // A delivery of several chunks is one announcement of all it added; one that adds nothing is none.
+    fields.appendLogsOutput(std::vector<std::string>{"d", "", "ef"});
+    fields.appendLogsOutput(std::vector<std::string>{""});
+    fields.appendLogsOutput(std::vector<std::string>{});
+    EXPECT_EQ(fields.logsOutput(), "abcdef");
     EXPECT_EQ(fields.systemLogsOutput(), "x\n");
     EXPECT_EQ(fields.changes, (std::vector<AppStateField>{AppStateField::logsOutput}));
-    EXPECT_EQ(fields.appended, (std::vector<std::pair<AppStateField, std::string>>{
-                                   {AppStateField::logsOutput, "bc"}, {AppStateField::systemLogsOutput, "x\n"}}));
+    EXPECT_EQ(fields.appended,
+              (std::vector<std::pair<AppStateField, std::string>>{{AppStateField::logsOutput, "bc"},
+                                                                  {AppStateField::systemLogsOutput, "x\n"},
+                                                                  {AppStateField::logsOutput, "def"}}));
     // A replacement is a change again, and a clear too.
     fields.setLogsOutput({});
     EXPECT_EQ(fields.changes.size(), 2U);
+}
+
+TEST(AppStateFieldsTest, ReplacingALongTextGivesItsStorageBack) {
+    const std::string megabyte(1 << 20, 'x');
+    BareFields fields;
+    fields.setCommandOutput(megabyte);
+    fields.setCommandOutput("short");
+    EXPECT_EQ(fields.commandOutput(), "short");
+    EXPECT_LT(fields.commandOutput().capacity(), megabyte.size());
+    fields.appendLogsOutput(megabyte);
+    fields.setLogsOutput({});
+    EXPECT_LE(fields.logsOutput().capacity(), std::string().capacity());
 }
 
 } // namespace

@@ -62,6 +62,22 @@ TEST_F(AppStateLogsTest, AFollowAppendsWhatTheLogGainsAsChunks) {
     EXPECT_FALSE(state->isLoadingLogs());
 }
 
+TEST_F(AppStateLogsTest, ALongFollowedLogArrivesWholeAndClosingGivesItsMemoryBack) {
+    followWeb();
+    // Numbered lines over many pipe reads, so a chunk lost, doubled or out of order shows.
+    std::string log;
+    for (int line = 0; log.size() < (2U << 20); ++line) {
+        log += std::to_string(line) + " GET /index.html 200\n";
+    }
+    appendToLog("web.out", log);
+    ASSERT_TRUE(waitUntil([&] { return state->logsOutput().size() >= 6 + log.size(); }));
+    EXPECT_TRUE(state->logsOutput() == "first\n" + log);
+    EXPECT_TRUE(appended == state->logsOutput());
+    state->closeLogs();
+    EXPECT_TRUE(state->logsOutput().empty());
+    EXPECT_LE(state->logsOutput().capacity(), std::string().capacity());
+}
+
 struct FollowEndRow {
     std::string name;
     void (*end)(AppState&);

@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScatterSeries>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -184,15 +183,14 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
             const std::string key = container.containerID + "-" + definition.id;
             auto found = series_.find(key);
             if (found == series_.end()) {
+                // The line draws its own point symbols: a scatter series would make one scene item per sample.
                 auto* line = new QLineSeries;
-                auto* points = new QScatterSeries;
-                for (QXYSeries* created : {static_cast<QXYSeries*>(line), static_cast<QXYSeries*>(points)}) {
-                    chart_->addSeries(created);
-                    created->attachAxis(timeAxis_);
-                    created->attachAxis(valueAxis_);
-                }
-                points->setMarkerSize(symbolSize);
-                found = series_.emplace(key, Series{line, points, {}, -1, 0}).first;
+                line->setPointsVisible(true);
+                line->setMarkerSize(symbolSize);
+                chart_->addSeries(line);
+                line->attachAxis(timeAxis_);
+                line->attachAxis(valueAxis_);
+                found = series_.emplace(key, Series{line, {}, -1, 0}).first;
             }
             Series& series = found->second;
             const int shape = labelNumber(container.label) % 6;
@@ -200,7 +198,7 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
                 series.line->setPen(linePen(color, definition.dash, width));
             }
             if (series.color != color || series.shape != shape) {
-                series.points->setLightMarker(symbolImage(shape, color));
+                series.line->setLightMarker(symbolImage(shape, color));
             }
             series.color = color;
             series.shape = shape;
@@ -217,16 +215,13 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
                 latest = std::max(latest, x);
             }
             series.line->replace(values);
-            series.points->replace(values);
             kept.emplace(key, series);
             series_.erase(found);
         }
     }
     for (const auto& [key, gone] : series_) {
         chart_->removeSeries(gone.line);
-        chart_->removeSeries(gone.points);
         delete gone.line;
-        delete gone.points;
     }
     series_ = std::move(kept);
     if (earliest <= latest) {
@@ -300,11 +295,6 @@ std::vector<std::string> StatsChartCard::seriesKeys() const {
 QLineSeries* StatsChartCard::lineSeries(const std::string& key) const {
     const auto found = series_.find(key);
     return found == series_.end() ? nullptr : found->second.line;
-}
-
-QScatterSeries* StatsChartCard::pointSeries(const std::string& key) const {
-    const auto found = series_.find(key);
-    return found == series_.end() ? nullptr : found->second.points;
 }
 
 } // namespace pallinor

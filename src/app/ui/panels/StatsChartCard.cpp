@@ -96,6 +96,54 @@ QString timeOfDayFormat() {
     return format;
 }
 
+struct ValueAxisLabels {
+    double first;
+    double last;
+    QStringList labels;
+    QList<double> positions;
+};
+
+// Labels at rounded positions: steps of 1, 2 or 5 times a power of ten, about five of them.
+ValueAxisLabels valueAxisLabels(double low, double high, std::string (*formatter)(double)) {
+    if (low == high) {
+        // Counts are never negative: a flat line at zero or above keeps its axis from going below zero.
+        low = low >= 0 ? std::max(0.0, low - 1) : low - 1;
+        high += 1;
+    }
+    const double rough = (high - low) / 5;
+    const double power = std::pow(10, std::floor(std::log10(rough)));
+    const double step = power * (rough / power < 1.5 ? 1 : rough / power < 3.5 ? 2 : rough / power < 7.5 ? 5 : 10);
+    ValueAxisLabels axis{std::floor(low / step) * step, std::ceil(high / step) * step, {}, {}};
+    int unnamed = 0;
+    for (double at = axis.first; at <= axis.last + step / 2; at += step) {
+        const auto text = statsValueText(at, formatter);
+        // Category labels must differ; a value without text keeps its grid line under an invisible name.
+        axis.labels << (text ? QString::fromStdString(*text) : QString(++unnamed, QChar(0x200B)));
+        axis.positions << at;
+    }
+    return axis;
+}
+
+// Most ticks keep the rounded range, and the axis is left alone.
+bool axisShows(QCategoryAxis& axis, const ValueAxisLabels& wanted) {
+    bool same = axis.categoriesLabels() == wanted.labels && axis.min() == wanted.first && axis.max() == wanted.last;
+    for (qsizetype i = 0; same && i < wanted.labels.size(); ++i) {
+        same = axis.endValue(wanted.labels[i]) == wanted.positions[i];
+    }
+    return same;
+}
+
+void setAxisLabels(QCategoryAxis& axis, const ValueAxisLabels& wanted) {
+    for (const QString& label : axis.categoriesLabels()) {
+        axis.remove(label);
+    }
+    axis.setStartValue(wanted.first);
+    axis.setRange(wanted.first, wanted.last);
+    for (qsizetype i = 0; i < wanted.labels.size(); ++i) {
+        axis.append(wanted.labels[i], wanted.positions[i]);
+    }
+}
+
 QWidget* metricLegendEntry(const StatsMetricLegend& entry, QWidget* parent) {
     auto* widget = new QWidget(parent);
     auto* layout = new QHBoxLayout(widget);
@@ -176,6 +224,7 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
     double earliest = low;
     double latest = high;
     std::map<std::string, Series> kept;
+    std::vector<std::pair<QLineSeries*, QList<QPointF>>> points;
     for (const StatsLegendEntry& container : containers) {
         const QColor color = toQColor(container.color);
         const auto& samples = samplesByContainer[container.containerID];
@@ -214,7 +263,7 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
                 earliest = std::min(earliest, x);
                 latest = std::max(latest, x);
             }
-            series.line->replace(values);
+            points.emplace_back(series.line, std::move(values));
             kept.emplace(key, series);
             series_.erase(found);
         }
@@ -226,9 +275,24 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
     series_ = std::move(kept);
     if (earliest <= latest) {
         const double margin = earliest == latest ? 1000 : 0;
-        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(earliest - margin)),
-                            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(latest + margin)));
-        updateValueAxis(low, high);
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(earliest - margin));
+        const QDateTime to = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(latest + margin));
+        const ValueAxisLabels labels = valueAxisLabels(low, high, formatter_);
+        const bool valuesMoved = !axisShows(*valueAxis_, labels);
+        if (valuesMoved || timeAxis_->min() != from || timeAxis_->max() != to) {
+            // An axis change lays out every series at once, each again when its points are replaced: emptied
+            // first, each series is laid out once per tick.
+            for (const auto& [line, values] : points) {
+                line->clear();
+            }
+            timeAxis_->setRange(from, to);
+            if (valuesMoved) {
+                setAxisLabels(*valueAxis_, labels);
+            }
+        }
+    }
+    for (const auto& [line, values] : points) {
+        line->replace(values);
     }
 }
 
@@ -242,46 +306,6 @@ void StatsChartCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(separatorColor(this), outline));
     painter.setBrush(controlBackgroundColor(this));
     painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
-}
-
-// Labels at rounded positions: steps of 1, 2 or 5 times a power of ten, about five of them.
-void StatsChartCard::updateValueAxis(double low, double high) {
-    if (low == high) {
-        // Counts are never negative: a flat line at zero or above keeps its axis from going below zero.
-        low = low >= 0 ? std::max(0.0, low - 1) : low - 1;
-        high += 1;
-    }
-    const double rough = (high - low) / 5;
-    const double power = std::pow(10, std::floor(std::log10(rough)));
-    const double step = power * (rough / power < 1.5 ? 1 : rough / power < 3.5 ? 2 : rough / power < 7.5 ? 5 : 10);
-    const double first = std::floor(low / step) * step;
-    const double last = std::ceil(high / step) * step;
-    QStringList labels;
-    QList<double> positions;
-    int unnamed = 0;
-    for (double at = first; at <= last + step / 2; at += step) {
-        const auto text = statsValueText(at, formatter_);
-        // Category labels must differ; a value without text keeps its grid line under an invisible name.
-        labels << (text ? QString::fromStdString(*text) : QString(++unnamed, QChar(0x200B)));
-        positions << at;
-    }
-    // Most ticks keep the rounded range: the axis is left alone and the chart is not laid out again.
-    const QStringList shown = valueAxis_->categoriesLabels();
-    bool same = shown == labels && valueAxis_->min() == first && valueAxis_->max() == last;
-    for (qsizetype i = 0; same && i < labels.size(); ++i) {
-        same = valueAxis_->endValue(labels[i]) == positions[i];
-    }
-    if (same) {
-        return;
-    }
-    for (const QString& label : shown) {
-        valueAxis_->remove(label);
-    }
-    valueAxis_->setStartValue(first);
-    valueAxis_->setRange(first, last);
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        valueAxis_->append(labels[i], positions[i]);
-    }
 }
 
 std::vector<std::string> StatsChartCard::seriesKeys() const {

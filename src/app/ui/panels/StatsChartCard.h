@@ -67,8 +67,6 @@ private:
         double width = 0;
     };
 
-    void updateValueAxis(double low, double high);
-
     std::vector<StatsSeriesDefinition> definitions_;
     std::string (*formatter_)(double);
     QChart* chart_;

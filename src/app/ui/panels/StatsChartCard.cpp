@@ -70,6 +70,20 @@ QImage symbolImage(int shape, const QColor& color) {
     return image;
 }
 
+// The smallest centred square that keeps every pixel of the symbol: drawn centred on the sample as the whole
+// image would be, it lands on the same pixels, and each of the many draws per repaint blends fewer empty ones.
+QImage croppedToSymbol(const QImage& image) {
+    int margin = (image.width() - 1) / 2;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                margin = std::min({margin, x, y, image.width() - 1 - x, image.height() - 1 - y});
+            }
+        }
+    }
+    return image.copy(margin, margin, image.width() - 2 * margin, image.height() - 2 * margin);
+}
+
 int labelNumber(const std::string& label) {
     return label.size() > 1 ? std::max(0, std::atoi(label.c_str() + 1) - 1) : 0;
 }
@@ -235,7 +249,6 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
                 // The line draws its own point symbols: a scatter series would make one scene item per sample.
                 auto* line = new QLineSeries;
                 line->setPointsVisible(true);
-                line->setMarkerSize(symbolSize);
                 chart_->addSeries(line);
                 line->attachAxis(timeAxis_);
                 line->attachAxis(valueAxis_);
@@ -247,7 +260,9 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
                 series.line->setPen(linePen(color, definition.dash, width));
             }
             if (series.color != color || series.shape != shape) {
-                series.line->setLightMarker(symbolImage(shape, color));
+                const QImage symbol = croppedToSymbol(symbolImage(shape, color));
+                series.line->setLightMarker(symbol);
+                series.line->setMarkerSize(symbol.width());
             }
             series.color = color;
             series.shape = shape;

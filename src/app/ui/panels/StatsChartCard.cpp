@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScatterSeries>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -71,6 +70,20 @@ QImage symbolImage(int shape, const QColor& color) {
     return image;
 }
 
+// The smallest centred square that keeps every pixel of the symbol: drawn centred on the sample as the whole
+// image would be, it lands on the same pixels, and each of the many draws per repaint blends fewer empty ones.
+QImage croppedToSymbol(const QImage& image) {
+    int margin = (image.width() - 1) / 2;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                margin = std::min({margin, x, y, image.width() - 1 - x, image.height() - 1 - y});
+            }
+        }
+    }
+    return image.copy(margin, margin, image.width() - 2 * margin, image.height() - 2 * margin);
+}
+
 int labelNumber(const std::string& label) {
     return label.size() > 1 ? std::max(0, std::atoi(label.c_str() + 1) - 1) : 0;
 }
@@ -95,6 +108,54 @@ QString timeOfDayFormat() {
         format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
     }
     return format;
+}
+
+struct ValueAxisLabels {
+    double first;
+    double last;
+    QStringList labels;
+    QList<double> positions;
+};
+
+// Labels at rounded positions: steps of 1, 2 or 5 times a power of ten, about five of them.
+ValueAxisLabels valueAxisLabels(double low, double high, std::string (*formatter)(double)) {
+    if (low == high) {
+        // Counts are never negative: a flat line at zero or above keeps its axis from going below zero.
+        low = low >= 0 ? std::max(0.0, low - 1) : low - 1;
+        high += 1;
+    }
+    const double rough = (high - low) / 5;
+    const double power = std::pow(10, std::floor(std::log10(rough)));
+    const double step = power * (rough / power < 1.5 ? 1 : rough / power < 3.5 ? 2 : rough / power < 7.5 ? 5 : 10);
+    ValueAxisLabels axis{std::floor(low / step) * step, std::ceil(high / step) * step, {}, {}};
+    int unnamed = 0;
+    for (double at = axis.first; at <= axis.last + step / 2; at += step) {
+        const auto text = statsValueText(at, formatter);
+        // Category labels must differ; a value without text keeps its grid line under an invisible name.
+        axis.labels << (text ? QString::fromStdString(*text) : QString(++unnamed, QChar(0x200B)));
+        axis.positions << at;
+    }
+    return axis;
+}
+
+// Most ticks keep the rounded range, and the axis is left alone.
+bool axisShows(QCategoryAxis& axis, const ValueAxisLabels& wanted) {
+    bool same = axis.categoriesLabels() == wanted.labels && axis.min() == wanted.first && axis.max() == wanted.last;
+    for (qsizetype i = 0; same && i < wanted.labels.size(); ++i) {
+        same = axis.endValue(wanted.labels[i]) == wanted.positions[i];
+    }
+    return same;
+}
+
+void setAxisLabels(QCategoryAxis& axis, const ValueAxisLabels& wanted) {
+    for (const QString& label : axis.categoriesLabels()) {
+        axis.remove(label);
+    }
+    axis.setStartValue(wanted.first);
+    axis.setRange(wanted.first, wanted.last);
+    for (qsizetype i = 0; i < wanted.labels.size(); ++i) {
+        axis.append(wanted.labels[i], wanted.positions[i]);
+    }
 }
 
 QWidget* metricLegendEntry(const StatsMetricLegend& entry, QWidget* parent) {
@@ -177,6 +238,7 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
     double earliest = low;
     double latest = high;
     std::map<std::string, Series> kept;
+    std::vector<std::pair<QLineSeries*, QList<QPointF>>> points;
     for (const StatsLegendEntry& container : containers) {
         const QColor color = toQColor(container.color);
         const auto& samples = samplesByContainer[container.containerID];
@@ -184,15 +246,13 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
             const std::string key = container.containerID + "-" + definition.id;
             auto found = series_.find(key);
             if (found == series_.end()) {
+                // The line draws its own point symbols: a scatter series would make one scene item per sample.
                 auto* line = new QLineSeries;
-                auto* points = new QScatterSeries;
-                for (QXYSeries* created : {static_cast<QXYSeries*>(line), static_cast<QXYSeries*>(points)}) {
-                    chart_->addSeries(created);
-                    created->attachAxis(timeAxis_);
-                    created->attachAxis(valueAxis_);
-                }
-                points->setMarkerSize(symbolSize);
-                found = series_.emplace(key, Series{line, points, {}, -1, 0}).first;
+                line->setPointsVisible(true);
+                chart_->addSeries(line);
+                line->attachAxis(timeAxis_);
+                line->attachAxis(valueAxis_);
+                found = series_.emplace(key, Series{line, {}, -1, 0}).first;
             }
             Series& series = found->second;
             const int shape = labelNumber(container.label) % 6;
@@ -200,7 +260,9 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
                 series.line->setPen(linePen(color, definition.dash, width));
             }
             if (series.color != color || series.shape != shape) {
-                series.points->setLightMarker(symbolImage(shape, color));
+                const QImage symbol = croppedToSymbol(symbolImage(shape, color));
+                series.line->setLightMarker(symbol);
+                series.line->setMarkerSize(symbol.width());
             }
             series.color = color;
             series.shape = shape;
@@ -216,24 +278,36 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
                 earliest = std::min(earliest, x);
                 latest = std::max(latest, x);
             }
-            series.line->replace(values);
-            series.points->replace(values);
+            points.emplace_back(series.line, std::move(values));
             kept.emplace(key, series);
             series_.erase(found);
         }
     }
     for (const auto& [key, gone] : series_) {
         chart_->removeSeries(gone.line);
-        chart_->removeSeries(gone.points);
         delete gone.line;
-        delete gone.points;
     }
     series_ = std::move(kept);
     if (earliest <= latest) {
         const double margin = earliest == latest ? 1000 : 0;
-        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(earliest - margin)),
-                            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(latest + margin)));
-        updateValueAxis(low, high);
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(earliest - margin));
+        const QDateTime to = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(latest + margin));
+        const ValueAxisLabels labels = valueAxisLabels(low, high, formatter_);
+        const bool valuesMoved = !axisShows(*valueAxis_, labels);
+        if (valuesMoved || timeAxis_->min() != from || timeAxis_->max() != to) {
+            // An axis change lays out every series at once, each again when its points are replaced: emptied
+            // first, each series is laid out once per tick.
+            for (const auto& [line, values] : points) {
+                line->clear();
+            }
+            timeAxis_->setRange(from, to);
+            if (valuesMoved) {
+                setAxisLabels(*valueAxis_, labels);
+            }
+        }
+    }
+    for (const auto& [line, values] : points) {
+        line->replace(values);
     }
 }
 
@@ -249,46 +323,6 @@ void StatsChartCard::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
 }
 
-// Labels at rounded positions: steps of 1, 2 or 5 times a power of ten, about five of them.
-void StatsChartCard::updateValueAxis(double low, double high) {
-    if (low == high) {
-        // Counts are never negative: a flat line at zero or above keeps its axis from going below zero.
-        low = low >= 0 ? std::max(0.0, low - 1) : low - 1;
-        high += 1;
-    }
-    const double rough = (high - low) / 5;
-    const double power = std::pow(10, std::floor(std::log10(rough)));
-    const double step = power * (rough / power < 1.5 ? 1 : rough / power < 3.5 ? 2 : rough / power < 7.5 ? 5 : 10);
-    const double first = std::floor(low / step) * step;
-    const double last = std::ceil(high / step) * step;
-    QStringList labels;
-    QList<double> positions;
-    int unnamed = 0;
-    for (double at = first; at <= last + step / 2; at += step) {
-        const auto text = statsValueText(at, formatter_);
-        // Category labels must differ; a value without text keeps its grid line under an invisible name.
-        labels << (text ? QString::fromStdString(*text) : QString(++unnamed, QChar(0x200B)));
-        positions << at;
-    }
-    // Most ticks keep the rounded range: the axis is left alone and the chart is not laid out again.
-    const QStringList shown = valueAxis_->categoriesLabels();
-    bool same = shown == labels && valueAxis_->min() == first && valueAxis_->max() == last;
-    for (qsizetype i = 0; same && i < labels.size(); ++i) {
-        same = valueAxis_->endValue(labels[i]) == positions[i];
-    }
-    if (same) {
-        return;
-    }
-    for (const QString& label : shown) {
-        valueAxis_->remove(label);
-    }
-    valueAxis_->setStartValue(first);
-    valueAxis_->setRange(first, last);
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        valueAxis_->append(labels[i], positions[i]);
-    }
-}
-
 std::vector<std::string> StatsChartCard::seriesKeys() const {
     std::vector<std::string> keys;
     for (const auto& [key, series] : series_) {
@@ -300,11 +334,6 @@ std::vector<std::string> StatsChartCard::seriesKeys() const {
 QLineSeries* StatsChartCard::lineSeries(const std::string& key) const {
     const auto found = series_.find(key);
     return found == series_.end() ? nullptr : found->second.line;
-}
-
-QScatterSeries* StatsChartCard::pointSeries(const std::string& key) const {
-    const auto found = series_.find(key);
-    return found == series_.end() ? nullptr : found->second.points;
 }
 
 } // namespace pallinor

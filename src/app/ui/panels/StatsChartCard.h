@@ -1,9 +1,9 @@
 // StatsChartCard: one card of the Stats page: a titled line chart of one metric for every container, with a
-// legend of its line styles. Each container and series pair keeps one line and one point series for as long as
-// the container is shown; a tick replaces their points, and a container gone from the history loses its series.
-// Lines are 2 points wide (3 under increased contrast) with butt caps, a second series dashed 6,4 points; each
-// sample is a point symbol of size 18 whose shape follows the container's label. Y labels come through the
-// card's formatter, x labels are times of day. Main thread only.
+// legend of its line styles. Each container and series pair keeps one line series, which draws its samples'
+// point symbols too, for as long as the container is shown; a tick replaces its points, and a container gone from
+// the history loses its series. Lines are 2 points wide (3 under increased contrast) with butt caps, a second
+// series dashed 6,4 points; each sample is a point symbol of size 18 whose shape follows the container's label. Y
+// labels come through the card's formatter, x labels are times of day. Main thread only.
 //   auto* disk = new StatsChartCard("Disk", {{"Read", {}}, {"Write", {6, 4}}}, definitions, formatBytes, this);
 //   disk->show(legend, state.statsHistory(), theme.increaseContrast);
 #pragma once
@@ -24,7 +24,6 @@ class QChartView;
 class QCategoryAxis;
 class QDateTimeAxis;
 class QLineSeries;
-class QScatterSeries;
 
 namespace pallinor {
 
@@ -55,7 +54,6 @@ public:
     // The series keys drawn ("<id>-disk-read", ...), in no particular order.
     std::vector<std::string> seriesKeys() const;
     QLineSeries* lineSeries(const std::string& key) const;
-    QScatterSeries* pointSeries(const std::string& key) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,14 +61,11 @@ protected:
 private:
     struct Series {
         QLineSeries* line;
-        QScatterSeries* points;
         // What the series was last styled with, so a tick restyles only a series whose look changed.
         QColor color;
         int shape = -1;
         double width = 0;
     };
-
-    void updateValueAxis(double low, double high);
 
     std::vector<StatsSeriesDefinition> definitions_;
     std::string (*formatter_)(double);

@@ -1,5 +1,5 @@
 // The Stats page over a state without a runtime: the value texts, the legend's order and colours, the empty
-// state, and cards that keep one line and point series per container and series between ticks.
+// state, and cards that keep one series, line and point symbols, per container and series between ticks.
 #include "app/ui/panels/StatsView.h"
 
 #include "app/ui/kit/EmptyStateView.h"
@@ -16,7 +16,6 @@
 #include <QChartView>
 #include <QLabel>
 #include <QLineSeries>
-#include <QScatterSeries>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -73,6 +72,20 @@ TEST(StatsLegendTest, SortedIdsTakeThePaletteInTurnAndRepeatAfterItsEnd) {
     EXPECT_EQ(legend[8].color, legend[0].color);
 }
 
+// Pixels within a small distance of `colour`: the line and point symbols of the container that has it.
+int pixelsOfColour(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                         std::abs(pixel.blue() - colour.blue()) <
+                     40;
+        }
+    }
+    return count;
+}
+
 class StatsViewTest : public AppStateTest {
 protected:
     void SetUp() override { state_ = makeState(); }
@@ -127,7 +140,8 @@ TEST_F(StatsViewTest, CardsKeepTheirSeriesAcrossTicksAndDropAVanishedContainer) 
     QLineSeries* webRead = disk->lineSeries("web-disk-read");
     ASSERT_TRUE(webRead);
     EXPECT_EQ(webRead->count(), 1) << "one sample: a point, no line";
-    EXPECT_EQ(disk->pointSeries("web-disk-read")->count(), 1);
+    const QColor blue = toQColor(accessibleTheme(&page).chartPalette()[0]);
+    EXPECT_GT(pixelsOfColour(disk->chartView()->grab().toImage(), blue), 20) << "a lone sample draws its symbol";
     EXPECT_EQ(disk->seriesKeys().size(), 4u);
     EXPECT_EQ(disk->lineSeries("web-disk-write")->pen().dashPattern(), (QList<qreal>{3, 2}));
     EXPECT_EQ(webRead->pen().capStyle(), Qt::FlatCap);
@@ -138,18 +152,8 @@ TEST_F(StatsViewTest, CardsKeepTheirSeriesAcrossTicksAndDropAVanishedContainer) 
     EXPECT_EQ(disk->lineSeries("db-disk-read"), nullptr);
     EXPECT_EQ(disk->seriesKeys().size(), 2u);
 
-    const QImage plot = disk->chartView()->grab().toImage();
-    const QColor blue = toQColor(accessibleTheme(&page).chartPalette()[0]);
-    int coloured = 0;
-    for (int y = 0; y < plot.height(); ++y) {
-        for (int x = 0; x < plot.width(); ++x) {
-            const QColor pixel = plot.pixelColor(x, y);
-            coloured += std::abs(pixel.red() - blue.red()) + std::abs(pixel.green() - blue.green()) +
-                            std::abs(pixel.blue() - blue.blue()) <
-                        40;
-        }
-    }
-    EXPECT_GT(coloured, 20) << "the line and its points are drawn in the container's colour";
+    EXPECT_GT(pixelsOfColour(disk->chartView()->grab().toImage(), blue), 20)
+        << "the line and its points are drawn in the container's colour";
     saveScreenshot(page, "stats-page-one-container");
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -29,6 +30,7 @@ constexpr std::size_t readSize = 64 * 1024;
 // to the consumer for the lot.
 constexpr std::size_t batchChunks = 16;
 constexpr int unwatchedIntervalMs = 250;
+constexpr int growingPauseMs = 1;
 
 [[noreturn]] void throwSystemError(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -132,29 +134,34 @@ private:
         const FileDescriptor watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
         const std::string path = "/proc/self/fd/" + std::to_string(log_.get());
         const bool watching = watch.isOpen() && ::inotify_add_watch(watch.get(), path.c_str(), IN_MODIFY) >= 0;
-        while (readAppended()) {
+        for (std::optional<std::size_t> read; (read = readAppended());) {
+            // A log that grows by a chunk or more between reads is read again after a short pause rather than at
+            // each write the watch tells of: fewer, larger reads, and its writer is spared a wake-up per write.
+            const bool growing = *read >= readSize;
             std::array<pollfd, 2> waits{pollfd{.fd = wake_.get(), .events = POLLIN, .revents = 0},
                                         pollfd{.fd = watch.get(), .events = POLLIN, .revents = 0}};
-            if (::poll(waits.data(), watching ? 2 : 1, watching ? -1 : unwatchedIntervalMs) < 0 && errno != EINTR) {
+            const int timeout = growing ? growingPauseMs : watching ? -1 : unwatchedIntervalMs;
+            if (::poll(waits.data(), watching && !growing ? 2 : 1, timeout) < 0 && errno != EINTR) {
                 throwSystemError("Waiting for the log failed");
             }
             if (waits[0].revents != 0) {
                 return;
             }
-            if (watching && waits[1].revents != 0) {
+            if (watching) {
                 drain(watch);
             }
         }
     }
 
     // Yields what was appended, in reads sized by what the file holds beyond the offset, until the end of the
-    // file, that is until a short read (what was written so far ends there, and the watch tells of more);
-    // false when the stream is to end.
-    bool readAppended() {
+    // file, that is until a short read (what was written so far ends there, and the watch tells of more): the
+    // count of bytes read, nothing when the stream is to end.
+    std::optional<std::size_t> readAppended() {
+        std::size_t total = 0;
         for (;;) {
             struct stat status {};
             if (::fstat(log_.get(), &status) != 0) {
-                return false;
+                return std::nullopt;
             }
             // A log truncated below what was read is followed from its new end.
             offset_ = std::min(offset_, status.st_size);
@@ -162,11 +169,12 @@ private:
             const std::size_t chunks = std::clamp((waiting + readSize - 1) / readSize, std::size_t{1}, batchChunks);
             const std::size_t count = readAt(log_, offset_, std::span(buffers_).first(chunks));
             offset_ += static_cast<off_t>(count);
+            total += count;
             if (!yieldRead(count)) {
-                return false;
+                return std::nullopt;
             }
             if (count < chunks * readSize) {
-                return !sink_.isTerminated();
+                return sink_.isTerminated() ? std::nullopt : std::optional(total);
             }
         }
     }

@@ -5,8 +5,9 @@
 // and their chunks are handed over together), all decoded as UTF-8 across reads (a split character arrives
 // whole, a bad byte as U+FFFD). Reads use pread(v) at the stream's own offset, so a descriptor that shares its
 // open file with the service or another reader keeps its position. The thread waits in poll on an inotify watch of
-// the file and on an eventfd that the stream's end signals, so dropping the consumer ends it at once; where no
-// watch can be set it reads every 250 ms. A failure becomes one last chunk "Error: " and its description; the
+// the file and on an eventfd that the stream's end signals, so dropping the consumer ends it at once; a log that
+// grew by a chunk or more is read again after 1 ms instead of at each write, and where no watch can be set it
+// reads every 250 ms. A failure becomes one last chunk "Error: " and its description; the
 // descriptor closes when the thread ends.
 //   return LogFileFollower::stream([id, boot] { return logFileHandle(id, boot); }, follow);
 //   std::string bytes = readLogToEnd(descriptor);   // the whole file, without moving its offset

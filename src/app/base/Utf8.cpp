@@ -97,18 +97,37 @@ std::size_t incompleteSequenceSuffixLength(std::string_view bytes) {
     return 0;
 }
 
-std::size_t validUtf8PrefixLength(std::string_view bytes) {
+namespace {
+
+// Whether the `words` eight-byte words at `at` are all ASCII.
+bool asciiWords(const char* at, std::size_t words) {
     constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    std::uint64_t any = 0;
+    for (std::size_t index = 0; index < words; ++index) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at + index * sizeof word, sizeof word);
+        any |= word;
+    }
+    return (any & highBits) == 0;
+}
+
+} // namespace
+
+std::size_t validUtf8PrefixLength(std::string_view bytes) {
+    constexpr std::size_t wordSize = sizeof(std::uint64_t);
+    constexpr std::size_t blockWords = 16;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        // Command output is mostly ASCII: eight bytes at a time until a byte with its high bit set.
-        while (i + sizeof(std::uint64_t) <= bytes.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + i, sizeof word);
-            if ((word & highBits) != 0) {
-                break;
+        // Command output is mostly ASCII: eight bytes at a time until a byte with its high bit set, and once a
+        // run of ASCII has begun, 128 at a time (text of other scripts never pays for the wide test).
+        if (i + wordSize <= bytes.size() && asciiWords(bytes.data() + i, 1)) {
+            i += wordSize;
+            while (i + blockWords * wordSize <= bytes.size() && asciiWords(bytes.data() + i, blockWords)) {
+                i += blockWords * wordSize;
             }
-            i += sizeof word;
+            while (i + wordSize <= bytes.size() && asciiWords(bytes.data() + i, 1)) {
+                i += wordSize;
+            }
         }
         if (i == bytes.size()) {
             break;

@@ -3,17 +3,22 @@
 #include "app/container/ContainerBackendError.h"
 #include "app/process/Utf8ChunkDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace pallinor {
@@ -21,17 +26,26 @@ namespace pallinor {
 namespace {
 
 constexpr std::size_t readSize = 64 * 1024;
+// A log far ahead of the reader is caught up with reads of this many chunks at once: one call and one hand-over
+// to the consumer for the lot.
+constexpr std::size_t batchChunks = 16;
 constexpr int unwatchedIntervalMs = 250;
+constexpr int growingPauseMs = 1;
 
 [[noreturn]] void throwSystemError(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// One read at `offset` into the buffer, made readSize long first: the count of bytes read, 0 at the end of the file.
-std::size_t readAt(const FileDescriptor& log, off_t offset, std::string& buffer) {
-    buffer.resize(readSize);
+// One read at `offset` into the buffers in order, each made readSize long first: the count of bytes read, 0 at
+// the end of the file.
+std::size_t readAt(const FileDescriptor& log, off_t offset, std::span<std::string> buffers) {
+    std::array<iovec, batchChunks> pieces{};
+    for (std::size_t index = 0; index < buffers.size(); ++index) {
+        buffers[index].resize(readSize);
+        pieces[index] = iovec{.iov_base = buffers[index].data(), .iov_len = readSize};
+    }
     for (;;) {
-        const ssize_t count = ::pread(log.get(), buffer.data(), buffer.size(), offset);
+        const ssize_t count = ::preadv(log.get(), pieces.data(), static_cast<int>(buffers.size()), offset);
         if (count >= 0) {
             return static_cast<std::size_t>(count);
         }
@@ -43,7 +57,7 @@ std::size_t readAt(const FileDescriptor& log, off_t offset, std::string& buffer)
 
 std::string readToEndFrom(const FileDescriptor& log, off_t& offset, std::string& buffer) {
     std::string all;
-    for (std::size_t count; (count = readAt(log, offset, buffer)) > 0;) {
+    for (std::size_t count; (count = readAt(log, offset, std::span(&buffer, 1))) > 0;) {
         offset += static_cast<off_t>(count);
         all.append(buffer, 0, count);
     }
@@ -83,7 +97,7 @@ public:
                 throwSystemError("Waiting for the log failed");
             }
             log_ = openLog();
-            yieldDecoded(readToEndFrom(log_, offset_, buffer_));
+            yieldDecoded(readToEndFrom(log_, offset_, buffers_.front()));
             if (follow_) {
                 follow();
             } else {
@@ -103,44 +117,66 @@ private:
         return text.empty() ? !sink_.isTerminated() : sink_.yield(std::move(text));
     }
 
+    // The first `count` bytes of the buffers, one chunk per buffer, decoded and handed over together.
+    bool yieldRead(std::size_t count) {
+        std::vector<std::string> texts;
+        for (std::size_t index = 0; index * readSize < count; ++index) {
+            std::string text =
+                decoder_.decodeOwned(takeChunk(buffers_[index], std::min(readSize, count - index * readSize)));
+            if (!text.empty()) {
+                texts.push_back(std::move(text));
+            }
+        }
+        return texts.empty() ? !sink_.isTerminated() : sink_.yieldEach(std::move(texts));
+    }
+
     void follow() {
         const FileDescriptor watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
         const std::string path = "/proc/self/fd/" + std::to_string(log_.get());
         const bool watching = watch.isOpen() && ::inotify_add_watch(watch.get(), path.c_str(), IN_MODIFY) >= 0;
-        while (readAppended()) {
+        for (std::optional<std::size_t> read; (read = readAppended());) {
+            // A log that grows by a chunk or more between reads is read again after a short pause rather than at
+            // each write the watch tells of: fewer, larger reads, and its writer is spared a wake-up per write.
+            const bool growing = *read >= readSize;
             std::array<pollfd, 2> waits{pollfd{.fd = wake_.get(), .events = POLLIN, .revents = 0},
                                         pollfd{.fd = watch.get(), .events = POLLIN, .revents = 0}};
-            if (::poll(waits.data(), watching ? 2 : 1, watching ? -1 : unwatchedIntervalMs) < 0 && errno != EINTR) {
+            const int timeout = growing ? growingPauseMs : watching ? -1 : unwatchedIntervalMs;
+            if (::poll(waits.data(), watching && !growing ? 2 : 1, timeout) < 0 && errno != EINTR) {
                 throwSystemError("Waiting for the log failed");
             }
             if (waits[0].revents != 0) {
                 return;
             }
-            if (watching && waits[1].revents != 0) {
+            if (watching) {
                 drain(watch);
             }
         }
     }
 
-    // Yields each read until the end of the file, that is until a short read (what was written so far ends
-    // there, and the watch tells of more) or an empty one; false when the stream is to end.
-    bool readAppended() {
-        for (std::size_t count; (count = readAt(log_, offset_, buffer_)) > 0;) {
+    // Yields what was appended, in reads sized by what the file holds beyond the offset, until the end of the
+    // file, that is until a short read (what was written so far ends there, and the watch tells of more): the
+    // count of bytes read, nothing when the stream is to end.
+    std::optional<std::size_t> readAppended() {
+        std::size_t total = 0;
+        for (;;) {
+            struct stat status {};
+            if (::fstat(log_.get(), &status) != 0) {
+                return std::nullopt;
+            }
+            // A log truncated below what was read is followed from its new end.
+            offset_ = std::min(offset_, status.st_size);
+            const auto waiting = static_cast<std::size_t>(status.st_size - offset_);
+            const std::size_t chunks = std::clamp((waiting + readSize - 1) / readSize, std::size_t{1}, batchChunks);
+            const std::size_t count = readAt(log_, offset_, std::span(buffers_).first(chunks));
             offset_ += static_cast<off_t>(count);
-            if (!yieldDecoded(takeChunk(buffer_, count))) {
-                return false;
+            total += count;
+            if (!yieldRead(count)) {
+                return std::nullopt;
             }
-            if (count < readSize) {
-                return true;
+            if (count < chunks * readSize) {
+                return sink_.isTerminated() ? std::nullopt : std::optional(total);
             }
         }
-        struct stat status {};
-        if (::fstat(log_.get(), &status) != 0) {
-            return false;
-        }
-        // A log truncated below what was read is followed from its new end.
-        offset_ = std::min(offset_, status.st_size);
-        return !sink_.isTerminated();
     }
 
     static void drain(const FileDescriptor& watch) {
@@ -154,7 +190,7 @@ private:
     FileDescriptor wake_;
     FileDescriptor log_;
     off_t offset_ = 0;
-    std::string buffer_;
+    std::array<std::string, batchChunks> buffers_;
     Utf8ChunkDecoder decoder_;
 };
 

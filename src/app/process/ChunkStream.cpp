@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
+#include <span>
 
 namespace pallinor::detail {
 
@@ -10,6 +12,8 @@ struct ChunkStreamState {
     std::mutex mutex;
     std::condition_variable_any changed;
     std::deque<std::string> chunks;
+    // The consumer's alone, unlocked: what it took from the queue in one go, handed out before it locks again.
+    std::deque<std::string> taken;
     std::exception_ptr error;
     bool ended = false;     // no more chunks will come
     bool cancelled = false; // the consumer went: buffered chunks are dropped too
@@ -50,20 +54,34 @@ void endStream(ChunkStreamState& state, std::exception_ptr error, bool cancelled
     }
 }
 
-} // namespace
-
-bool ChunkSink::yield(std::string chunk) const {
-    std::lock_guard lock(state_->mutex);
-    if (state_->ended) {
+bool enqueue(ChunkStreamState& state, std::span<std::string> chunks) {
+    std::lock_guard lock(state.mutex);
+    if (state.ended) {
         return false;
     }
     // The consumer waits only on an empty queue: a chunk behind others wakes nobody.
-    const bool wasEmpty = state_->chunks.empty();
-    state_->chunks.push_back(std::move(chunk));
-    if (wasEmpty) {
-        state_->changed.notify_all();
+    const bool wasEmpty = state.chunks.empty();
+    std::move(chunks.begin(), chunks.end(), std::back_inserter(state.chunks));
+    if (wasEmpty && !chunks.empty()) {
+        state.changed.notify_all();
     }
     return true;
+}
+
+std::string takeFirst(std::deque<std::string>& chunks) {
+    std::string chunk = std::move(chunks.front());
+    chunks.pop_front();
+    return chunk;
+}
+
+} // namespace
+
+bool ChunkSink::yield(std::string chunk) const {
+    return enqueue(*state_, std::span(&chunk, 1));
+}
+
+bool ChunkSink::yieldEach(std::vector<std::string> chunks) const {
+    return enqueue(*state_, chunks);
 }
 
 void ChunkSink::finish() const {
@@ -117,6 +135,7 @@ ChunkStream::~ChunkStream() {
 
 void ChunkStream::cancel() {
     if (state_) {
+        state_->taken.clear();
         endStream(*state_, nullptr, true);
     }
 }
@@ -125,12 +144,15 @@ std::optional<std::string> ChunkStream::next(std::stop_token stop) {
     if (!state_) {
         return std::nullopt;
     }
+    if (!state_->taken.empty()) {
+        return takeFirst(state_->taken);
+    }
     std::unique_lock lock(state_->mutex);
     state_->changed.wait(lock, stop, [this] { return !state_->chunks.empty() || state_->ended; });
     if (!state_->chunks.empty() && !state_->cancelled) {
-        std::string chunk = std::move(state_->chunks.front());
-        state_->chunks.pop_front();
-        return chunk;
+        // Everything queued at once: a producer that runs ahead costs the consumer one lock per batch.
+        state_->taken.swap(state_->chunks);
+        return takeFirst(state_->taken);
     }
     if (!state_->ended) {
         // Woken by the stop request: the consumer goes, which ends the producer too.

@@ -16,6 +16,7 @@
 #include <stop_token>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pallinor {
 
@@ -27,6 +28,8 @@ class ChunkSink {
 public:
     // False once the stream has ended (finished, or the consumer went); the chunk is then dropped.
     bool yield(std::string chunk) const;
+    // The chunks in order, as one hand-over: one lock, and one wake-up of the consumer at most.
+    bool yieldEach(std::vector<std::string> chunks) const;
     void finish() const;
     void fail(std::exception_ptr error) const;
     // Runs at once when the stream has already ended.

@@ -63,6 +63,15 @@ TEST(Utf8SequenceTest, IncompleteSuffixIsKeptOnlyWhenItCouldStillBecomeValid) {
     EXPECT_EQ(wellFormedSequenceLength("\xE2\x82\xAC!"), 3u);
     EXPECT_EQ(wellFormedSequenceLength("\xE2\x82"), 0u);
     EXPECT_EQ(validUtf8PrefixLength("0123456789abcdef\xC3\xA9\xFF"), 18u);
+    // A bad byte is found wherever it sits in or after a long run of ASCII, which is tested in wide blocks.
+    for (const std::size_t at : {0, 1, 7, 8, 9, 127, 128, 135, 136, 263, 299}) {
+        std::string text(300, 'a');
+        text[at] = '\xFF';
+        EXPECT_EQ(validUtf8PrefixLength(text), at) << "bad byte at " << at;
+        text[at] = '\xC3';
+        text.insert(at + 1, "\xA9");
+        EXPECT_EQ(validUtf8PrefixLength(text), text.size()) << "\"\xC3\xA9\" at " << at;
+    }
 }
 
 TEST(Utf8SequenceTest, ACharacterIsReadWholeOrAsOneReplacedByte) {

@@ -178,6 +178,31 @@ TEST_P(ContainerAPIBackendLogsTest, FollowingYieldsTheLogThenEachAppendedPiece) 
     EXPECT_EQ(fetch(false), "web output\nsecond\nthird\ncaf\xC3\xA9!x\xEF\xBF\xBDy");
 }
 
+TEST_P(ContainerAPIBackendLogsTest, ALargeAppendArrivesWholeInChunksOfOneReadBufferEach) {
+    std::optional<ChunkStream> followed = stream(false, true);
+    EXPECT_EQ(nextChunk(*followed), "web output\n");
+    // Several chunks' worth in one write, read at once; an "é" straddles the first 64 KiB boundary of the append.
+    std::string large(64 * 1024 - 1, 'a');
+    large += "\xC3\xA9";
+    large += std::string(5 * 64 * 1024, 'b');
+    append(file(false), large);
+    std::string text;
+    while (text.size() < large.size()) {
+        const std::optional<std::string> chunk = nextChunk(*followed);
+        ASSERT_TRUE(chunk);
+        EXPECT_LE(chunk->size(), 64u * 1024u + 3u) << "one read's buffer and a character held back from the last";
+        text += *chunk;
+    }
+    EXPECT_EQ(text, large);
+    // A small append after it still arrives; dropping the consumer then ends the follower at once.
+    append(file(false), "after\n");
+    EXPECT_EQ(nextChunk(*followed), "after\n");
+    append(file(false), large);
+    followed.reset();
+    EXPECT_TRUE(holdsWithin(100ms, [&] { return descriptorsOn(file(false)) == 0; }))
+        << "the follower still holds the log";
+}
+
 TEST_P(ContainerAPIBackendLogsTest, DroppingTheConsumerEndsTheFollowerAtOnce) {
     std::optional<ChunkStream> followed = stream(false, true);
     EXPECT_EQ(nextChunk(*followed), "web output\n");

@@ -34,6 +34,21 @@ TEST(ChunkStreamTest, ProducerErrorArrivesAfterTheBufferedChunks) {
     EXPECT_FALSE(sink.yield("late"));
 }
 
+TEST(ChunkStreamTest, ABatchArrivesInOrderAmongSingleChunksAndBeforeTheError) {
+    auto [stream, sink] = ChunkStream::make();
+    EXPECT_TRUE(sink.yield("a"));
+    EXPECT_TRUE(sink.yieldEach({"b", "c"}));
+    EXPECT_EQ(stream.next(), "a");
+    EXPECT_TRUE(sink.yieldEach({}));
+    EXPECT_TRUE(sink.yield("d"));
+    sink.fail(std::make_exception_ptr(std::runtime_error("boom")));
+    EXPECT_EQ(stream.next(), "b");
+    EXPECT_EQ(stream.next(), "c");
+    EXPECT_EQ(stream.next(), "d");
+    EXPECT_THROW(stream.next(), std::runtime_error);
+    EXPECT_FALSE(sink.yieldEach({"late"}));
+}
+
 TEST(ChunkStreamTest, TerminationRunsOnceWhetherTheProducerFinishesOrTheConsumerGoes) {
     std::atomic<int> terminations = 0;
     {

@@ -47,8 +47,11 @@ public:
         : QScrollBar(Qt::Vertical) {
         recheck_.setSingleShot(true);
         recheck_.setInterval(0);
+        // A grab() paints too without reaching the window, so the look last asked for must match as well.
         connect(&recheck_, &QTimer::timeout, this, [this] {
-            if (look() != painted_) {
+            const Look now = look();
+            if (now != painted_ || now != requested_) {
+                requested_ = now;
                 update();
             }
         });
@@ -86,6 +89,7 @@ private:
 
     QTimer recheck_;
     std::optional<Look> painted_;
+    std::optional<Look> requested_;
 };
 
 // What decides the format of a glyph.

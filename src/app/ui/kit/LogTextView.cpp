@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,71 @@ struct Format {
     bool operator==(const Format&) const = default;
 };
 
+// Repaints only when what it draws changes: on a long log an append moves the slider by less than a pixel,
+// while a style paints the whole bar (tall gradients, filled on the paint thread pool) on every repaint. The
+// range and the value change one after the other, through states never shown, so the look is compared once
+// they settle, on the next turn of the event loop.
+class SteadyScrollBar final : public QScrollBar {
+public:
+    SteadyScrollBar()
+        : QScrollBar(Qt::Vertical) {
+        recheck_.setSingleShot(true);
+        recheck_.setInterval(0);
+        // A grab() paints too without reaching the window, so the look last asked for must match as well.
+        connect(&recheck_, &QTimer::timeout, this, [this] {
+            const Look now = look();
+            if (now != painted_ || now != requested_) {
+                requested_ = now;
+                update();
+            }
+        });
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        const bool moves = change == SliderRangeChange || change == SliderValueChange;
+        if (moves && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) {
+            recheck_.start();
+            return;
+        }
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        painted_ = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+
+    Look look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    QTimer recheck_;
+    std::optional<Look> painted_;
+    std::optional<Look> requested_;
+};
+
+// What decides the format of a glyph.
+struct GlyphLook {
+    static constexpr std::uint32_t noExtraColor = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t style;
+    std::uint32_t extraColor = noExtraColor; // an index of the owner's colours
+    bool isMarked = false;
+    bool isSelected = false;
+    bool operator==(const GlyphLook&) const = default;
+};
+
 } // namespace
 
 struct LogTextView::Glyph {
@@ -51,6 +117,9 @@ struct LogTextView::Glyph {
 LogTextView::LogTextView(QWidget* parent)
     : QAbstractScrollArea(parent) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setVerticalScrollBar(new SteadyScrollBar);
+    // paintEvent fills the whole viewport, so Qt need not fill it first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
@@ -271,9 +340,15 @@ std::vector<std::pair<std::size_t, std::size_t>> LogTextView::matchRanges(std::s
 std::vector<LogTextView::Glyph> LogTextView::layOut(std::size_t shown, QString& painted) const {
     std::vector<Glyph> glyphs;
     painted.clear();
-    glyphs.reserve(64);
     const std::string_view whole = text();
     const LogDocument::LineRange range = document_.line(documentLine(shown));
+    // At most one glyph and, but for tabs, one UTF-16 unit per byte shown.
+    std::size_t shownBytes = 0;
+    for (const LogDocument::StyleRun& run : range.runs) {
+        shownBytes += run.length;
+    }
+    glyphs.reserve(shownBytes);
+    painted.reserve(static_cast<qsizetype>(shownBytes));
     std::size_t byte = 0;
     std::uint32_t column = 0;
     for (const LogDocument::StyleRun& run : range.runs) {
@@ -335,63 +410,70 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
     const auto marks = matchRanges(shown);
     const QColor text = palette().color(QPalette::Text);
     const double cell = cellWidth();
+    const int height = lineHeight();
     const double ascent = QFontMetricsF(font()).ascent();
     const std::optional<std::pair<Position, Position>> selection =
         anchor_ ? std::optional(std::minmax(*anchor_, cursor_)) : std::nullopt;
 
-    // One pass gives each glyph its format: the line's style, then the owner's runs, the marks, the selection.
-    const QColor highlightText = palette().color(QPalette::HighlightedText);
-    const QColor highlight = palette().color(QPalette::Highlight);
-    std::vector<Format> formats;
-    formats.reserve(glyphs.size());
+    // One pass gives each glyph what decides its format: the line's style, then the owner's runs, the marks, the
+    // selection. Comparing these is cheap; the colours are made once per span drawn.
+    std::vector<GlyphLook> looks;
+    looks.reserve(glyphs.size());
     auto extra = std::lower_bound(extraRuns_.begin(), extraRuns_.end(), glyphs.empty() ? 0 : glyphs.front().absolute,
                                   [](const ExtraRun& run, std::size_t at) { return run.end <= at; });
     auto mark = marks.begin();
-    std::uint32_t lastStyle = std::numeric_limits<std::uint32_t>::max();
-    Format styleFormat;
     for (const Glyph& glyph : glyphs) {
-        if (glyph.style != lastStyle) {
-            const ANSIText::Style& style = document_.style(glyph.style);
-            styleFormat = {style.foreground ? toQColor(style.foreground->srgb()) : text,
-                           style.background ? toQColor(style.background->srgb()) : QColor(), style.isBold,
-                           style.isItalic, style.isUnderlined};
-            lastStyle = glyph.style;
-        }
-        Format format = styleFormat;
+        GlyphLook look{glyph.style};
         while (extra != extraRuns_.end() && extra->end <= glyph.absolute) {
             ++extra;
         }
         if (extra != extraRuns_.end() && extra->begin <= glyph.absolute && extra->color < extraRunColors_.size()) {
-            format.foreground = extraRunColors_[extra->color];
+            look.extraColor = extra->color;
         }
         while (mark != marks.end() && mark->second <= glyph.byte) {
             ++mark;
         }
-        if (mark != marks.end() && mark->first <= glyph.byte) {
+        look.isMarked = mark != marks.end() && mark->first <= glyph.byte;
+        look.isSelected = selection && selection->first <= Position{shown, glyph.byte} &&
+                          Position{shown, glyph.byte} < selection->second;
+        looks.push_back(look);
+    }
+    const QColor highlightText = palette().color(QPalette::HighlightedText);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const auto formatOf = [&](const GlyphLook& look) {
+        const ANSIText::Style& style = document_.style(look.style);
+        Format format{style.foreground ? toQColor(style.foreground->srgb()) : text,
+                      style.background ? toQColor(style.background->srgb()) : QColor(), style.isBold, style.isItalic,
+                      style.isUnderlined};
+        if (look.extraColor != GlyphLook::noExtraColor) {
+            format.foreground = extraRunColors_[look.extraColor];
+        }
+        if (look.isMarked) {
             format.foreground = matchForeground_;
             format.background = matchBackground_;
         }
-        if (selection && selection->first <= Position{shown, glyph.byte} &&
-            Position{shown, glyph.byte} < selection->second) {
+        if (look.isSelected) {
             format.foreground = highlightText;
             format.background = highlight;
         }
-        formats.push_back(format);
-    }
+        return format;
+    };
 
     std::size_t i = 0;
     while (i < glyphs.size()) {
-        const Format& format = formats[i];
+        const Format format = formatOf(looks[i]);
         const std::uint32_t row = glyphs[i].column / columnsPerRow_;
         std::size_t j = i + 1;
-        while (j < glyphs.size() && glyphs[j].column / columnsPerRow_ == row && formats[j] == format) {
+        // Different looks can still give one format (two styles of one colour): those are drawn together too.
+        while (j < glyphs.size() && glyphs[j].column / columnsPerRow_ == row &&
+               (looks[j] == looks[i] || formatOf(looks[j]) == format)) {
             ++j;
         }
         const double x = margin + (glyphs[i].column % columnsPerRow_) * cell;
-        const double y = top + row * lineHeight();
+        const double y = top + row * height;
         const std::uint32_t columns = glyphs[j - 1].column + glyphs[j - 1].width - glyphs[i].column;
         if (format.background.isValid()) {
-            painter.fillRect(QRectF(x, y, columns * cell, lineHeight()), format.background);
+            painter.fillRect(QRectF(x, y, columns * cell, height), format.background);
         }
         if (format.isBold || format.isItalic || format.isUnderlined || painter.font() != font()) {
             QFont styled = font();

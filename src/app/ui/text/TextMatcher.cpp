@@ -2,6 +2,9 @@
 
 #include "app/ui/text/SearchFolding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace pallinor {
 
 TextMatcher::TextMatcher(std::string_view query, std::string locale)
@@ -12,16 +15,30 @@ TextMatcher::TextMatcher(std::string_view query, std::string locale)
     }
 }
 
-// Full case folding of ASCII is lower-casing, except the capital I in the Turkic languages.
+// Full case folding of ASCII is lower-casing, except the capital I in the Turkic languages. Eight bytes at a
+// time, since a query's scan of a long log is mostly this loop: in each byte, adding to its low seven bits sets
+// the high bit once they reach 'A', and again once they pass 'Z'.
 bool TextMatcher::foldAscii(std::string_view line) const {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highBits = 0x80 * ones;
     buffer_.resize(line.size());
-    unsigned char seen = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, line.data() + i, 8);
+        seen |= word;
+        const std::uint64_t low = word & ~highBits;
+        const std::uint64_t capital = (low + (0x80 - 'A') * ones) & ~(low + (0x80 - 'Z' - 1) * ones) & ~word & highBits;
+        word |= capital >> 2;
+        std::memcpy(buffer_.data() + i, &word, 8);
+    }
+    for (; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         seen |= byte;
         buffer_[i] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
     }
-    if (seen >= 0x80) {
+    if ((seen & highBits) != 0) {
         return false;
     }
     return !isTurkic_ || line.find('I') == std::string_view::npos;

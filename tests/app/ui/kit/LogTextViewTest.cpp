@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -81,6 +82,35 @@ TEST(LogTextViewTest, ALongReplacedTextIsReadInSlicesToTheEnd) {
     EXPECT_EQ(view.shownLineCount(), 300001u);
     EXPECT_EQ(view.shownLineText(299999), "line 299999 with some padding text to make it long");
     EXPECT_TRUE(view.isAtBottom()) << "the bottom asked for while reading is kept to the end";
+}
+
+// The scroll bar skips repaints that would draw the same bar; one whose slider moved reaches the window.
+TEST(LogTextViewTest, TheWindowShowsTheScrollBarsSliderWhereItMoved) {
+    std::string text;
+    LogTextView view;
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setText(&text, LogDocument::Mode::plain);
+    QScrollBar* bar = view.verticalScrollBar();
+    const auto showsTheBar = [&] {
+        const QPoint at = bar->mapTo(&view, QPoint(0, 0));
+        const QImage shown = view.screen()
+                                 ->grabWindow(view.winId(), at.x(), at.y(), bar->width(), bar->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        return shown == bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const int lines : {40, 400, 4000}) {
+        while (view.shownLineCount() < static_cast<std::size_t>(lines)) {
+            text += "a line\n";
+            view.textAppended();
+        }
+        view.scrollToBottom();
+        EXPECT_TRUE(QTest::qWaitFor(showsTheBar, 5000)) << lines << " lines";
+    }
+    view.verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(QTest::qWaitFor(showsTheBar, 5000)) << "at the top";
 }
 
 TEST(LogTextViewTest, LongLinesWrapAtTheColumnEdge) {

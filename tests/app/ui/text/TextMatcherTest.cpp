@@ -54,6 +54,16 @@ const MatcherCase matcherCases[] = {
      true,
      {{3, 5}, {9, 11}}},
     {"non_ascii_line_maps_back_to_its_bytes", "\xC3\xA9t\xC3\xA9", "en-US", "\xC3\x89T\xC3\x89 x", true, {{0, 5}}},
+    // ASCII lines are folded eight bytes at a time; the characters beside the letters keep their case.
+    {"neighbours_of_the_letters_are_not_folded", "`{", "en-US", "0123456789 @[ AZ", false, {}},
+    {"letters_at_the_ends_of_the_alphabet_are_folded", "@[ az", "en-US", "0123456789 @[ AZ", true, {{11, 16}}},
+    {"a_character_past_the_first_eight_bytes_takes_the_full_fold",
+     "strasse",
+     "en-US",
+     "12345678 STRA\xC3\x9F"
+     "E",
+     true,
+     {{9, 16}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, TextMatcherTest, ::testing::ValuesIn(matcherCases), test::CaseName());

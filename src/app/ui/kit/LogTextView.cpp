@@ -64,7 +64,6 @@ LogTextView::LogTextView(QWidget* parent)
     sliceTimer_.setInterval(0);
     connect(&sliceTimer_, &QTimer::timeout, this, [this] { runSlice(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
-    gridFont_ = QRawFont::fromFont(font());
 }
 
 std::string_view LogTextView::text() const {
@@ -314,6 +313,8 @@ void LogTextView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     painter.setFont(font());
+    // The font as the viewport's screen resolves it, as drawText() would use it.
+    gridFont_ = QRawFont::fromFont(QFont(font(), viewport()));
     if (showsPlaceholder()) {
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(QPointF(margin, margin + QFontMetricsF(font()).ascent()), placeholder_);
@@ -538,7 +539,6 @@ void LogTextView::resizeEvent(QResizeEvent* event) {
 void LogTextView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        gridFont_ = QRawFont::fromFont(font());
         rebuildRows();
     }
 }

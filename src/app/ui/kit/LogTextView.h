@@ -136,7 +136,7 @@ private:
     std::optional<Position> anchor_;
     Position cursor_;
     mutable std::string lineBuffer_;
-    // The view's font without fallbacks, for the text drawn on the cells.
+    // The view's font without fallbacks, for the text drawn on the cells; made anew at each paint.
     QRawFont gridFont_;
 };
 

@@ -205,7 +205,13 @@ bool BuildHistoryView::showOutput(const BuildHistoryRecord& record) {
     }
     const bool changed = !shownID_ || shown_ != record.output;
     shownID_ = record.id;
-    shown_ = record.output;
+    // A copy is exactly as long as its source, so the first flush after it would move the whole output to a
+    // new buffer; room for as much again makes that flush and the ones after it cost only their new bytes.
+    if (shown_.capacity() < 2 * record.output.size()) {
+        std::string{}.swap(shown_);
+        shown_.reserve(2 * record.output.size());
+    }
+    shown_.assign(record.output);
     output_->textReplaced();
     return changed;
 }

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,6 +102,10 @@ struct GlyphLook {
     bool isSelected = false;
     bool operator==(const GlyphLook&) const = default;
 };
+
+bool isPrintableASCII(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
 
 } // namespace
 
@@ -383,6 +388,8 @@ void LogTextView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     painter.setFont(font());
+    // The font as the viewport's screen resolves it, as drawText() would use it.
+    gridFont_ = QRawFont::fromFont(QFont(font(), viewport()));
     if (showsPlaceholder()) {
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(QPointF(margin, margin + QFontMetricsF(font()).ascent()), placeholder_);
@@ -483,10 +490,41 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
             painter.setFont(styled);
         }
         painter.setPen(format.foreground);
-        painter.drawText(QPointF(x, y + ascent),
-                         painted.mid(glyphs[i].from, glyphs[j - 1].from + glyphs[j - 1].length - glyphs[i].from));
+        const QStringView piece =
+            QStringView(painted).mid(glyphs[i].from, glyphs[j - 1].from + glyphs[j - 1].length - glyphs[i].from);
+        const bool plain = !format.isBold && !format.isItalic && !format.isUnderlined;
+        if (!plain || !drawOnGrid(painter, piece, QPointF(x, y + ascent))) {
+            painter.drawText(QPointF(x, y + ascent), piece.toString());
+        }
         i = j;
     }
+}
+
+// Printable ASCII in a font whose glyphs are all one cell wide is placed on the cells directly, where the text
+// engine would put it too: shaping a line each time it is painted costs more than the rest of its painting.
+bool LogTextView::drawOnGrid(QPainter& painter, QStringView piece, QPointF origin) const {
+    if (!gridFont_.isValid() || !isPrintableASCII(piece)) {
+        return false;
+    }
+    QList<quint32> indexes = gridFont_.glyphIndexesForString(piece.toString());
+    if (std::find(indexes.begin(), indexes.end(), 0u) != indexes.end()) {
+        return false;
+    }
+    const double cell = cellWidth();
+    QList<QPointF> positions = gridFont_.advancesForGlyphIndexes(indexes);
+    for (qsizetype k = 0; k < positions.size(); ++k) {
+        // A glyph wider or narrower than a cell is drawn as the text engine places it.
+        if (positions[k].x() != cell) {
+            return false;
+        }
+        positions[k] = QPointF(static_cast<double>(k) * cell, 0);
+    }
+    QGlyphRun run;
+    run.setRawFont(gridFont_);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    painter.drawGlyphRun(origin, run);
+    return true;
 }
 
 std::optional<LogTextView::Position> LogTextView::positionAt(QPoint point) const {

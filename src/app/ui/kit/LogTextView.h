@@ -16,6 +16,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QRawFont>
 #include <QTimer>
 
 #include <cstdint>
@@ -106,6 +107,8 @@ private:
     std::size_t documentLine(std::size_t shown) const;
     std::vector<Glyph> layOut(std::size_t shown, QString& painted) const;
     void paintLine(QPainter& painter, std::size_t shown, double top) const;
+    // Whether `piece` could be drawn cell by cell from `origin` (its baseline), and was.
+    bool drawOnGrid(QPainter& painter, QStringView piece, QPointF origin) const;
     std::optional<Position> positionAt(QPoint point) const;
     double cellWidth() const;
     int lineHeight() const;
@@ -133,6 +136,8 @@ private:
     std::optional<Position> anchor_;
     Position cursor_;
     mutable std::string lineBuffer_;
+    // The view's font without fallbacks, for the text drawn on the cells; made anew at each paint.
+    QRawFont gridFont_;
 };
 
 } // namespace pallinor

@@ -2,7 +2,11 @@
 
 #include "ContainerXPC/Transport/ServiceDirectory.h"
 
+#include <asio/bind_executor.hpp>
+#include <asio/defer.hpp>
 #include <asio/post.hpp>
+
+#include <array>
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +19,8 @@ namespace {
 
 // A peer that lets more than this wait for it is not reading: it is dropped as interrupted.
 constexpr std::size_t maximumWaitingBytes = std::size_t{256} << 20;
-constexpr std::size_t readChunk = 256 * 1024;
+// The pieces one write gathers: a frame has few unless it shares many large data values.
+constexpr std::size_t maximumGather = 64;
 
 } // namespace
 
@@ -128,7 +133,7 @@ Connection::Core::Core(Target kind, std::optional<sockaddr_un> peerAddress)
 std::shared_ptr<Connection> Connection::Core::makePeer(int fd, PeerCredentials credentials) {
     auto connection = makeConnection(Target::peer, std::nullopt);
     auto& core = *connection->core();
-    core.socket = std::make_shared<Socket>(Reactor::shared().io(), fd, credentials);
+    core.socket = std::make_shared<Socket>(fd, credentials);
     core.lastCredentials = credentials;
     return connection;
 }
@@ -145,7 +150,7 @@ void Connection::Core::activate() {
     }
     active = true;
     if (target == Target::peer && socket) {
-        asio::post(Reactor::shared().io(), [self = shared_from_this(), s = socket] { self->startReading(s); });
+        asio::post(socket->strand, [self = shared_from_this(), s = socket] { self->startReading(s); });
     } else if (target != Target::peer && !address) {
         final = true; // a bad name or a path that does not fit: invalid at once
         deliverInvalidOnceLocked();
@@ -168,15 +173,26 @@ void Connection::Core::send(EncodedFrame frame, Handler reply) {
         pending.emplace(id, std::move(reply));
     }
     const auto current = socket;
-    current->waitingBytes += frame.bytes.size();
+    current->waitingBytes += frame.size();
     if (current->waitingBytes > maximumWaitingBytes) {
         failLocked(current, Failure::broken);
         return;
     }
     current->output.push_back(std::move(frame));
-    if (!current->writing) {
+    if (current->writing) {
+        return; // behind the frames the strand's flush is still to write
+    }
+    // Nothing waits: written here on the caller's thread, and only what would block goes to the reactor.
+    switch (writeLocked(*current)) {
+    case Written::all:
+        return;
+    case Written::blocked:
         current->writing = true;
-        asio::post(Reactor::shared().io(), [self = shared_from_this(), current] { self->flush(current); });
+        asio::post(current->strand, [self = shared_from_this(), current] { self->flush(current); });
+        return;
+    case Written::failed:
+        failLocked(current, Failure::broken);
+        return;
     }
 }
 
@@ -201,8 +217,8 @@ bool Connection::Core::connectLocked() {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     lastCredentials = peerCredentials(fd);
-    socket = std::make_shared<Socket>(Reactor::shared().io(), fd, lastCredentials);
-    asio::post(Reactor::shared().io(), [self = shared_from_this(), s = socket] { self->startReading(s); });
+    socket = std::make_shared<Socket>(fd, lastCredentials);
+    asio::post(socket->strand, [self = shared_from_this(), s = socket] { self->startReading(s); });
     return true;
 }
 
@@ -223,7 +239,7 @@ void Connection::Core::closeSocketLocked() {
             closing->draining = true; // a message sent just before the end still leaves; flush() closes it
             return;
         }
-        asio::post(Reactor::shared().io(), [closing] {
+        asio::post(closing->strand, [closing] {
             std::error_code ignored;
             closing->descriptor.close(ignored);
         });
@@ -234,7 +250,8 @@ void Connection::Core::deliverLocked(const Handler& handler, const Object& objec
     if (!handler) {
         return;
     }
-    asio::post(strand, [handler, object] {
+    // Deferred: from a thread that has just read the message, the handler runs next on that same thread.
+    asio::defer(strand, [handler, object] {
         try {
             handler(object);
         } catch (...) {
@@ -287,26 +304,24 @@ void Connection::Core::failLocked(const std::shared_ptr<Socket>& failed, Failure
 
 void Connection::Core::startReading(const std::shared_ptr<Socket>& s) {
     s->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                             [self = shared_from_this(), s](const std::error_code& error) {
+                             asio::bind_executor(s->strand, [self = shared_from_this(), s](const std::error_code& error) {
                                  if (!error) {
                                      self->onReadable(s);
                                  }
-                             });
+                             }));
 }
 
 void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
     alignas(cmsghdr) char control[CMSG_SPACE(maximumFrameDescriptors * sizeof(int))];
     for (;;) {
-        const std::size_t used = s->input.size();
-        s->input.resize(used + readChunk);
-        iovec vector{s->input.data() + used, readChunk};
+        const std::span<std::uint8_t> room = s->reader.room();
+        iovec vector{room.data(), room.size()};
         msghdr header{};
         header.msg_iov = &vector;
         header.msg_iovlen = 1;
         header.msg_control = control;
         header.msg_controllen = sizeof control;
         const ssize_t count = ::recvmsg(s->descriptor.native_handle(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        s->input.resize(used + (count > 0 ? static_cast<std::size_t>(count) : 0));
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -317,13 +332,14 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
             fail(s, Failure::broken);
             return;
         }
+        s->reader.received(static_cast<std::size_t>(count));
         for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
             if (message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_RIGHTS) {
                 const std::size_t fds = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
                 for (std::size_t i = 0; i < fds; ++i) {
                     int fd;
                     std::memcpy(&fd, CMSG_DATA(message) + i * sizeof(int), sizeof fd);
-                    s->received.emplace_back(fd);
+                    s->reader.receivedDescriptor(pallinor::FileDescriptor(fd));
                 }
             }
         }
@@ -331,59 +347,31 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
             fail(s, Failure::broken);
             return;
         }
+        if (!parseFrames(s)) {
+            return;
+        }
         if (count == 0) {
-            parseFrames(s);
             fail(s, Failure::endOfStream);
             return;
         }
-        parseFrames(s);
     }
     startReading(s);
 }
 
-void Connection::Core::parseFrames(const std::shared_ptr<Socket>& s) {
+bool Connection::Core::parseFrames(const std::shared_ptr<Socket>& s) {
     try {
-        for (;;) {
-            const std::size_t available = s->input.size() - s->inputStart;
-            if (available < frameHeaderSize) {
-                break;
-            }
-            const std::uint8_t* start = s->input.data() + s->inputStart;
-            const FrameHeader header =
-                parseFrameHeader(std::span<const std::uint8_t, frameHeaderSize>(start, frameHeaderSize));
-            if (available < frameHeaderSize + header.bodyLength) {
-                // Room for the whole frame at once: growing step by step would copy a large body many times.
-                s->input.reserve(s->inputStart + frameHeaderSize + header.bodyLength + readChunk);
-                break;
-            }
-            const bool lastBuffered = available == frameHeaderSize + header.bodyLength;
-            if (header.descriptorCount > s->received.size() ||
-                (lastBuffered && header.descriptorCount != s->received.size())) {
-                throw FrameError("frame and its descriptors do not match");
-            }
-            std::vector<pallinor::FileDescriptor> descriptors(
-                std::make_move_iterator(s->received.begin()),
-                std::make_move_iterator(s->received.begin() + header.descriptorCount));
-            s->received.erase(s->received.begin(), s->received.begin() + header.descriptorCount);
-            Object body = decodeFrameBody({start + frameHeaderSize, header.bodyLength}, std::move(descriptors));
-            s->inputStart += frameHeaderSize + header.bodyLength;
+        while (auto frame = s->reader.next()) {
             std::lock_guard lock(mutex);
             if (socket != s) {
-                return;
+                return false;
             }
-            dispatchLocked(header, std::move(body), s->credentials);
+            dispatchLocked(frame->header, std::move(frame->body), s->credentials);
         }
     } catch (const FrameError&) {
         fail(s, Failure::broken);
-        return;
+        return false;
     }
-    if (s->inputStart > 0 && (s->inputStart == s->input.size() || s->inputStart > readChunk)) {
-        s->input.erase(s->input.begin(), s->input.begin() + static_cast<std::ptrdiff_t>(s->inputStart));
-        s->inputStart = 0;
-    }
-    if (s->input.empty() && s->input.capacity() > 4 * readChunk) {
-        s->input = {}; // a large frame's room is not kept for the life of the connection
-    }
+    return true;
 }
 
 void Connection::Core::dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials) {
@@ -414,14 +402,41 @@ void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
         return;
     }
     std::error_code ignored;
-    while (!s->output.empty()) {
-        EncodedFrame& frame = s->output.front();
-        iovec vector{frame.bytes.data() + s->outputOffset, frame.bytes.size() - s->outputOffset};
+    switch (writeLocked(*s)) {
+    case Written::blocked:
+        s->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
+                                 asio::bind_executor(s->strand, [self = shared_from_this(), s](const std::error_code& error) {
+                                     if (!error) {
+                                         self->flush(s);
+                                     }
+                                 }));
+        return;
+    case Written::failed:
+        s->writing = false;
+        if (current) {
+            failLocked(s, Failure::broken);
+        } else {
+            s->descriptor.close(ignored);
+        }
+        return;
+    case Written::all:
+        s->writing = false;
+        if (!current) {
+            s->descriptor.close(ignored);
+        }
+        return;
+    }
+}
+
+Connection::Core::Written Connection::Core::writeLocked(Socket& s) {
+    while (!s.output.empty()) {
+        EncodedFrame& frame = s.output.front();
+        std::array<iovec, maximumGather> vectors;
         msghdr header{};
-        header.msg_iov = &vector;
-        header.msg_iovlen = 1;
+        header.msg_iov = vectors.data();
+        header.msg_iovlen = frame.gather(s.outputOffset, vectors);
         alignas(cmsghdr) char control[CMSG_SPACE(maximumFrameDescriptors * sizeof(int))];
-        const bool withDescriptors = s->outputOffset == 0 && !frame.descriptors.empty();
+        const bool withDescriptors = s.outputOffset == 0 && !frame.descriptors.empty();
         if (withDescriptors) {
             header.msg_control = control;
             header.msg_controllen = CMSG_SPACE(frame.descriptors.size() * sizeof(int));
@@ -434,41 +449,27 @@ void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
                 std::memcpy(CMSG_DATA(message) + i * sizeof(int), &fd, sizeof fd);
             }
         }
-        const ssize_t count = ::sendmsg(s->descriptor.native_handle(), &header, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t count = ::sendmsg(s.descriptor.native_handle(), &header, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            s->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
-                                     [self = shared_from_this(), s](const std::error_code& error) {
-                                         if (!error) {
-                                             self->flush(s);
-                                         }
-                                     });
-            return;
+            return Written::blocked;
         }
         if (count < 0) {
-            if (current) {
-                failLocked(s, Failure::broken);
-            } else {
-                s->descriptor.close(ignored);
-            }
-            return;
+            return Written::failed;
         }
         if (withDescriptors) {
             frame.descriptors.clear(); // the peer has its own copies now
         }
-        s->outputOffset += static_cast<std::size_t>(count);
-        s->waitingBytes -= static_cast<std::size_t>(count);
-        if (s->outputOffset == frame.bytes.size()) {
-            s->output.pop_front();
-            s->outputOffset = 0;
+        s.outputOffset += static_cast<std::size_t>(count);
+        s.waitingBytes -= static_cast<std::size_t>(count);
+        if (s.outputOffset == frame.size()) {
+            s.output.pop_front();
+            s.outputOffset = 0;
         }
     }
-    s->writing = false;
-    if (!current) {
-        s->descriptor.close(ignored);
-    }
+    return Written::all;
 }
 
 } // namespace ContainerXPC::Transport

@@ -43,7 +43,9 @@ public:
     void setEventHandler(Handler handler);
     void activate();
     // One-way; a reply dictionary made from a received request answers that request. The message is encoded
-    // here, so later changes to it do not travel. Throws FrameError for a message that cannot travel.
+    // here, so later changes to it do not travel, and written here too while nothing waits to be written before
+    // it (never blocking: what the socket cannot take yet is left to the reactor). Throws FrameError for a
+    // message that cannot travel.
     void send(const Object& message);
     void sendWithReply(const Object& message, Handler reply);
     void cancel();

@@ -4,6 +4,7 @@
 #include "ContainerXPC/Transport/ServiceDirectory.h"
 #include "app/base/SecureRandom.h"
 
+#include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
 
 #include <cerrno>
@@ -18,7 +19,8 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     Core(std::optional<std::filesystem::path> socketPath, bool isAnonymous)
         : path(std::move(socketPath))
         , anonymous(isAnonymous)
-        , strand(Reactor::shared().makeStrand()) {}
+        , strand(Reactor::shared().makeStrand())
+        , socketStrand(Reactor::shared().makeStrand()) {}
 
     bool bindAnonymous();
     bool bindPath();
@@ -41,6 +43,8 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     const std::optional<std::filesystem::path> path;
     const bool anonymous;
     Reactor::Strand strand;
+    // The listening socket's waits, accepts and close, one at a time.
+    Reactor::Strand socketStrand;
     Handler eventHandler;
     std::string endpointName;
     int pendingFd = -1; // bound before activation
@@ -129,11 +133,12 @@ bool Listener::Core::bindPath() {
 
 void Listener::Core::acceptLoop(const std::shared_ptr<asio::posix::stream_descriptor>& descriptor) {
     descriptor->async_wait(asio::posix::stream_descriptor::wait_read,
-                           [self = shared_from_this(), descriptor](const std::error_code& error) {
+                           asio::bind_executor(socketStrand, [self = shared_from_this(), descriptor](
+                                                                 const std::error_code& error) {
                                if (!error) {
                                    self->acceptAll(descriptor);
                                }
-                           });
+                           }));
 }
 
 void Listener::Core::acceptAll(const std::shared_ptr<asio::posix::stream_descriptor>& descriptor) {
@@ -170,7 +175,7 @@ void Listener::Core::endLocked() {
         pendingFd = -1;
     }
     if (auto closing = std::exchange(listening, nullptr)) {
-        asio::post(Reactor::shared().io(), [closing] {
+        asio::post(socketStrand, [closing] {
             std::error_code ignored;
             closing->close(ignored);
         });
@@ -222,7 +227,7 @@ void Listener::activate() {
     }
     core_->listening =
         std::make_shared<asio::posix::stream_descriptor>(Reactor::shared().io(), std::exchange(core_->pendingFd, -1));
-    asio::post(Reactor::shared().io(), [core = core_, descriptor = core_->listening] { core->acceptLoop(descriptor); });
+    asio::post(core_->socketStrand, [core = core_, descriptor = core_->listening] { core->acceptLoop(descriptor); });
 }
 
 void Listener::cancel() {

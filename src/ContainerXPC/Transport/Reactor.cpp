@@ -7,19 +7,21 @@ Reactor& Reactor::shared() {
     return reactor;
 }
 
-// The context and the pool are never destroyed (see the header); they stay reachable from this object.
+// The context is never destroyed (see the header); it stays reachable from this object.
 Reactor::Reactor()
-    : io_(*new asio::io_context)
-    , pool_(*new asio::thread_pool(poolThreads))
-    , work_(asio::make_work_guard(io_))
-    , thread_([this] { io_.run(); }) {}
+    : io_(*new asio::io_context(static_cast<int>(poolThreads)))
+    , work_(asio::make_work_guard(io_)) {
+    for (unsigned i = 0; i < poolThreads; ++i) {
+        threads_.emplace_back([this] { io_.run(); });
+    }
+}
 
 Reactor::~Reactor() {
     work_.reset();
     io_.stop();
-    thread_.join();
-    pool_.stop();
-    pool_.join();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
 }
 
 } // namespace ContainerXPC::Transport

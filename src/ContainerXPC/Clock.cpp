@@ -48,8 +48,9 @@ public:
         expiry.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
         expiry.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
         ::timerfd_settime(fd, 0, &expiry, nullptr);
-        auto descriptor = std::make_shared<asio::posix::stream_descriptor>(Reactor::shared().io(), fd);
-        auto strand = Reactor::shared().makeStrand();
+        asio::io_context& io = Reactor::shared().context();
+        auto descriptor = std::make_shared<asio::posix::stream_descriptor>(io, fd);
+        auto strand = asio::make_strand(io);
         asio::post(strand, [descriptor, expired = std::move(expired)]() mutable {
             descriptor->async_wait(asio::posix::stream_descriptor::wait_read,
                                    [descriptor, expired = std::move(expired)](const std::error_code& error) {

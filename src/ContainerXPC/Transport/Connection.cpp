@@ -3,7 +3,6 @@
 #include "ContainerXPC/Transport/ServiceDirectory.h"
 
 #include <asio/bind_executor.hpp>
-#include <asio/defer.hpp>
 #include <asio/post.hpp>
 
 #include <array>
@@ -128,12 +127,12 @@ uid_t Connection::remoteEuid() const {
 Connection::Core::Core(Target kind, std::optional<sockaddr_un> peerAddress)
     : target(kind)
     , address(peerAddress)
-    , strand(Reactor::shared().makeStrand()) {}
+    , io(Reactor::shared().context()) {}
 
 std::shared_ptr<Connection> Connection::Core::makePeer(int fd, PeerCredentials credentials) {
     auto connection = makeConnection(Target::peer, std::nullopt);
     auto& core = *connection->core();
-    core.socket = std::make_shared<Socket>(fd, credentials);
+    core.socket = std::make_shared<Socket>(core.io, fd, credentials);
     core.lastCredentials = credentials;
     return connection;
 }
@@ -217,7 +216,7 @@ bool Connection::Core::connectLocked() {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     lastCredentials = peerCredentials(fd);
-    socket = std::make_shared<Socket>(fd, lastCredentials);
+    socket = std::make_shared<Socket>(io, fd, lastCredentials);
     asio::post(socket->strand, [self = shared_from_this(), s = socket] { self->startReading(s); });
     return true;
 }
@@ -246,18 +245,38 @@ void Connection::Core::closeSocketLocked() {
     }
 }
 
-void Connection::Core::deliverLocked(const Handler& handler, const Object& object) {
+bool Connection::Core::queueLocked(const Handler& handler, const Object& object) {
     if (!handler) {
-        return;
+        return false;
     }
-    // Deferred: from a thread that has just read the message, the handler runs next on that same thread.
-    asio::defer(strand, [handler, object] {
-        try {
-            handler(object);
-        } catch (...) {
-            // A handler's failure is its own; it must not end a pool thread.
+    deliveries.push_back({handler, object});
+    return !std::exchange(delivering, true);
+}
+
+void Connection::Core::deliverLocked(const Handler& handler, const Object& object) {
+    if (queueLocked(handler, object)) {
+        asio::post(io, [self = shared_from_this()] { self->drain(); });
+    }
+}
+
+void Connection::Core::drain() {
+    for (;;) {
+        Delivery delivery;
+        {
+            std::lock_guard lock(mutex);
+            if (deliveries.empty()) {
+                delivering = false;
+                return;
+            }
+            delivery = std::move(deliveries.front());
+            deliveries.pop_front();
         }
-    });
+        try {
+            delivery.handler(delivery.object);
+        } catch (...) {
+            // A handler's failure is its own; it must not end a reactor thread.
+        }
+    }
 }
 
 void Connection::Core::deliverEventLocked(const Object& object) {
@@ -354,27 +373,36 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
             fail(s, Failure::endOfStream);
             return;
         }
+        if (static_cast<std::size_t>(count) < room.size()) {
+            break; // most likely drained; the next wait completes at once if it is not
+        }
     }
     startReading(s);
 }
 
 bool Connection::Core::parseFrames(const std::shared_ptr<Socket>& s) {
+    bool drainHere = false;
+    bool goOn = true;
     try {
         while (auto frame = s->reader.next()) {
             std::lock_guard lock(mutex);
             if (socket != s) {
-                return false;
+                goOn = false;
+                break;
             }
-            dispatchLocked(frame->header, std::move(frame->body), s->credentials);
+            drainHere = dispatchLocked(frame->header, std::move(frame->body), s->credentials) || drainHere;
         }
     } catch (const FrameError&) {
         fail(s, Failure::broken);
-        return false;
+        goOn = false;
     }
-    return true;
+    if (drainHere) {
+        drain(); // the messages' handlers, on this thread now that it has read them
+    }
+    return goOn;
 }
 
-void Connection::Core::dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials) {
+bool Connection::Core::dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials) {
     auto context = std::make_shared<ReceivedContext>();
     context->connection = handle;
     context->peerPid = credentials.pid;
@@ -384,15 +412,15 @@ void Connection::Core::dispatchLocked(const FrameHeader& header, Object body, co
     }
     body.setReceivedContext(std::move(context));
     if (header.kind != FrameKind::reply) {
-        deliverEventLocked(body);
-        return;
+        return queueLocked(eventHandler, body);
     }
     const auto found = pending.find(header.requestId);
     if (found == pending.end()) {
-        return; // a stray reply: its request was already answered or never asked
+        return false; // a stray reply: its request was already answered or never asked
     }
-    deliverLocked(found->second, body);
+    const bool mustDrain = queueLocked(found->second, body);
     pending.erase(found);
+    return mustDrain;
 }
 
 void Connection::Core::flush(const std::shared_ptr<Socket>& s) {

@@ -36,10 +36,10 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     enum class Written { all, blocked, failed };
 
     struct Socket {
-        Socket(int fd, PeerCredentials peer)
-            : descriptor(Reactor::shared().io(), fd)
+        Socket(asio::io_context& io, int fd, PeerCredentials peer)
+            : descriptor(io, fd)
             , credentials(peer)
-            , strand(Reactor::shared().makeStrand()) {}
+            , strand(asio::make_strand(io)) {}
         asio::posix::stream_descriptor descriptor;
         PeerCredentials credentials;
         // The descriptor's waits, reads, the reactor's writes and its close, one at a time. A send writes on
@@ -80,16 +80,31 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     Written writeLocked(Socket& socket);
     void failLocked(const std::shared_ptr<Socket>& socket, Failure failure);
     void closeSocketLocked();
+    // Queues a handler's call; true when no drain runs or is posted, so that the caller must start one.
+    bool queueLocked(const Handler& handler, const Object& object);
+    // Queues it and posts a drain when none runs.
     void deliverLocked(const Handler& handler, const Object& object);
     void deliverEventLocked(const Object& object);
     void deliverInvalidOnceLocked();
-    void dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials);
+    // Queues the received message's call; true when the caller must drain.
+    bool dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials);
+    // Runs the queued calls in order until none is left, on the connection's reactor thread.
+    void drain();
+
+    struct Delivery {
+        Handler handler;
+        Object object;
+    };
 
     std::mutex mutex;
     const Target target;
     const std::optional<sockaddr_un> address;
     std::weak_ptr<Connection> handle;
-    Reactor::Strand strand;
+    // The reactor thread of the connection's sockets, which runs its handlers too: a thread that has just read
+    // a message runs the calls it queued itself, the others post a drain.
+    asio::io_context& io;
+    std::deque<Delivery> deliveries;
+    bool delivering = false; // a drain runs or is posted
     Handler eventHandler;
     bool active = false;
     bool final = false;

@@ -19,8 +19,9 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     Core(std::optional<std::filesystem::path> socketPath, bool isAnonymous)
         : path(std::move(socketPath))
         , anonymous(isAnonymous)
-        , strand(Reactor::shared().makeStrand())
-        , socketStrand(Reactor::shared().makeStrand()) {}
+        , io(Reactor::shared().context())
+        , strand(asio::make_strand(io))
+        , socketStrand(asio::make_strand(io)) {}
 
     bool bindAnonymous();
     bool bindPath();
@@ -42,6 +43,7 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     std::mutex mutex;
     const std::optional<std::filesystem::path> path;
     const bool anonymous;
+    asio::io_context& io;
     Reactor::Strand strand;
     // The listening socket's waits, accepts and close, one at a time.
     Reactor::Strand socketStrand;
@@ -226,7 +228,7 @@ void Listener::activate() {
         return;
     }
     core_->listening =
-        std::make_shared<asio::posix::stream_descriptor>(Reactor::shared().io(), std::exchange(core_->pendingFd, -1));
+        std::make_shared<asio::posix::stream_descriptor>(core_->io, std::exchange(core_->pendingFd, -1));
     asio::post(core_->socketStrand, [core = core_, descriptor = core_->listening] { core->acceptLoop(descriptor); });
 }
 

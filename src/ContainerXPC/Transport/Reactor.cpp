@@ -7,21 +7,30 @@ Reactor& Reactor::shared() {
     return reactor;
 }
 
-// The context is never destroyed (see the header); it stays reachable from this object.
-Reactor::Reactor()
-    : io_(*new asio::io_context(static_cast<int>(poolThreads)))
-    , work_(asio::make_work_guard(io_)) {
-    for (unsigned i = 0; i < poolThreads; ++i) {
-        threads_.emplace_back([this] { io_.run(); });
+// The contexts are never destroyed (see the header); they stay reachable from this object. Each is run by one
+// thread, which lets asio keep that thread's own posts in a queue of its own.
+Reactor::Reactor() {
+    for (unsigned i = 0; i < threads; ++i) {
+        contexts_.push_back(new asio::io_context(1));
+        work_.push_back(asio::make_work_guard(*contexts_.back()));
+    }
+    for (asio::io_context* io : contexts_) {
+        threads_.emplace_back([io] { io->run(); });
     }
 }
 
 Reactor::~Reactor() {
-    work_.reset();
-    io_.stop();
+    for (std::size_t i = 0; i < contexts_.size(); ++i) {
+        work_[i].reset();
+        contexts_[i]->stop();
+    }
     for (std::thread& thread : threads_) {
         thread.join();
     }
+}
+
+asio::io_context& Reactor::context() {
+    return *contexts_[next_.fetch_add(1, std::memory_order_relaxed) % threads];
 }
 
 } // namespace ContainerXPC::Transport

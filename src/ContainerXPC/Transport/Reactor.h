@@ -1,10 +1,10 @@
 // Reactor: the message layer's threads. Four threads, each running an asio io_context of its own that waits on
 // the sockets and timers given to it; a new socket or timer goes to the next context in turn. The thread that
 // finds a socket ready reads it and then runs that connection's handlers itself, so a message is not handed from
-// a waiting thread to a handler thread, and no thread is woken only to take over the waiting. Each connection
-// runs its handlers on a strand of its own, so its events keep their order; each socket's own operations (waits,
-// reads, the reactor's writes, the close) run on another strand, never two at once. A handler that blocks holds
-// up the other sockets of its thread: handlers hand long work to threads of their own. One per process, made at
+// a waiting thread to a handler thread, and no thread is woken only to take over the waiting. A connection runs
+// its handlers one at a time in order (see ConnectionCore.h); each socket's own operations (waits, reads, the
+// reactor's writes, the close) run on a strand, never two at once. A handler that blocks holds up the other
+// sockets of its thread: handlers hand long work to threads of their own. One per process, made at
 // first use; at exit the threads stop and are joined, and whatever is still queued (a late delivery, a socket
 // closing) is left as it is: destroying it would run destructors that post to the contexts being torn down.
 //   asio::post(Reactor::shared().pool(), [] { ... });

@@ -32,6 +32,11 @@ PeerCredentials peerCredentials(int fd) {
     return {credentials.pid, credentials.uid};
 }
 
+void enlargeSendBuffer(int fd) {
+    constexpr int size = 4 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size); // best effort: the default still works
+}
+
 socklen_t addressLength(const sockaddr_un& address) {
     if (address.sun_path[0] == '\0') { // abstract: the name's bytes exactly, no terminator
         return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::strlen(address.sun_path + 1));

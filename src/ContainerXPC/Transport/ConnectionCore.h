@@ -24,6 +24,9 @@ struct PeerCredentials {
 
 // SO_PEERCRED of a connected socket.
 PeerCredentials peerCredentials(int fd);
+// Lets a connected socket hold a large message in flight: it then crosses in a few writes, not in many of the
+// default size, each a wait on the reactor at both ends. The kernel caps it at net.core.wmem_max.
+void enlargeSendBuffer(int fd);
 
 // An abstract-namespace address for an endpoint name, or none when the name does not fit.
 std::optional<sockaddr_un> endpointAddress(const std::string& name);
@@ -39,7 +42,9 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
         Socket(asio::io_context& io, int fd, PeerCredentials peer)
             : descriptor(io, fd)
             , credentials(peer)
-            , strand(asio::make_strand(io)) {}
+            , strand(asio::make_strand(io)) {
+            enlargeSendBuffer(fd);
+        }
         asio::posix::stream_descriptor descriptor;
         PeerCredentials credentials;
         // The descriptor's waits, reads, the reactor's writes and its close, one at a time. A send writes on

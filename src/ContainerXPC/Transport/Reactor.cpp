@@ -1,5 +1,7 @@
 #include "ContainerXPC/Transport/Reactor.h"
 
+#include <asio/posix/stream_descriptor.hpp>
+
 namespace ContainerXPC::Transport {
 
 Reactor& Reactor::shared() {
@@ -13,6 +15,9 @@ Reactor::Reactor() {
     for (unsigned i = 0; i < threads; ++i) {
         contexts_.push_back(new asio::io_context(1));
         work_.push_back(asio::make_work_guard(*contexts_.back()));
+        // Each context opens its epoll descriptors at its first socket; opened here, all are open from the
+        // reactor's first use on, not one context at a time as sockets come.
+        asio::posix::stream_descriptor opening(*contexts_.back());
     }
     for (asio::io_context* io : contexts_) {
         threads_.emplace_back([io] { io->run(); });

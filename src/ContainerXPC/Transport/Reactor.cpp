@@ -13,11 +13,11 @@ Reactor& Reactor::shared() {
 // thread, which lets asio keep that thread's own posts in a queue of its own.
 Reactor::Reactor() {
     for (unsigned i = 0; i < threads; ++i) {
-        contexts_.push_back(new asio::io_context(1));
-        work_.push_back(asio::make_work_guard(*contexts_.back()));
+        contexts_[i] = new asio::io_context(1);
+        work_.push_back(asio::make_work_guard(*contexts_[i]));
         // Each context opens its epoll descriptors at its first socket; opened here, all are open from the
         // reactor's first use on, not one context at a time as sockets come.
-        asio::posix::stream_descriptor opening(*contexts_.back());
+        asio::posix::stream_descriptor opening(*contexts_[i]);
     }
     for (asio::io_context* io : contexts_) {
         threads_.emplace_back([io] { io->run(); });

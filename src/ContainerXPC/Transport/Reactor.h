@@ -13,6 +13,7 @@
 #include <asio/io_context.hpp>
 #include <asio/strand.hpp>
 
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -38,7 +39,8 @@ public:
 private:
     Reactor();
 
-    std::vector<asio::io_context*> contexts_;
+    // In the object itself, not in a vector's heap block, so that they stay reachable once it is destroyed.
+    std::array<asio::io_context*, threads> contexts_{};
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::vector<std::thread> threads_;
     std::atomic<unsigned> next_ = 0;

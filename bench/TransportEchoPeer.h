@@ -74,8 +74,11 @@ public:
         };
         auto waiter = std::make_shared<Waiter>();
         client_->sendWithReply(request, [waiter](const Object& reply) {
-            std::lock_guard lock(waiter->mutex);
-            waiter->reply = reply;
+            {
+                std::lock_guard lock(waiter->mutex);
+                waiter->reply = reply;
+            }
+            // After the lock is let go, so that the caller it wakes does not block on it at once.
             waiter->arrived.notify_one();
         });
         std::unique_lock lock(waiter->mutex);

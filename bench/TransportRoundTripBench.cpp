@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,12 +33,18 @@ std::filesystem::path socketFolder() {
     return folder;
 }
 
-std::map<std::string, double>& medians() {
-    static std::map<std::string, double> values;
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// Each repetition's median round trip, in microseconds, by side.
+std::map<std::string, std::vector<double>>& repetitionMedians() {
+    static std::map<std::string, std::vector<double>> values;
     return values;
 }
 
-// Times every iteration of `roundTrip` and keeps the median, in microseconds.
+// Times every iteration of `roundTrip` and keeps the repetition's median.
 template<class RoundTrip>
 void timeEach(benchmark::State& state, const std::string& name, RoundTrip roundTrip) {
     std::vector<double> micros;
@@ -46,9 +53,12 @@ void timeEach(benchmark::State& state, const std::string& name, RoundTrip roundT
         roundTrip();
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    std::nth_element(micros.begin(), micros.begin() + static_cast<std::ptrdiff_t>(micros.size() / 2), micros.end());
-    medians()[name] = micros[micros.size() / 2];
-    state.counters["p50_us"] = medians()[name];
+    if (micros.empty()) {
+        return;
+    }
+    const double p50 = median(std::move(micros));
+    repetitionMedians()[name].push_back(p50);
+    state.counters["p50_us"] = p50;
 }
 
 void transportSmallRoundTrip(benchmark::State& state) {
@@ -60,8 +70,7 @@ BENCHMARK(transportSmallRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(20
 
 void bareSocketPairPingPong(benchmark::State& state) {
     const std::size_t frameSize =
-        ContainerXPC::Transport::encodeFrame(ContainerXPC::Transport::FrameKind::request, 1, smallRequest())
-            .bytes.size();
+        ContainerXPC::Transport::encodeFrame(ContainerXPC::Transport::FrameKind::request, 1, smallRequest()).size();
     pallinor::bench::SocketPairBaseline bare(frameSize, frameSize);
     const std::vector<std::uint8_t> request(frameSize, 0x41);
     std::vector<std::uint8_t> reply(frameSize);
@@ -73,11 +82,17 @@ BENCHMARK(bareSocketPairPingPong)->Unit(benchmark::kMicrosecond)->Iterations(200
 
 int main(int argc, char** argv) {
     const int status = pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const auto&) {
-        const auto transport = medians().find("transport");
-        const auto bare = medians().find("bare");
-        if (transport != medians().end() && bare != medians().end() && bare->second > 0) {
-            std::printf("p50 round trip: transport %.1f us, bare %.1f us; ratio %.2f (goal: at most 2.5)\n",
-                        transport->second, bare->second, transport->second / bare->second);
+        // The median of the repetitions' medians, so that no single repetition stands for the run.
+        const auto transport = repetitionMedians().find("transport");
+        const auto bare = repetitionMedians().find("bare");
+        if (transport != repetitionMedians().end() && bare != repetitionMedians().end()) {
+            const double transportP50 = median(transport->second);
+            const double bareP50 = median(bare->second);
+            if (bareP50 > 0) {
+                std::printf("p50 round trip: transport %.1f us, bare %.1f us (median of %zu repetitions); ratio %.2f "
+                            "(goal: at most 2.5)\n",
+                            transportP50, bareP50, transport->second.size(), transportP50 / bareP50);
+            }
         }
     });
     std::filesystem::remove_all(socketFolder());

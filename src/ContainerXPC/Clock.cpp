@@ -16,13 +16,14 @@ using Transport::Reactor;
 
 class BootTimer : public Clock::Timer {
 public:
-    explicit BootTimer(std::shared_ptr<asio::posix::stream_descriptor> descriptor)
-        : descriptor_(std::move(descriptor)) {}
+    BootTimer(std::shared_ptr<asio::posix::stream_descriptor> descriptor, Reactor::Strand strand)
+        : descriptor_(std::move(descriptor))
+        , strand_(std::move(strand)) {}
     ~BootTimer() override { cancel(); }
 
     void cancel() override {
-        // On the reactor thread, like the wait it ends.
-        asio::post(Reactor::shared().io(), [descriptor = descriptor_] {
+        // On the timer's strand, like the wait it ends.
+        asio::post(strand_, [descriptor = descriptor_] {
             std::error_code ignored;
             descriptor->close(ignored);
         });
@@ -30,6 +31,7 @@ public:
 
 private:
     std::shared_ptr<asio::posix::stream_descriptor> descriptor_;
+    Reactor::Strand strand_;
 };
 
 class BootClock : public Clock {
@@ -46,8 +48,10 @@ public:
         expiry.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
         expiry.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
         ::timerfd_settime(fd, 0, &expiry, nullptr);
-        auto descriptor = std::make_shared<asio::posix::stream_descriptor>(Reactor::shared().io(), fd);
-        asio::post(Reactor::shared().io(), [descriptor, expired = std::move(expired)]() mutable {
+        asio::io_context& io = Reactor::shared().context();
+        auto descriptor = std::make_shared<asio::posix::stream_descriptor>(io, fd);
+        auto strand = asio::make_strand(io);
+        asio::post(strand, [descriptor, expired = std::move(expired)]() mutable {
             descriptor->async_wait(asio::posix::stream_descriptor::wait_read,
                                    [descriptor, expired = std::move(expired)](const std::error_code& error) {
                                        if (!error) {
@@ -55,7 +59,7 @@ public:
                                        }
                                    });
         });
-        return std::make_unique<BootTimer>(std::move(descriptor));
+        return std::make_unique<BootTimer>(std::move(descriptor), std::move(strand));
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ContainerXPC::Transport {
@@ -96,7 +98,7 @@ TEST_F(TransportTest, BodyOfExactlySixtyFourMebibytesTravelsAndOneByteMoreIsRefu
     Object request = Object::dictionary();
     const std::size_t overhead = 1 + 4 + 4 + 1 + 1 + 4; // dictionary tag, count, key length, key, data tag, length
     request.set("d", Object::data(Object::Bytes(maximumFrameBody - overhead, 7)));
-    EXPECT_EQ(encodeFrame(FrameKind::request, 1, request).bytes.size(), frameHeaderSize + maximumFrameBody);
+    EXPECT_EQ(encodeFrame(FrameKind::request, 1, request).size(), frameHeaderSize + maximumFrameBody);
     EchoServer server(socketPath());
     auto connection = client();
     const Object reply = roundTrip(*connection, request);
@@ -459,6 +461,53 @@ TEST_F(TransportTest, MessageSentJustBeforeTheEndStillArrives) {
     ASSERT_TRUE(arrived.get("last").dataValue());
     EXPECT_EQ(arrived.get("last").dataValue()->size(), std::size_t{1} << 20);
     EXPECT_TRUE(received.next() == Object::connectionInvalid()) << "then the socket closes";
+}
+
+// Small sends are written on the caller's thread and large ones block the socket and wait for the reactor: the
+// order of the sends must hold across both.
+TEST_F(TransportTest, OneWayMessagesArriveInTheOrderSentWhateverTheirSizes) {
+    Inbox received;
+    KeptPeers peers;
+    auto listener = Listener::atSocketPath(socketPath());
+    listener->setEventHandler(peers.accepting([received](auto&&) { return received.handler(); }));
+    listener->activate();
+    auto connection = client();
+    constexpr std::int64_t count = 60;
+    for (std::int64_t i = 0; i < count; ++i) {
+        Object message = Object::dictionary();
+        message.set("n", Object::int64(i));
+        if (i % 10 == 3) {
+            message.set("large", Object::data(Object::Bytes(3 << 20, 5)));
+        }
+        connection->send(message);
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+        const Object message = received.next();
+        ASSERT_EQ(message.type(), ObjectType::dictionary);
+        EXPECT_EQ(message.get("n").int64Value(), i);
+    }
+}
+
+TEST_F(TransportTest, RoundTripsFromManyThreadsOnOneConnectionEachGetTheirOwnReply) {
+    EchoServer server(socketPath());
+    auto connection = client();
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches = 0;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int i = 0; i < 200; ++i) {
+                Object request = Object::dictionary();
+                request.set("n", Object::int64(thread * 1000 + i));
+                if (roundTrip(*connection, request).get("n").int64Value() != thread * 1000 + i) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST_F(TransportTest, ListenerReplacesAStaleSocketAndRefusesALiveOne) {

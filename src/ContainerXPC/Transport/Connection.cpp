@@ -2,7 +2,10 @@
 
 #include "ContainerXPC/Transport/ServiceDirectory.h"
 
+#include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
+
+#include <array>
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +18,8 @@ namespace {
 
 // A peer that lets more than this wait for it is not reading: it is dropped as interrupted.
 constexpr std::size_t maximumWaitingBytes = std::size_t{256} << 20;
-constexpr std::size_t readChunk = 256 * 1024;
+// The pieces one write gathers: a frame has few unless it shares many large data values.
+constexpr std::size_t maximumGather = 64;
 
 } // namespace
 
@@ -26,6 +30,11 @@ PeerCredentials peerCredentials(int fd) {
         return {};
     }
     return {credentials.pid, credentials.uid};
+}
+
+void enlargeSendBuffer(int fd) {
+    constexpr int size = 4 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size); // best effort: the default still works
 }
 
 socklen_t addressLength(const sockaddr_un& address) {
@@ -123,12 +132,12 @@ uid_t Connection::remoteEuid() const {
 Connection::Core::Core(Target kind, std::optional<sockaddr_un> peerAddress)
     : target(kind)
     , address(peerAddress)
-    , strand(Reactor::shared().makeStrand()) {}
+    , io(Reactor::shared().context()) {}
 
 std::shared_ptr<Connection> Connection::Core::makePeer(int fd, PeerCredentials credentials) {
     auto connection = makeConnection(Target::peer, std::nullopt);
     auto& core = *connection->core();
-    core.socket = std::make_shared<Socket>(Reactor::shared().io(), fd, credentials);
+    core.socket = std::make_shared<Socket>(core.io, fd, credentials);
     core.lastCredentials = credentials;
     return connection;
 }
@@ -145,7 +154,7 @@ void Connection::Core::activate() {
     }
     active = true;
     if (target == Target::peer && socket) {
-        asio::post(Reactor::shared().io(), [self = shared_from_this(), s = socket] { self->startReading(s); });
+        asio::post(socket->strand, [self = shared_from_this(), s = socket] { self->startReading(s); });
     } else if (target != Target::peer && !address) {
         final = true; // a bad name or a path that does not fit: invalid at once
         deliverInvalidOnceLocked();
@@ -168,15 +177,26 @@ void Connection::Core::send(EncodedFrame frame, Handler reply) {
         pending.emplace(id, std::move(reply));
     }
     const auto current = socket;
-    current->waitingBytes += frame.bytes.size();
+    current->waitingBytes += frame.size();
     if (current->waitingBytes > maximumWaitingBytes) {
         failLocked(current, Failure::broken);
         return;
     }
     current->output.push_back(std::move(frame));
-    if (!current->writing) {
+    if (current->writing) {
+        return; // behind the frames the strand's flush is still to write
+    }
+    // Nothing waits: written here on the caller's thread, and only what would block goes to the reactor.
+    switch (writeLocked(*current)) {
+    case Written::all:
+        return;
+    case Written::blocked:
         current->writing = true;
-        asio::post(Reactor::shared().io(), [self = shared_from_this(), current] { self->flush(current); });
+        asio::post(current->strand, [self = shared_from_this(), current] { self->flush(current); });
+        return;
+    case Written::failed:
+        failLocked(current, Failure::broken);
+        return;
     }
 }
 
@@ -201,8 +221,8 @@ bool Connection::Core::connectLocked() {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     lastCredentials = peerCredentials(fd);
-    socket = std::make_shared<Socket>(Reactor::shared().io(), fd, lastCredentials);
-    asio::post(Reactor::shared().io(), [self = shared_from_this(), s = socket] { self->startReading(s); });
+    socket = std::make_shared<Socket>(io, fd, lastCredentials);
+    asio::post(socket->strand, [self = shared_from_this(), s = socket] { self->startReading(s); });
     return true;
 }
 
@@ -223,24 +243,45 @@ void Connection::Core::closeSocketLocked() {
             closing->draining = true; // a message sent just before the end still leaves; flush() closes it
             return;
         }
-        asio::post(Reactor::shared().io(), [closing] {
+        asio::post(closing->strand, [closing] {
             std::error_code ignored;
             closing->descriptor.close(ignored);
         });
     }
 }
 
-void Connection::Core::deliverLocked(const Handler& handler, const Object& object) {
+bool Connection::Core::queueLocked(const Handler& handler, const Object& object) {
     if (!handler) {
-        return;
+        return false;
     }
-    asio::post(strand, [handler, object] {
-        try {
-            handler(object);
-        } catch (...) {
-            // A handler's failure is its own; it must not end a pool thread.
+    deliveries.push_back({handler, object});
+    return !std::exchange(delivering, true);
+}
+
+void Connection::Core::deliverLocked(const Handler& handler, const Object& object) {
+    if (queueLocked(handler, object)) {
+        asio::post(io, [self = shared_from_this()] { self->drain(); });
+    }
+}
+
+void Connection::Core::drain() {
+    for (;;) {
+        Delivery delivery;
+        {
+            std::lock_guard lock(mutex);
+            if (deliveries.empty()) {
+                delivering = false;
+                return;
+            }
+            delivery = std::move(deliveries.front());
+            deliveries.pop_front();
         }
-    });
+        try {
+            delivery.handler(delivery.object);
+        } catch (...) {
+            // A handler's failure is its own; it must not end a reactor thread.
+        }
+    }
 }
 
 void Connection::Core::deliverEventLocked(const Object& object) {
@@ -287,26 +328,24 @@ void Connection::Core::failLocked(const std::shared_ptr<Socket>& failed, Failure
 
 void Connection::Core::startReading(const std::shared_ptr<Socket>& s) {
     s->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                             [self = shared_from_this(), s](const std::error_code& error) {
+                             asio::bind_executor(s->strand, [self = shared_from_this(), s](const std::error_code& error) {
                                  if (!error) {
                                      self->onReadable(s);
                                  }
-                             });
+                             }));
 }
 
 void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
     alignas(cmsghdr) char control[CMSG_SPACE(maximumFrameDescriptors * sizeof(int))];
     for (;;) {
-        const std::size_t used = s->input.size();
-        s->input.resize(used + readChunk);
-        iovec vector{s->input.data() + used, readChunk};
+        const std::span<std::uint8_t> room = s->reader.room();
+        iovec vector{room.data(), room.size()};
         msghdr header{};
         header.msg_iov = &vector;
         header.msg_iovlen = 1;
         header.msg_control = control;
         header.msg_controllen = sizeof control;
         const ssize_t count = ::recvmsg(s->descriptor.native_handle(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        s->input.resize(used + (count > 0 ? static_cast<std::size_t>(count) : 0));
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -317,13 +356,14 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
             fail(s, Failure::broken);
             return;
         }
+        s->reader.received(static_cast<std::size_t>(count));
         for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
             if (message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_RIGHTS) {
                 const std::size_t fds = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
                 for (std::size_t i = 0; i < fds; ++i) {
                     int fd;
                     std::memcpy(&fd, CMSG_DATA(message) + i * sizeof(int), sizeof fd);
-                    s->received.emplace_back(fd);
+                    s->reader.receivedDescriptor(pallinor::FileDescriptor(fd));
                 }
             }
         }
@@ -331,62 +371,43 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
             fail(s, Failure::broken);
             return;
         }
+        if (!parseFrames(s)) {
+            return;
+        }
         if (count == 0) {
-            parseFrames(s);
             fail(s, Failure::endOfStream);
             return;
         }
-        parseFrames(s);
+        if (static_cast<std::size_t>(count) < room.size()) {
+            break; // most likely drained; the next wait completes at once if it is not
+        }
     }
     startReading(s);
 }
 
-void Connection::Core::parseFrames(const std::shared_ptr<Socket>& s) {
+bool Connection::Core::parseFrames(const std::shared_ptr<Socket>& s) {
+    bool drainHere = false;
+    bool goOn = true;
     try {
-        for (;;) {
-            const std::size_t available = s->input.size() - s->inputStart;
-            if (available < frameHeaderSize) {
-                break;
-            }
-            const std::uint8_t* start = s->input.data() + s->inputStart;
-            const FrameHeader header =
-                parseFrameHeader(std::span<const std::uint8_t, frameHeaderSize>(start, frameHeaderSize));
-            if (available < frameHeaderSize + header.bodyLength) {
-                // Room for the whole frame at once: growing step by step would copy a large body many times.
-                s->input.reserve(s->inputStart + frameHeaderSize + header.bodyLength + readChunk);
-                break;
-            }
-            const bool lastBuffered = available == frameHeaderSize + header.bodyLength;
-            if (header.descriptorCount > s->received.size() ||
-                (lastBuffered && header.descriptorCount != s->received.size())) {
-                throw FrameError("frame and its descriptors do not match");
-            }
-            std::vector<pallinor::FileDescriptor> descriptors(
-                std::make_move_iterator(s->received.begin()),
-                std::make_move_iterator(s->received.begin() + header.descriptorCount));
-            s->received.erase(s->received.begin(), s->received.begin() + header.descriptorCount);
-            Object body = decodeFrameBody({start + frameHeaderSize, header.bodyLength}, std::move(descriptors));
-            s->inputStart += frameHeaderSize + header.bodyLength;
+        while (auto frame = s->reader.next()) {
             std::lock_guard lock(mutex);
             if (socket != s) {
-                return;
+                goOn = false;
+                break;
             }
-            dispatchLocked(header, std::move(body), s->credentials);
+            drainHere = dispatchLocked(frame->header, std::move(frame->body), s->credentials) || drainHere;
         }
     } catch (const FrameError&) {
         fail(s, Failure::broken);
-        return;
+        goOn = false;
     }
-    if (s->inputStart > 0 && (s->inputStart == s->input.size() || s->inputStart > readChunk)) {
-        s->input.erase(s->input.begin(), s->input.begin() + static_cast<std::ptrdiff_t>(s->inputStart));
-        s->inputStart = 0;
+    if (drainHere) {
+        drain(); // the messages' handlers, on this thread now that it has read them
     }
-    if (s->input.empty() && s->input.capacity() > 4 * readChunk) {
-        s->input = {}; // a large frame's room is not kept for the life of the connection
-    }
+    return goOn;
 }
 
-void Connection::Core::dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials) {
+bool Connection::Core::dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials) {
     auto context = std::make_shared<ReceivedContext>();
     context->connection = handle;
     context->peerPid = credentials.pid;
@@ -396,15 +417,15 @@ void Connection::Core::dispatchLocked(const FrameHeader& header, Object body, co
     }
     body.setReceivedContext(std::move(context));
     if (header.kind != FrameKind::reply) {
-        deliverEventLocked(body);
-        return;
+        return queueLocked(eventHandler, body);
     }
     const auto found = pending.find(header.requestId);
     if (found == pending.end()) {
-        return; // a stray reply: its request was already answered or never asked
+        return false; // a stray reply: its request was already answered or never asked
     }
-    deliverLocked(found->second, body);
+    const bool mustDrain = queueLocked(found->second, body);
     pending.erase(found);
+    return mustDrain;
 }
 
 void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
@@ -414,14 +435,41 @@ void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
         return;
     }
     std::error_code ignored;
-    while (!s->output.empty()) {
-        EncodedFrame& frame = s->output.front();
-        iovec vector{frame.bytes.data() + s->outputOffset, frame.bytes.size() - s->outputOffset};
+    switch (writeLocked(*s)) {
+    case Written::blocked:
+        s->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
+                                 asio::bind_executor(s->strand, [self = shared_from_this(), s](const std::error_code& error) {
+                                     if (!error) {
+                                         self->flush(s);
+                                     }
+                                 }));
+        return;
+    case Written::failed:
+        s->writing = false;
+        if (current) {
+            failLocked(s, Failure::broken);
+        } else {
+            s->descriptor.close(ignored);
+        }
+        return;
+    case Written::all:
+        s->writing = false;
+        if (!current) {
+            s->descriptor.close(ignored);
+        }
+        return;
+    }
+}
+
+Connection::Core::Written Connection::Core::writeLocked(Socket& s) {
+    while (!s.output.empty()) {
+        EncodedFrame& frame = s.output.front();
+        std::array<iovec, maximumGather> vectors;
         msghdr header{};
-        header.msg_iov = &vector;
-        header.msg_iovlen = 1;
+        header.msg_iov = vectors.data();
+        header.msg_iovlen = frame.gather(s.outputOffset, vectors);
         alignas(cmsghdr) char control[CMSG_SPACE(maximumFrameDescriptors * sizeof(int))];
-        const bool withDescriptors = s->outputOffset == 0 && !frame.descriptors.empty();
+        const bool withDescriptors = s.outputOffset == 0 && !frame.descriptors.empty();
         if (withDescriptors) {
             header.msg_control = control;
             header.msg_controllen = CMSG_SPACE(frame.descriptors.size() * sizeof(int));
@@ -434,41 +482,27 @@ void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
                 std::memcpy(CMSG_DATA(message) + i * sizeof(int), &fd, sizeof fd);
             }
         }
-        const ssize_t count = ::sendmsg(s->descriptor.native_handle(), &header, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t count = ::sendmsg(s.descriptor.native_handle(), &header, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            s->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
-                                     [self = shared_from_this(), s](const std::error_code& error) {
-                                         if (!error) {
-                                             self->flush(s);
-                                         }
-                                     });
-            return;
+            return Written::blocked;
         }
         if (count < 0) {
-            if (current) {
-                failLocked(s, Failure::broken);
-            } else {
-                s->descriptor.close(ignored);
-            }
-            return;
+            return Written::failed;
         }
         if (withDescriptors) {
             frame.descriptors.clear(); // the peer has its own copies now
         }
-        s->outputOffset += static_cast<std::size_t>(count);
-        s->waitingBytes -= static_cast<std::size_t>(count);
-        if (s->outputOffset == frame.bytes.size()) {
-            s->output.pop_front();
-            s->outputOffset = 0;
+        s.outputOffset += static_cast<std::size_t>(count);
+        s.waitingBytes -= static_cast<std::size_t>(count);
+        if (s.outputOffset == frame.size()) {
+            s.output.pop_front();
+            s.outputOffset = 0;
         }
     }
-    s->writing = false;
-    if (!current) {
-        s->descriptor.close(ignored);
-    }
+    return Written::all;
 }
 
 } // namespace ContainerXPC::Transport

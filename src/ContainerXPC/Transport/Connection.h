@@ -2,7 +2,7 @@
 // connection names a service (its socket in the service directory), a socket path or an anonymous endpoint and
 // connects at its first send; a peer connection is handed out by a Listener. Messages are dictionaries sent
 // one-way or with a reply handler; the event handler receives incoming messages and the connection errors.
-// Every handler runs on the reactor's pool, one strand per connection, so a connection's events keep their order;
+// Every handler runs on the connection's reactor thread, one at a time, so a connection's events keep their order;
 // each reply handler runs exactly once (with the reply or an error object); the layer has no time-outs.
 // Errors: a failed connect makes the connection invalid for good; EOF, a reset or a protocol error gives
 // "interrupted" to pending handlers and the event handler, and a service client connects again at its next send;
@@ -43,7 +43,9 @@ public:
     void setEventHandler(Handler handler);
     void activate();
     // One-way; a reply dictionary made from a received request answers that request. The message is encoded
-    // here, so later changes to it do not travel. Throws FrameError for a message that cannot travel.
+    // here, so later changes to it do not travel, and written here too while nothing waits to be written before
+    // it (never blocking: what the socket cannot take yet is left to the reactor). Throws FrameError for a
+    // message that cannot travel.
     void send(const Object& message);
     void sendWithReply(const Object& message, Handler reply);
     void cancel();

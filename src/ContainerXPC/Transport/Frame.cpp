@@ -6,18 +6,7 @@
 namespace ContainerXPC::Transport {
 namespace {
 
-enum class Tag : std::uint8_t {
-    dictionary = 1,
-    array,
-    string,
-    data,
-    boolean,
-    int64,
-    uint64,
-    date,
-    fileDescriptor,
-    endpoint,
-};
+using Tag = ValueTag;
 
 void putInteger(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) {
@@ -29,6 +18,9 @@ class Encoder {
 public:
     explicit Encoder(EncodedFrame& frame)
         : frame_(frame) {}
+
+    // The bytes of the data values shared, not copied into the frame's bytes.
+    std::size_t sharedSize() const { return sharedSize_; }
 
     void value(const Object& object, std::size_t depth) {
         switch (object.type()) {
@@ -55,9 +47,14 @@ public:
             return;
         case ObjectType::data: {
             tag(Tag::data);
-            const auto& bytes = *object.dataValue();
-            length(bytes.size());
-            out().insert(out().end(), bytes.begin(), bytes.end());
+            auto bytes = object.dataValue();
+            length(bytes->size());
+            if (bytes->size() >= sharedDataMinimum) {
+                sharedSize_ += bytes->size();
+                frame_.shared.push_back({out().size(), std::move(bytes)});
+            } else {
+                out().insert(out().end(), bytes->begin(), bytes->end());
+            }
             return;
         }
         case ObjectType::boolean:
@@ -120,13 +117,16 @@ private:
     }
 
     EncodedFrame& frame_;
+    std::size_t sharedSize_ = 0;
 };
 
 class Decoder {
 public:
-    Decoder(std::span<const std::uint8_t> body, std::vector<pallinor::FileDescriptor>& descriptors)
+    Decoder(std::span<const std::uint8_t> body, std::vector<pallinor::FileDescriptor>& descriptors,
+            std::span<const DataApart> apart)
         : body_(body)
-        , descriptors_(descriptors) {}
+        , descriptors_(descriptors)
+        , apart_(apart) {}
 
     Object root() {
         if (static_cast<Tag>(byte()) != Tag::dictionary) {
@@ -138,6 +138,9 @@ public:
         }
         if (used_.size() != descriptors_.size()) {
             throw FrameError("frame carries descriptors it does not name");
+        }
+        if (nextApart_ != apart_.size()) {
+            throw FrameError("frame body has data apart that no value takes");
         }
         return result;
     }
@@ -158,7 +161,15 @@ private:
         case Tag::string:
             return Object::string(text());
         case Tag::data: {
-            const auto bytes = take(integer(4));
+            const auto length = integer(4);
+            if (nextApart_ < apart_.size() && apart_[nextApart_].offset == position_) {
+                const DataApart& piece = apart_[nextApart_++];
+                if (piece.bytes->size() != length) {
+                    throw FrameError("data apart of another length");
+                }
+                return Object::sharedData(piece.bytes);
+            }
+            const auto bytes = take(length);
             return Object::data(Object::Bytes(bytes.begin(), bytes.end()));
         }
         case Tag::boolean: {
@@ -229,6 +240,8 @@ private:
 
     std::span<const std::uint8_t> body_;
     std::vector<pallinor::FileDescriptor>& descriptors_;
+    std::span<const DataApart> apart_;
+    std::size_t nextApart_ = 0;
     std::size_t position_ = 0;
     std::set<std::uint64_t> used_;
 };
@@ -249,8 +262,9 @@ EncodedFrame encodeFrame(FrameKind kind, std::uint64_t requestId, const Object& 
     }
     EncodedFrame frame;
     frame.bytes.resize(frameHeaderSize);
-    Encoder(frame).value(dictionary, 1);
-    const std::size_t bodyLength = frame.bytes.size() - frameHeaderSize;
+    Encoder encoder(frame);
+    encoder.value(dictionary, 1);
+    const std::size_t bodyLength = frame.bytes.size() - frameHeaderSize + encoder.sharedSize();
     if (bodyLength > maximumFrameBody) {
         throw FrameError("XPC message exceeds the frame limit");
     }
@@ -263,6 +277,34 @@ EncodedFrame encodeFrame(FrameKind kind, std::uint64_t requestId, const Object& 
     putInteger(header, bodyLength, 4);
     std::memcpy(frame.bytes.data(), header.data(), frameHeaderSize);
     return frame;
+}
+
+std::size_t EncodedFrame::size() const {
+    std::size_t total = bytes.size();
+    for (const DataApart& piece : shared) {
+        total += piece.bytes->size();
+    }
+    return total;
+}
+
+std::size_t EncodedFrame::gather(std::size_t from, std::span<iovec> vectors) const {
+    std::size_t filled = 0;
+    std::size_t pieceStart = 0; // where the next piece starts in the frame
+    const auto add = [&](const std::uint8_t* data, std::size_t length) {
+        if (length > 0 && filled < vectors.size() && from < pieceStart + length) {
+            const std::size_t skip = from > pieceStart ? from - pieceStart : 0;
+            vectors[filled++] = {const_cast<std::uint8_t*>(data + skip), length - skip};
+        }
+        pieceStart += length;
+    };
+    std::size_t inlineStart = 0;
+    for (const DataApart& piece : shared) {
+        add(bytes.data() + inlineStart, piece.offset - inlineStart);
+        add(piece.bytes->data(), piece.bytes->size());
+        inlineStart = piece.offset;
+    }
+    add(bytes.data() + inlineStart, bytes.size() - inlineStart);
+    return filled;
 }
 
 FrameHeader parseFrameHeader(std::span<const std::uint8_t, frameHeaderSize> bytes) {
@@ -286,8 +328,9 @@ FrameHeader parseFrameHeader(std::span<const std::uint8_t, frameHeaderSize> byte
             static_cast<std::uint32_t>(length)};
 }
 
-Object decodeFrameBody(std::span<const std::uint8_t> body, std::vector<pallinor::FileDescriptor> descriptors) {
-    return Decoder(body, descriptors).root();
+Object decodeFrameBody(std::span<const std::uint8_t> body, std::vector<pallinor::FileDescriptor> descriptors,
+                       std::span<const DataApart> apart) {
+    return Decoder(body, descriptors, apart).root();
 }
 
 } // namespace ContainerXPC::Transport

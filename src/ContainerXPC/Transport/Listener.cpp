@@ -4,6 +4,7 @@
 #include "ContainerXPC/Transport/ServiceDirectory.h"
 #include "app/base/SecureRandom.h"
 
+#include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
 
 #include <cerrno>
@@ -18,7 +19,9 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     Core(std::optional<std::filesystem::path> socketPath, bool isAnonymous)
         : path(std::move(socketPath))
         , anonymous(isAnonymous)
-        , strand(Reactor::shared().makeStrand()) {}
+        , io(Reactor::shared().context())
+        , strand(asio::make_strand(io))
+        , socketStrand(asio::make_strand(io)) {}
 
     bool bindAnonymous();
     bool bindPath();
@@ -40,7 +43,10 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     std::mutex mutex;
     const std::optional<std::filesystem::path> path;
     const bool anonymous;
+    asio::io_context& io;
     Reactor::Strand strand;
+    // The listening socket's waits, accepts and close, one at a time.
+    Reactor::Strand socketStrand;
     Handler eventHandler;
     std::string endpointName;
     int pendingFd = -1; // bound before activation
@@ -129,11 +135,12 @@ bool Listener::Core::bindPath() {
 
 void Listener::Core::acceptLoop(const std::shared_ptr<asio::posix::stream_descriptor>& descriptor) {
     descriptor->async_wait(asio::posix::stream_descriptor::wait_read,
-                           [self = shared_from_this(), descriptor](const std::error_code& error) {
+                           asio::bind_executor(socketStrand, [self = shared_from_this(), descriptor](
+                                                                 const std::error_code& error) {
                                if (!error) {
                                    self->acceptAll(descriptor);
                                }
-                           });
+                           }));
 }
 
 void Listener::Core::acceptAll(const std::shared_ptr<asio::posix::stream_descriptor>& descriptor) {
@@ -170,7 +177,7 @@ void Listener::Core::endLocked() {
         pendingFd = -1;
     }
     if (auto closing = std::exchange(listening, nullptr)) {
-        asio::post(Reactor::shared().io(), [closing] {
+        asio::post(socketStrand, [closing] {
             std::error_code ignored;
             closing->close(ignored);
         });
@@ -221,8 +228,8 @@ void Listener::activate() {
         return;
     }
     core_->listening =
-        std::make_shared<asio::posix::stream_descriptor>(Reactor::shared().io(), std::exchange(core_->pendingFd, -1));
-    asio::post(Reactor::shared().io(), [core = core_, descriptor = core_->listening] { core->acceptLoop(descriptor); });
+        std::make_shared<asio::posix::stream_descriptor>(core_->io, std::exchange(core_->pendingFd, -1));
+    asio::post(core_->socketStrand, [core = core_, descriptor = core_->listening] { core->acceptLoop(descriptor); });
 }
 
 void Listener::cancel() {

@@ -61,6 +61,9 @@ Object Object::string(std::string value) {
 Object Object::data(Bytes value) {
     return Object(std::make_shared<Node>(Node{std::make_shared<const Bytes>(std::move(value))}));
 }
+Object Object::sharedData(std::shared_ptr<const Bytes> value) {
+    return Object(std::make_shared<Node>(Node{std::move(value)}));
+}
 Object Object::boolean(bool value) {
     return Object(std::make_shared<Node>(Node{value}));
 }

@@ -56,6 +56,8 @@ public:
     static Object array();
     static Object string(std::string value);
     static Object data(Bytes value);
+    // Data that shares `value` instead of copying it; `value` must be set and must not change any more.
+    static Object sharedData(std::shared_ptr<const Bytes> value);
     static Object boolean(bool value);
     static Object int64(std::int64_t value);
     static Object uint64(std::uint64_t value);

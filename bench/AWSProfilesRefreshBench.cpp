@@ -53,8 +53,8 @@ struct Page {
         firstRegion = firstRegion == "eu-west-1" ? "eu-west-2" : "eu-west-1";
         std::ofstream config(home / ".aws" / "config");
         for (int index = 0; index < profileCount; index += 2) {
-            config << "[profile team-" << index << "]\nregion = "
-                   << (index == 0 ? firstRegion : "eu-west-" + std::to_string(index % 3 + 1))
+            config << "[profile team-" << index
+                   << "]\nregion = " << (index == 0 ? firstRegion : "eu-west-" + std::to_string(index % 3 + 1))
                    << "\nrole_arn = arn:aws:iam::123456789012:role/R\nsource_profile = team-1\n\n";
         }
     }
@@ -62,7 +62,8 @@ struct Page {
     // Whether the page shows the region last written, so no measurement times a refresh that missed the change.
     bool showsLastConfig() const {
         const QListWidgetItem* first = view->profileList()->item(0);
-        return first && first->data(AWSProfileRowDelegate::captionRole).toString().endsWith(QString::fromStdString(firstRegion));
+        return first &&
+               first->data(AWSProfileRowDelegate::captionRole).toString().endsWith(QString::fromStdString(firstRegion));
     }
 
     QTemporaryDir folder;

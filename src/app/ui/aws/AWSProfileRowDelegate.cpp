@@ -7,8 +7,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <algorithm>
-
 namespace pallinor {
 
 namespace {
@@ -53,12 +51,11 @@ void AWSProfileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-QSize AWSProfileRowDelegate::sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& index) const {
+QSize AWSProfileRowDelegate::sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) const {
+    // No width of its own: the row spans the list, so the size never changes with the texts.
     const QFontMetrics nameMetrics(nameFont());
     const QFontMetrics captionMetrics(captionFont());
-    const int width = std::max(nameMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()),
-                               captionMetrics.horizontalAdvance(index.data(captionRole).toString()));
-    return {width + 2 * padding, nameMetrics.height() + lineSpacing + captionMetrics.height() + 2 * padding};
+    return {2 * padding, nameMetrics.height() + lineSpacing + captionMetrics.height() + 2 * padding};
 }
 
 } // namespace pallinor

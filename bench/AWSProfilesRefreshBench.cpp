@@ -6,6 +6,8 @@
 // (goal: at most 1.5 times the baseline); and, for reference, a forced repaint of the whole 1000 by 760 page,
 // which no refresh causes (it paints every pixel, scroll bar and button whatever changed). The baseline is
 // AWSProfileStore::loadProfiles alone over the same files, rewritten the same way.
+// The machine may be shared: run them interleaved, so load that comes and goes falls on both sides alike:
+//   build/bench/aws_profiles_refresh_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "BaselineReporter.h"
 #include "OfflineFormState.h"
 

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace pallinor {
 
@@ -275,17 +276,22 @@ void AWSProfilesView::syncList() {
         }
         listed_ = profiles;
     }
-    // The rows stand in the order of listed_, so the selected row is found by name without reading the items.
+    // The rows stand in the order of listed_: the selected one is found by name, and only the rows whose
+    // selection is wrong are touched.
     const std::optional<std::string>& selectedName = state_.selectedAWSProfileName();
-    for (std::size_t index = 0; index < listed_.size(); ++index) {
-        QListWidgetItem* item = list_->item(static_cast<int>(index));
-        const bool selected = selectedName && listed_[index].name == *selectedName;
-        if (item->isSelected() != selected) {
-            item->setSelected(selected);
+    const auto found = selectedName ? std::ranges::find(listed_, *selectedName, &AWSProfile::name) : listed_.end();
+    QListWidgetItem* wanted =
+        found == listed_.end() ? nullptr : list_->item(static_cast<int>(std::distance(listed_.begin(), found)));
+    for (QListWidgetItem* item : list_->selectedItems()) {
+        if (item != wanted) {
+            item->setSelected(false);
         }
-        if (selected) {
-            list_->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    }
+    if (wanted) {
+        if (!wanted->isSelected()) {
+            wanted->setSelected(true);
         }
+        list_->setCurrentItem(wanted, QItemSelectionModel::NoUpdate);
     }
 }
 

@@ -31,6 +31,7 @@ void drawTextLine(QPainter* painter, const QFont& font, const QString& text, con
     options.setWrapMode(QTextOption::ManualWrap);
     options.setTextDirection(painter->layoutDirection());
     layout.setTextOption(options);
+    layout.setCacheEnabled(true); // keeps the shaped glyphs for draw(), which would otherwise shape them again
     layout.beginLayout();
     QTextLine laidOut = layout.createLine();
     if (laidOut.isValid()) {

@@ -1,6 +1,7 @@
 // AWSProfileRowDelegate: draws a row of the AWS profile list in two lines, 4 points apart: the name (the display
 // text) in medium weight, then the caption kept in captionRole in the caption font and the secondary colour.
-// Painting rows keeps a refresh of a hundred profiles to a few text changes. Main thread only.
+// Every row has the same size whatever it holds (the list gives it its width, and texts too long for it are
+// elided), so a list of uniform rows repaints a changed row alone. Main thread only.
 //   list->setItemDelegate(new AWSProfileRowDelegate(list));
 //   item->setData(AWSProfileRowDelegate::captionRole, "static · eu-west-1");
 #pragma once

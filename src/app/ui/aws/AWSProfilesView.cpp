@@ -6,6 +6,7 @@
 #include "app/ui/aws/AWSProfileNewView.h"
 #include "app/ui/aws/AWSProfileRowDelegate.h"
 #include "app/ui/aws/LabeledValueGrid.h"
+#include "app/ui/aws/UniformRowListWidget.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/InlineErrorLabel.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace pallinor {
 
@@ -84,7 +86,7 @@ AWSProfilesView::AWSProfilesView(AppState& state, QWidget* parent)
     , addCredentials_(new QPushButton(QStringLiteral("Add Credentials"), this))
     , addProfile_(new QPushButton(QStringLiteral("Add Profile"), this))
     , proxyNotice_(secondaryText(QStringLiteral("AWS Credential Proxy is disabled in Preferences."), this))
-    , list_(new QListWidget(this)) {
+    , list_(new UniformRowListWidget(this)) {
     setAccessibilityIdentifier(this, "awsProfiles.page");
     QVBoxLayout* layout = column(this, 16);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -252,11 +254,15 @@ void AWSProfilesView::syncList() {
     const QSignalBlocker quiet(list_);
     const std::vector<AWSProfile>& profiles = state_.awsProfiles();
     if (profiles != listed_) {
-        // Rows are kept and retitled, so a refresh that changes one profile touches one row.
+        // Rows are kept and retitled, and only rows whose profile changed are touched, so a refresh that changes
+        // one profile repaints one row.
         while (list_->count() > static_cast<int>(profiles.size())) {
             delete list_->takeItem(list_->count() - 1);
         }
         for (std::size_t index = 0; index < profiles.size(); ++index) {
+            if (index < listed_.size() && profiles[index] == listed_[index]) {
+                continue;
+            }
             const int row = static_cast<int>(index);
             QListWidgetItem* item = row < list_->count() ? list_->item(row) : new QListWidgetItem(list_);
             const QString name = toQString(profiles[index].name);
@@ -270,16 +276,22 @@ void AWSProfilesView::syncList() {
         }
         listed_ = profiles;
     }
+    // The rows stand in the order of listed_: the selected one is found by name, and only the rows whose
+    // selection is wrong are touched.
     const std::optional<std::string>& selectedName = state_.selectedAWSProfileName();
-    for (int row = 0; row < list_->count(); ++row) {
-        QListWidgetItem* item = list_->item(row);
-        const bool selected = selectedName && item->text().toStdString() == *selectedName;
-        if (item->isSelected() != selected) {
-            item->setSelected(selected);
+    const auto found = selectedName ? std::ranges::find(listed_, *selectedName, &AWSProfile::name) : listed_.end();
+    QListWidgetItem* wanted =
+        found == listed_.end() ? nullptr : list_->item(static_cast<int>(std::distance(listed_.begin(), found)));
+    for (QListWidgetItem* item : list_->selectedItems()) {
+        if (item != wanted) {
+            item->setSelected(false);
         }
-        if (selected) {
-            list_->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    }
+    if (wanted) {
+        if (!wanted->isSelected()) {
+            wanted->setSelected(true);
         }
+        list_->setCurrentItem(wanted, QItemSelectionModel::NoUpdate);
     }
 }
 

@@ -17,11 +17,26 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace pallinor::test {
 namespace {
+
+// Collects the region of every paint of the watched widget.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+    QRegion region;
+};
 
 class AWSProfilesViewTest : public AWSScreensTest {
 protected:
@@ -83,6 +98,35 @@ TEST_F(AWSProfilesViewTest, ListSummaryAndButtonsFollowTheProfilesAndTheProxySwi
     EXPECT_TRUE(page->noProfilesText()->isVisible());
     EXPECT_EQ(page->noProfilesText()->text(), "No AWS profiles found in ~/.aws/config or ~/.aws/credentials.");
     saveScreenshot(*window, "aws-profiles-page");
+}
+
+TEST_F(AWSProfilesViewTest, ARefreshThatChangesOneProfileRetitlesAndRepaintsItsRowAlone) {
+    const std::string longName = "production-account-with-a-name-far-wider-than-the-list";
+    writeAWSFile("config", "[profile alpha]\nregion = eu-west-1\n[profile beta]\nregion = eu-west-1\n[profile " +
+                               longName + "]\n");
+    makeAWSState();
+    AWSProfilesView* page = openPage();
+    QListWidget* list = page->profileList();
+    ASSERT_EQ(list->count(), 3);
+    // Rows take the list's width whatever their texts: a long name is cut short, never scrolled to.
+    for (int row = 0; row < list->count(); ++row) {
+        EXPECT_EQ(list->visualItemRect(list->item(row)).width(), list->viewport()->width());
+    }
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+
+    PaintedRegion painted(list->viewport());
+    writeAWSFile("config", "[profile alpha]\nregion = eu-west-1\n[profile beta]\nregion = us-east-2\n[profile " +
+                               longName + "]\n");
+    state->awsOperations().refreshAWSProfiles();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->item(1)->data(AWSProfileRowDelegate::captionRole).toString(), "profile \u00B7 us-east-2");
+    EXPECT_EQ(painted.region, QRegion(list->visualItemRect(list->item(1))));
+
+    writeAWSFile("config", "[profile alpha]\nregion = eu-west-1\n");
+    state->awsOperations().refreshAWSProfiles();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "alpha");
 }
 
 TEST_F(AWSProfilesViewTest, AFailedTestShowsUnderItsProfileOnlyAndASuccessShowsTheIdentity) {

@@ -2,6 +2,7 @@
 
 #include "app/base/Base64.h"
 #include "app/base/Json.h"
+#include "support/ServeOnThread.h"
 
 #include <httplib.h>
 
@@ -34,8 +35,7 @@ RegistryStub::RegistryStub(std::string username, std::string password)
     });
     const int port = server_->bind_to_any_port("127.0.0.1");
     host_ = "127.0.0.1:" + std::to_string(port);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // bind_to_any_port already listens: connections made before the loop starts wait in the backlog.
+    thread_ = serveOnThread(*server_);
 }
 
 RegistryStub::~RegistryStub() {

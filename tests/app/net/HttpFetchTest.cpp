@@ -1,5 +1,6 @@
 #include "app/net/HttpFetch.h"
 
+#include "support/ServeOnThread.h"
 #include "support/TemporaryDirectory.h"
 
 #include <httplib.h>
@@ -62,11 +63,7 @@ public:
     explicit LoopbackServer(std::unique_ptr<httplib::Server> server)
         : server_(std::move(server)) {
         port_ = server_->bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_->listen_after_bind(); });
-        // A stop before the loop runs would be lost, and the join would wait for ever.
-        while (!server_->is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        thread_ = pallinor::test::serveOnThread(*server_);
     }
     ~LoopbackServer() {
         stopping = true;

@@ -5,10 +5,11 @@
 //   dependencies.firstRunSampleRawBaseURL = server.base();
 #pragma once
 
+#include "support/ServeOnThread.h"
+
 #include <httplib.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -25,11 +26,7 @@ public:
             });
         }
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // A stop before the loop runs would be lost, and the join would wait for ever.
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        thread_ = pallinor::test::serveOnThread(server_);
     }
     ~FirstRunSampleServer() {
         server_.stop();

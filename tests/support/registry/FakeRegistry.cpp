@@ -5,10 +5,10 @@
 
 #include "app/base/Base64.h"
 #include "app/base/Json.h"
+#include "support/ServeOnThread.h"
 
 #include <httplib.h>
 
-#include <chrono>
 
 namespace pallinor::test {
 
@@ -149,11 +149,7 @@ FakeRegistry::FakeRegistry()
                      response.set_content(dumpJson(index), Cofferly::OCIMediaTypes::index);
                  });
 
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() before the loop has begun would be lost, and the destructor's join would wait for ever.
-    while (!server_->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    thread_ = test::serveOnThread(*server_);
 }
 
 FakeRegistry::~FakeRegistry() {

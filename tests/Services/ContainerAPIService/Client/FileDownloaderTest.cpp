@@ -6,6 +6,7 @@
 #include "app/process/StreamingProcess.h"
 #include "support/LoopbackRegistry.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ServeOnThread.h"
 #include "support/TemporaryDirectory.h"
 
 #include <httplib.h>
@@ -61,10 +62,7 @@ class InTestServer {
 public:
     InTestServer() {
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        thread_ = pallinor::test::serveOnThread(server_);
     }
     ~InTestServer() {
         server_.stop();

@@ -103,10 +103,6 @@ struct GlyphLook {
     bool operator==(const GlyphLook&) const = default;
 };
 
-bool isPrintableASCII(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
-}
-
 } // namespace
 
 struct LogTextView::Glyph {
@@ -200,6 +196,10 @@ void LogTextView::setExtraRunColors(std::vector<QColor> colors) {
 }
 
 void LogTextView::setPlaceholderText(const QString& text) {
+    // Its owner sets it again at every change of what it shows, most often to the same text.
+    if (text == placeholder_) {
+        return;
+    }
     placeholder_ = text;
     viewport()->update();
 }
@@ -335,7 +335,7 @@ QString LogTextView::shownLineText(std::size_t shown) const {
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> LogTextView::matchRanges(std::size_t shown) const {
-    if (!matcher_) {
+    if (!matcher_ || matcher_->isEmpty()) {
         return {};
     }
     document_.shownText(text(), documentLine(shown), lineBuffer_);
@@ -360,6 +360,16 @@ std::vector<LogTextView::Glyph> LogTextView::layOut(std::size_t shown, QString& 
         const std::string_view bytes = whole.substr(range.begin + run.begin, run.length);
         std::size_t at = 0;
         while (at < bytes.size()) {
+            const auto lead = static_cast<unsigned char>(bytes[at]);
+            if (lead >= 0x20 && lead < 0x7F) {
+                // Printable ASCII, most of any log: one byte, one UTF-16 unit, one column.
+                glyphs.push_back({byte + at, range.begin + run.begin + at, column, 1, static_cast<int>(painted.size()),
+                                  1, run.style});
+                painted.append(QLatin1Char(static_cast<char>(lead)));
+                ++column;
+                ++at;
+                continue;
+            }
             const Utf8Character c = utf8CharacterAt(bytes, at);
             const std::uint32_t next = columnAfter(c.point, column);
             const int from = static_cast<int>(painted.size());
@@ -388,11 +398,18 @@ void LogTextView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     painter.setFont(font());
+    const QFontMetricsF fontMetrics(font());
+    const PaintMetrics metrics{cellWidth(),
+                               lineHeight(),
+                               fontMetrics.ascent(),
+                               palette().color(QPalette::Text),
+                               palette().color(QPalette::Highlight),
+                               palette().color(QPalette::HighlightedText)};
     // The font as the viewport's screen resolves it, as drawText() would use it.
-    gridFont_ = QRawFont::fromFont(QFont(font(), viewport()));
+    cellGlyphs_.use(QRawFont::fromFont(QFont(font(), viewport())), metrics.cellWidth);
     if (showsPlaceholder()) {
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(QPointF(margin, margin + QFontMetricsF(font()).ascent()), placeholder_);
+        painter.setPen(metrics.text);
+        painter.drawText(QPointF(margin, margin + metrics.ascent), placeholder_);
         return;
     }
     if (rowEnds_.empty()) {
@@ -402,23 +419,23 @@ void LogTextView::paintEvent(QPaintEvent*) {
     std::size_t shown =
         static_cast<std::size_t>(std::upper_bound(rowEnds_.begin(), rowEnds_.end(), firstRow) - rowEnds_.begin());
     const std::uint32_t rowsBefore = shown == 0 ? 0 : rowEnds_[shown - 1];
-    double top = margin - static_cast<double>(firstRow - rowsBefore) * lineHeight();
+    double top = margin - static_cast<double>(firstRow - rowsBefore) * metrics.lineHeight;
     while (shown < rowEnds_.size() && top < viewport()->height()) {
-        paintLine(painter, shown, top);
+        paintLine(painter, metrics, shown, top);
         const std::uint32_t rows = rowEnds_[shown] - (shown == 0 ? 0 : rowEnds_[shown - 1]);
-        top += static_cast<double>(rows) * lineHeight();
+        top += static_cast<double>(rows) * metrics.lineHeight;
         ++shown;
     }
 }
 
-void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) const {
+void LogTextView::paintLine(QPainter& painter, const PaintMetrics& metrics, std::size_t shown, double top) const {
     QString painted;
     const std::vector<Glyph> glyphs = layOut(shown, painted);
     const auto marks = matchRanges(shown);
-    const QColor text = palette().color(QPalette::Text);
-    const double cell = cellWidth();
-    const int height = lineHeight();
-    const double ascent = QFontMetricsF(font()).ascent();
+    const QColor& text = metrics.text;
+    const double cell = metrics.cellWidth;
+    const int height = metrics.lineHeight;
+    const double ascent = metrics.ascent;
     const std::optional<std::pair<Position, Position>> selection =
         anchor_ ? std::optional(std::minmax(*anchor_, cursor_)) : std::nullopt;
 
@@ -445,8 +462,8 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
                           Position{shown, glyph.byte} < selection->second;
         looks.push_back(look);
     }
-    const QColor highlightText = palette().color(QPalette::HighlightedText);
-    const QColor highlight = palette().color(QPalette::Highlight);
+    const QColor& highlightText = metrics.highlightedText;
+    const QColor& highlight = metrics.highlight;
     const auto formatOf = [&](const GlyphLook& look) {
         const ANSIText::Style& style = document_.style(look.style);
         Format format{style.foreground ? toQColor(style.foreground->srgb()) : text,
@@ -470,9 +487,11 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
     while (i < glyphs.size()) {
         const Format format = formatOf(looks[i]);
         const std::uint32_t row = glyphs[i].column / columnsPerRow_;
+        // Columns only grow along a line, so the row ends at the first glyph from this column on.
+        const std::uint32_t rowEnd = (row + 1) * columnsPerRow_;
         std::size_t j = i + 1;
         // Different looks can still give one format (two styles of one colour): those are drawn together too.
-        while (j < glyphs.size() && glyphs[j].column / columnsPerRow_ == row &&
+        while (j < glyphs.size() && glyphs[j].column < rowEnd &&
                (looks[j] == looks[i] || formatOf(looks[j]) == format)) {
             ++j;
         }
@@ -503,27 +522,20 @@ void LogTextView::paintLine(QPainter& painter, std::size_t shown, double top) co
 // Printable ASCII in a font whose glyphs are all one cell wide is placed on the cells directly, where the text
 // engine would put it too: shaping a line each time it is painted costs more than the rest of its painting.
 bool LogTextView::drawOnGrid(QPainter& painter, QStringView piece, QPointF origin) const {
-    if (!gridFont_.isValid() || !isPrintableASCII(piece)) {
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(piece.size());
+    positions.reserve(piece.size());
+    if (!cellGlyphs_.appendRun(piece, indexes, positions)) {
         return false;
     }
-    QList<quint32> indexes = gridFont_.glyphIndexesForString(piece.toString());
-    if (std::find(indexes.begin(), indexes.end(), 0u) != indexes.end()) {
-        return false;
+    if (!indexes.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(cellGlyphs_.font());
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter.drawGlyphRun(origin, run);
     }
-    const double cell = cellWidth();
-    QList<QPointF> positions = gridFont_.advancesForGlyphIndexes(indexes);
-    for (qsizetype k = 0; k < positions.size(); ++k) {
-        // A glyph wider or narrower than a cell is drawn as the text engine places it.
-        if (positions[k].x() != cell) {
-            return false;
-        }
-        positions[k] = QPointF(static_cast<double>(k) * cell, 0);
-    }
-    QGlyphRun run;
-    run.setRawFont(gridFont_);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
-    painter.drawGlyphRun(origin, run);
     return true;
 }
 

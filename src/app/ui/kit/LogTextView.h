@@ -12,11 +12,11 @@
 
 #include "app/model/ColorScheme.h"
 #include "app/model/LogDocument.h"
+#include "app/ui/kit/CellGlyphTable.h"
 #include "app/ui/text/TextMatcher.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QRawFont>
 #include <QTimer>
 
 #include <cstdint>
@@ -94,6 +94,15 @@ private:
         auto operator<=>(const Position&) const = default;
     };
     struct Glyph;
+    // What every line of one paint is drawn with, taken from the font and palette once.
+    struct PaintMetrics {
+        double cellWidth;
+        int lineHeight;
+        double ascent;
+        QColor text;
+        QColor highlight;
+        QColor highlightedText;
+    };
 
     std::string_view text() const;
     bool filters() const;
@@ -106,7 +115,7 @@ private:
     void updateScrollRange();
     std::size_t documentLine(std::size_t shown) const;
     std::vector<Glyph> layOut(std::size_t shown, QString& painted) const;
-    void paintLine(QPainter& painter, std::size_t shown, double top) const;
+    void paintLine(QPainter& painter, const PaintMetrics& metrics, std::size_t shown, double top) const;
     // Whether `piece` could be drawn cell by cell from `origin` (its baseline), and was.
     bool drawOnGrid(QPainter& painter, QStringView piece, QPointF origin) const;
     std::optional<Position> positionAt(QPoint point) const;
@@ -136,8 +145,8 @@ private:
     std::optional<Position> anchor_;
     Position cursor_;
     mutable std::string lineBuffer_;
-    // The view's font without fallbacks, for the text drawn on the cells; made anew at each paint.
-    QRawFont gridFont_;
+    // The view's font without fallbacks, for the text drawn on the cells; its font is taken anew at each paint.
+    CellGlyphTable cellGlyphs_;
 };
 
 } // namespace pallinor

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -111,6 +113,36 @@ TEST(LogTextViewTest, TheWindowShowsTheScrollBarsSliderWhereItMoved) {
     }
     view.verticalScrollBar()->setValue(0);
     EXPECT_TRUE(QTest::qWaitFor(showsTheBar, 5000)) << "at the top";
+}
+
+// Printable ASCII is placed on the cells by the view itself, spaces left out; it must land on the very pixels the
+// text engine gives the same lines.
+TEST(LogTextViewTest, TextPlacedOnTheCellsLandsWhereTheTextEngineDrawsIt) {
+    const std::vector<QString> lines{"make all -j3 ~{|}  done", "#12 flush 00000123: src/module_1.cpp ... ok",
+                                     "   three spaces, then two at the end  ", " "};
+    std::string text;
+    for (const QString& line : lines) {
+        text += line.toStdString() + "\n";
+    }
+    LogTextView view;
+    view.resize(500, 200);
+    view.show();
+    view.setText(&text, LogDocument::Mode::plain);
+    const QImage shown = view.viewport()->grab().toImage();
+
+    QImage expected(shown.size(), shown.format());
+    expected.setDevicePixelRatio(shown.devicePixelRatio());
+    expected.fill(view.palette().color(QPalette::Base));
+    QPainter painter(&expected);
+    painter.setFont(view.font());
+    painter.setPen(view.palette().color(QPalette::Text));
+    const double ascent = QFontMetricsF(view.font()).ascent();
+    const int lineHeight = QFontMetrics(view.font()).lineSpacing();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        painter.drawText(QPointF(4, 4 + ascent + static_cast<double>(i) * lineHeight), lines[i]);
+    }
+    painter.end();
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(LogTextViewTest, LongLinesWrapAtTheColumnEdge) {

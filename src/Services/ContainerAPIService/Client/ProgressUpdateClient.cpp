@@ -4,8 +4,6 @@
 #include "ContainerXPC/Transport/Reactor.h"
 #include "Services/ContainerAPIService/Client/ProgressKeys.h"
 
-#include <asio/post.hpp>
-
 namespace ContainerAPIClient {
 namespace {
 
@@ -31,12 +29,12 @@ Connection::Handler messageHandler(ProgressUpdateHandler handler, std::shared_pt
             return; // the peer went away
         }
         // Each batch is a job of its own on the pool, so a slow handler does not hold back the next batch.
-        asio::post(ContainerXPC::Transport::Reactor::shared().pool(),
-                   [handler, finished, batch = progressBatch(XPCMessage(event))]() mutable {
-                       if (!*finished) {
-                           handler(std::move(batch));
-                       }
-                   });
+        ContainerXPC::Transport::Reactor::shared().post(
+            [handler, finished, batch = progressBatch(XPCMessage(event))]() mutable {
+                if (!*finished) {
+                    handler(std::move(batch));
+                }
+            });
     };
 }
 

@@ -465,7 +465,9 @@ TEST_F(TransportTest, MessageSentJustBeforeTheEndStillArrives) {
 
 // Small sends are written on the caller's thread and large ones block the socket and wait for the reactor: the
 // order of the sends must hold across both.
-TEST_F(TransportTest, OneWayMessagesArriveInTheOrderSentWhateverTheirSizes) {
+// A read of the stream stops after bytes that carried descriptors, with more perhaps waiting and no new edge to
+// tell of them: every other message carries one.
+TEST_F(TransportTest, OneWayMessagesArriveInTheOrderSentWhateverTheirSizesAndDescriptors) {
     Inbox received;
     KeptPeers peers;
     auto listener = Listener::atSocketPath(socketPath());
@@ -478,6 +480,9 @@ TEST_F(TransportTest, OneWayMessagesArriveInTheOrderSentWhateverTheirSizes) {
         message.set("n", Object::int64(i));
         if (i % 10 == 3) {
             message.set("large", Object::data(Object::Bytes(3 << 20, 5)));
+        }
+        if (i % 2 == 1) {
+            message.set("fd", Object::fileDescriptor(0));
         }
         connection->send(message);
     }

@@ -101,7 +101,6 @@ void Reactor::Loop::stop() {
 }
 
 void Reactor::Loop::run() {
-    thread_.store(std::this_thread::get_id());
     constexpr int batch = 64;
     std::array<epoll_event, batch> events;
     std::vector<Task> tasks;

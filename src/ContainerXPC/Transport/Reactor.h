@@ -51,7 +51,6 @@ public:
         // On the loop's thread only: no ready call for the watch runs after this. The caller closes the
         // descriptor afterwards.
         void unwatch(std::uint64_t watch);
-        bool isCurrent() const { return std::this_thread::get_id() == thread_.load(); }
 
     private:
         friend class Reactor;
@@ -62,7 +61,6 @@ public:
 
         pallinor::FileDescriptor epoll_;
         pallinor::FileDescriptor wakeup_;
-        std::atomic<std::thread::id> thread_;
         std::mutex mutex_;
         std::vector<Task> posted_;
         bool sleeping_ = false; // in epoll_wait with nothing posted: a post must wake it

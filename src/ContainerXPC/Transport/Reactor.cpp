@@ -66,13 +66,14 @@ void Reactor::Loop::wake() {
 }
 
 std::uint64_t Reactor::Loop::watch(int fd, std::uint32_t events, Ready ready) {
+    auto shared = std::make_shared<Ready>(std::move(ready));
     std::lock_guard lock(mutex_);
     const std::uint64_t id = nextWatch_++;
     epoll_event event{};
     event.events = events | EPOLLET;
     event.data.u64 = id;
-    // Known before the epoll can tell of it.
-    watches_.emplace(id, std::make_shared<Ready>(std::move(ready)));
+    // Known before the epoll can tell of it; should the epoll refuse it, `shared` lets it go after the lock.
+    watches_.emplace(id, shared);
     if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
         watches_.erase(id);
         return 0;
@@ -88,8 +89,14 @@ void Reactor::Loop::modify(int fd, std::uint64_t watch, std::uint32_t events) {
 }
 
 void Reactor::Loop::unwatch(std::uint64_t watch) {
-    std::lock_guard lock(mutex_);
-    watches_.erase(watch); // its descriptor leaves the epoll when it is closed
+    std::shared_ptr<Ready> dropped; // let go after the lock: what it holds may post to this loop as it goes
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = watches_.find(watch); found != watches_.end()) {
+            dropped = std::move(found->second);
+            watches_.erase(found); // its descriptor leaves the epoll when it is closed
+        }
+    }
 }
 
 void Reactor::Loop::stop() {

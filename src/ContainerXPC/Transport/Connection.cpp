@@ -148,7 +148,7 @@ std::shared_ptr<Connection> Connection::Core::makePeer(int fd, PeerCredentials c
 
 void Connection::Core::setEventHandler(Handler handler) {
     std::lock_guard lock(mutex);
-    eventHandler = std::move(handler);
+    eventHandler = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
 }
 
 void Connection::Core::activate() {
@@ -346,11 +346,11 @@ void Connection::Core::closeIfIdleLocked(const std::shared_ptr<Socket>& s) {
     });
 }
 
-bool Connection::Core::queueLocked(const Handler& handler, const Object& object) {
+bool Connection::Core::queueLocked(SharedHandler handler, const Object& object) {
     if (!handler) {
         return false;
     }
-    deliveries.push_back({handler, object});
+    deliveries.push_back({std::move(handler), object});
     return !std::exchange(delivering, true);
 }
 
@@ -360,15 +360,16 @@ bool Connection::Core::replyLocked(Pending& reply, const Object& object) {
         replied.notify_all();
         return false;
     }
-    return queueLocked(reply.handler, object);
+    // Answered once: the pending entry goes, so its handler moves to the call.
+    return reply.handler && queueLocked(std::make_shared<const Handler>(std::move(reply.handler)), object);
 }
 
 void Connection::Core::startDrainLocked() {
     loop.post([self = shared_from_this()] { self->drain(); });
 }
 
-void Connection::Core::deliverLocked(const Handler& handler, const Object& object) {
-    if (queueLocked(handler, object)) {
+void Connection::Core::deliverLocked(SharedHandler handler, const Object& object) {
+    if (queueLocked(std::move(handler), object)) {
         startDrainLocked();
     }
 }
@@ -386,7 +387,7 @@ void Connection::Core::drain() {
             deliveries.pop_front();
         }
         try {
-            delivery.handler(delivery.object);
+            (*delivery.handler)(delivery.object);
         } catch (...) {
             // A handler's failure is its own; it must not end a reactor thread.
         }

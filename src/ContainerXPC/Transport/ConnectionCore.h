@@ -36,6 +36,8 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     enum class Target { service, endpoint, peer };
     enum class Failure { endOfStream, broken };
     enum class Written { all, blocked, failed };
+    // Shared by the calls queued for it: a queued call copies no handler and what it captures.
+    using SharedHandler = std::shared_ptr<const Handler>;
     // Who reads the socket now: at most one at a time, since the frame reader and the order are the socket's.
     enum class Reader { none, loop, caller };
 
@@ -106,12 +108,12 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     void closeSocketLocked();
     void closeIfIdleLocked(const std::shared_ptr<Socket>& socket);
     // Queues a handler's call; true when no drain runs or is posted, so that the caller must start one.
-    bool queueLocked(const Handler& handler, const Object& object);
+    bool queueLocked(SharedHandler handler, const Object& object);
     // Answers a request; true when the caller must start a drain.
     bool replyLocked(Pending& reply, const Object& object);
     void startDrainLocked();
     // Queues it and posts a drain when none runs.
-    void deliverLocked(const Handler& handler, const Object& object);
+    void deliverLocked(SharedHandler handler, const Object& object);
     void deliverEventLocked(const Object& object);
     void deliverInvalidOnceLocked();
     // Queues the received message's call; true when the caller must drain.
@@ -120,7 +122,7 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     void drain();
 
     struct Delivery {
-        Handler handler;
+        SharedHandler handler;
         Object object;
     };
 
@@ -135,7 +137,7 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     Reactor::Loop& loop;
     std::deque<Delivery> deliveries;
     bool delivering = false; // a drain runs or is posted
-    Handler eventHandler;
+    SharedHandler eventHandler;
     bool active = false;
     bool final = false;
     bool invalidDelivered = false;

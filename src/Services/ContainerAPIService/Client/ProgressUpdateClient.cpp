@@ -23,7 +23,9 @@ struct Peers {
     bool ended = false;
 };
 
-Connection::Handler messageHandler(ProgressUpdateHandler handler, std::shared_ptr<std::atomic<bool>> finished) {
+// The handler is shared, so that a batch's job copies no handler and what it captures.
+Connection::Handler messageHandler(std::shared_ptr<const ProgressUpdateHandler> handler,
+                                   std::shared_ptr<std::atomic<bool>> finished) {
     return [handler = std::move(handler), finished = std::move(finished)](const Object& event) {
         if (event.type() != ObjectType::dictionary) {
             return; // the peer went away
@@ -32,7 +34,7 @@ Connection::Handler messageHandler(ProgressUpdateHandler handler, std::shared_pt
         ContainerXPC::Transport::Reactor::shared().post(
             [handler, finished, batch = progressBatch(XPCMessage(event))]() mutable {
                 if (!*finished) {
-                    handler(std::move(batch));
+                    (*handler)(std::move(batch));
                 }
             });
     };
@@ -57,7 +59,8 @@ std::vector<ProgressUpdateEvent> progressBatch(const XPCMessage& message) {
 ProgressUpdateClient::ProgressUpdateClient(ProgressUpdateHandler handler, XPCMessage& request) {
     auto listener = Listener::anonymous();
     auto peers = std::make_shared<Peers>();
-    listener->setEventHandler([peers, handler = std::move(handler), finished = finished_](const Object& event) {
+    listener->setEventHandler([peers, handler = std::make_shared<const ProgressUpdateHandler>(std::move(handler)),
+                               finished = finished_](const Object& event) {
         std::lock_guard lock(peers->mutex);
         if (auto peer = event.connectionValue()) {
             if (peers->ended) {

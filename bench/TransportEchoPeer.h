@@ -1,6 +1,7 @@
 // TransportEchoPeer: the message layer's side of the transport benchmarks: a listener at a socket path whose
 // peers answer every request with its own entries, "data" left out (so a small request comes back the same
-// size and a large body gets a small reply), and a client connection to it. roundTrip() blocks until the reply.
+// size and a large body gets a small reply), and a client connection to it. roundTrip() blocks until the reply,
+// reading it itself (Connection::sendWithReplySync), as a blocking client does.
 //   TransportEchoPeer peer(folder / "echo");
 //   peer.roundTrip(request);
 #pragma once
@@ -8,11 +9,9 @@
 #include "ContainerXPC/Transport/Connection.h"
 #include "ContainerXPC/Transport/Listener.h"
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace pallinor::bench {
@@ -66,25 +65,7 @@ public:
     TransportEchoPeer(const TransportEchoPeer&) = delete;
     TransportEchoPeer& operator=(const TransportEchoPeer&) = delete;
 
-    Object roundTrip(const Object& request) {
-        struct Waiter {
-            std::mutex mutex;
-            std::condition_variable arrived;
-            std::optional<Object> reply;
-        };
-        auto waiter = std::make_shared<Waiter>();
-        client_->sendWithReply(request, [waiter](const Object& reply) {
-            {
-                std::lock_guard lock(waiter->mutex);
-                waiter->reply = reply;
-            }
-            // After the lock is let go, so that the caller it wakes does not block on it at once.
-            waiter->arrived.notify_one();
-        });
-        std::unique_lock lock(waiter->mutex);
-        waiter->arrived.wait(lock, [&] { return waiter->reply.has_value(); });
-        return *waiter->reply;
-    }
+    Object roundTrip(const Object& request) { return client_->sendWithReplySync(request); }
 
 private:
     struct Peers {

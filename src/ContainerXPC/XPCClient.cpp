@@ -143,6 +143,16 @@ std::shared_ptr<PendingRequest> XPCClient::start(const XPCMessage& request, Time
 }
 
 XPCMessage XPCClient::send(const XPCMessage& request, Timeout responseTimeout, std::stop_token stop) {
+    if (!responseTimeout) {
+        // Only the reply ends this wait, so the reply is read on this thread and wakes it directly.
+        Object reply;
+        try {
+            reply = connection_->sendWithReplySync(request.underlying());
+        } catch (const Transport::FrameError& error) {
+            throw ContainerRuntimeError(Code::invalidArgument, error.what());
+        }
+        return parseReply(reply).get();
+    }
     struct Waiter {
         std::mutex mutex;
         std::condition_variable done;
@@ -155,12 +165,9 @@ XPCMessage XPCClient::send(const XPCMessage& request, Timeout responseTimeout, s
         waiter->done.notify_all();
     });
     // A stop counts only while a time-out runs: without one the wait ends only with the reply.
-    std::optional<std::stop_callback<std::function<void()>>> onStop;
-    if (responseTimeout) {
-        onStop.emplace(stop, std::function<void()>([pending = pending] {
-                           pending->complete({std::nullopt, failure(Code::cancelled, "XPC request cancelled")});
-                       }));
-    }
+    const std::stop_callback onStop(stop, [pending = pending] {
+        pending->complete({std::nullopt, failure(Code::cancelled, "XPC request cancelled")});
+    });
     std::unique_lock lock(waiter->mutex);
     waiter->done.wait(lock, [&] { return waiter->result.has_value(); });
     return waiter->result->get();

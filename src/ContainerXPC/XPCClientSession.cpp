@@ -2,8 +2,6 @@
 
 #include "ContainerXPC/Transport/Reactor.h"
 
-#include <asio/post.hpp>
-
 namespace ContainerXPC {
 
 std::shared_ptr<XPCClientSession> XPCClientSession::create(std::shared_ptr<XPCClient> client) {
@@ -33,7 +31,7 @@ void XPCClientSession::runHandlers() {
         std::lock_guard lock(mutex_);
         handlers = handlers_;
     }
-    asio::post(Transport::Reactor::shared().pool(), [handlers = std::move(handlers)] {
+    Transport::Reactor::shared().post([handlers = std::move(handlers)] {
         for (const Handler& handler : handlers) {
             try {
                 handler();

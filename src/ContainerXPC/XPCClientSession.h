@@ -1,6 +1,6 @@
 // XPCClientSession: a companion of one XPCClient (held strongly) that runs the handlers registered with
 // onDisconnect() each time the client's connection reports an error event: all of them, one after the other in
-// registration order, on one pool job of their own, never on the connection's strand. Handlers stay registered,
+// registration order, on one pool job of their own, never on the connection's loop. Handlers stay registered,
 // so each later event runs them again. Thread-safe. Releasing the session drops its handlers and leaves the
 // connection open.
 //   auto session = client->openSession();

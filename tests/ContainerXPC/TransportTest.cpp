@@ -465,7 +465,9 @@ TEST_F(TransportTest, MessageSentJustBeforeTheEndStillArrives) {
 
 // Small sends are written on the caller's thread and large ones block the socket and wait for the reactor: the
 // order of the sends must hold across both.
-TEST_F(TransportTest, OneWayMessagesArriveInTheOrderSentWhateverTheirSizes) {
+// A read of the stream stops after bytes that carried descriptors, with more perhaps waiting and no new edge to
+// tell of them: every other message carries one.
+TEST_F(TransportTest, OneWayMessagesArriveInTheOrderSentWhateverTheirSizesAndDescriptors) {
     Inbox received;
     KeptPeers peers;
     auto listener = Listener::atSocketPath(socketPath());
@@ -479,6 +481,9 @@ TEST_F(TransportTest, OneWayMessagesArriveInTheOrderSentWhateverTheirSizes) {
         if (i % 10 == 3) {
             message.set("large", Object::data(Object::Bytes(3 << 20, 5)));
         }
+        if (i % 2 == 1) {
+            message.set("fd", Object::fileDescriptor(0));
+        }
         connection->send(message);
     }
     for (std::int64_t i = 0; i < count; ++i) {
@@ -488,17 +493,21 @@ TEST_F(TransportTest, OneWayMessagesArriveInTheOrderSentWhateverTheirSizes) {
     }
 }
 
+// Blocking callers read the socket themselves while no reactor thread does: with handler callers beside them the
+// reading passes between callers and the reactor all the time.
 TEST_F(TransportTest, RoundTripsFromManyThreadsOnOneConnectionEachGetTheirOwnReply) {
     EchoServer server(socketPath());
     auto connection = client();
     std::vector<std::thread> threads;
     std::atomic<int> mismatches = 0;
-    for (int thread = 0; thread < 4; ++thread) {
+    for (int thread = 0; thread < 6; ++thread) {
         threads.emplace_back([&, thread] {
             for (int i = 0; i < 200; ++i) {
                 Object request = Object::dictionary();
                 request.set("n", Object::int64(thread * 1000 + i));
-                if (roundTrip(*connection, request).get("n").int64Value() != thread * 1000 + i) {
+                const Object reply =
+                    thread % 2 == 0 ? connection->sendWithReplySync(request) : roundTrip(*connection, request);
+                if (reply.get("n").int64Value() != thread * 1000 + i) {
                     ++mismatches;
                 }
             }
@@ -508,6 +517,118 @@ TEST_F(TransportTest, RoundTripsFromManyThreadsOnOneConnectionEachGetTheirOwnRep
         thread.join();
     }
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// A server that answers each request with three notes, the reply, then one note more.
+std::unique_ptr<Listener> notingServer(const fs::path& path, const KeptPeers& peers) {
+    auto listener = Listener::atSocketPath(path);
+    listener->setEventHandler(peers.accepting([](const std::weak_ptr<Connection>& weakPeer) {
+        return [weakPeer](const Object& request) {
+            auto peer = weakPeer.lock();
+            if (!peer || request.type() != ObjectType::dictionary) {
+                return;
+            }
+            for (std::int64_t i = 0; i < 4; ++i) {
+                if (i == 3) {
+                    peer->send(test::echo(request));
+                }
+                Object note = Object::dictionary();
+                note.set("note", Object::int64(request.get("n").int64Value() * 4 + i));
+                peer->send(note);
+            }
+        };
+    }));
+    listener->activate();
+    return listener;
+}
+
+TEST_F(TransportTest, BlockingCallerHandsWhatElseItReadsToTheEventHandlerInOrder) {
+    KeptPeers peers;
+    auto listener = notingServer(socketPath(), peers);
+    auto connection = client();
+    constexpr std::int64_t rounds = 100;
+    for (std::int64_t n = 0; n < rounds; ++n) {
+        Object request = Object::dictionary();
+        request.set("n", Object::int64(n));
+        ASSERT_EQ(connection->sendWithReplySync(request).get("n").int64Value(), n);
+    }
+    for (std::int64_t i = 0; i < rounds * 4; ++i) {
+        ASSERT_EQ(events.next().get("note").int64Value(), i);
+    }
+}
+
+// The server answers only once the client's event handler has seen a note it sent first: a blocking caller that
+// kept what it read until its reply came would wait for ever.
+TEST_F(TransportTest, BlockingCallerPassesOnWhatItReadsBeforeItsReplyComes) {
+    KeptPeers peers;
+    auto listener = Listener::atSocketPath(socketPath());
+    listener->setEventHandler(peers.accepting([](const std::weak_ptr<Connection>& weakPeer) {
+        return [weakPeer, asked = std::make_shared<Object>()](const Object& message) {
+            auto peer = weakPeer.lock();
+            if (!peer || message.type() != ObjectType::dictionary) {
+                return;
+            }
+            if (message.receivedContext()->requestId) {
+                *asked = message;
+                peer->send(Object::dictionary());
+            } else {
+                peer->send(test::echo(*asked));
+            }
+        };
+    }));
+    listener->activate();
+    auto connection = Connection::toSocketPath(socketPath());
+    connection->setEventHandler([weak = std::weak_ptr<Connection>(connection)](const Object& event) {
+        if (auto live = weak.lock(); live && event.type() == ObjectType::dictionary) {
+            live->send(Object::dictionary()); // seen: go on
+        }
+    });
+    connection->activate();
+    Object request = Object::dictionary();
+    request.set("n", Object::int64(7));
+    EXPECT_EQ(connection->sendWithReplySync(request).get("n").int64Value(), 7);
+}
+
+TEST_F(TransportTest, BlockingCallerIsAnsweredByEveryEndOfItsRequest) {
+    auto missing = Connection::toSocketPath(tempPath() / "missing");
+    missing->setEventHandler([](const Object&) {});
+    missing->activate();
+    EXPECT_TRUE(missing->sendWithReplySync(Object::dictionary()) == Object::connectionInvalid());
+
+    struct End {
+        std::string name;
+        std::function<void(Connection&, const std::function<void()>& closePeers)> end;
+        Object answer;
+    };
+    const std::vector<End> ends = {
+        {"cancel", [](Connection& connection, auto&&) { connection.cancel(); }, Object::connectionInvalid()},
+        {"peer_closes", [](Connection&, const auto& closePeers) { closePeers(); }, Object::connectionInterrupted()},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        Inbox seen;
+        KeptPeers peers;
+        auto silent = Listener::atSocketPath(socketPath());
+        silent->setEventHandler(peers.accepting([seen](auto&&) {
+            return [seen](const Object& message) {
+                if (message.type() == ObjectType::dictionary) {
+                    seen.put(message);
+                }
+            };
+        }));
+        silent->activate();
+        auto connection = client();
+        Object answer;
+        std::thread caller([&] { answer = connection->sendWithReplySync(Object::dictionary()); });
+        ASSERT_TRUE(seen.next());
+        std::this_thread::sleep_for(20ms); // the caller is blocked reading the socket by now
+        end.end(*connection, [&] {
+            silent->cancel();
+            peers.clear();
+        });
+        caller.join();
+        EXPECT_TRUE(answer == end.answer);
+    }
 }
 
 TEST_F(TransportTest, ListenerReplacesAStaleSocketAndRefusesALiveOne) {

@@ -2,14 +2,14 @@
 
 #include "ContainerXPC/Transport/ServiceDirectory.h"
 
-#include <asio/bind_executor.hpp>
-#include <asio/post.hpp>
-
 #include <array>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,6 +114,10 @@ void Connection::sendWithReply(const Object& message, Handler reply) {
     core_->send(encodeFrame(FrameKind::request, 0, message), std::move(reply));
 }
 
+Object Connection::sendWithReplySync(const Object& message) {
+    return core_->sendWithReplySync(encodeFrame(FrameKind::request, 0, message));
+}
+
 void Connection::cancel() {
     core_->cancel();
 }
@@ -132,19 +136,19 @@ uid_t Connection::remoteEuid() const {
 Connection::Core::Core(Target kind, std::optional<sockaddr_un> peerAddress)
     : target(kind)
     , address(peerAddress)
-    , io(Reactor::shared().context()) {}
+    , loop(Reactor::shared().loop()) {}
 
 std::shared_ptr<Connection> Connection::Core::makePeer(int fd, PeerCredentials credentials) {
     auto connection = makeConnection(Target::peer, std::nullopt);
     auto& core = *connection->core();
-    core.socket = std::make_shared<Socket>(core.io, fd, credentials);
+    core.socket = std::make_shared<Socket>(fd, credentials);
     core.lastCredentials = credentials;
     return connection;
 }
 
 void Connection::Core::setEventHandler(Handler handler) {
     std::lock_guard lock(mutex);
-    eventHandler = std::move(handler);
+    eventHandler = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
 }
 
 void Connection::Core::activate() {
@@ -154,7 +158,9 @@ void Connection::Core::activate() {
     }
     active = true;
     if (target == Target::peer && socket) {
-        asio::post(socket->strand, [self = shared_from_this(), s = socket] { self->startReading(s); });
+        if (!watchLocked(socket)) {
+            failLocked(socket, Failure::broken);
+        }
     } else if (target != Target::peer && !address) {
         final = true; // a bad name or a path that does not fit: invalid at once
         deliverInvalidOnceLocked();
@@ -163,13 +169,61 @@ void Connection::Core::activate() {
 
 void Connection::Core::send(EncodedFrame frame, Handler reply) {
     std::lock_guard lock(mutex);
+    sendLocked(std::move(frame), {std::move(reply), nullptr});
+}
+
+Object Connection::Core::sendWithReplySync(EncodedFrame frame) {
+    auto answer = std::make_shared<std::optional<Object>>();
+    std::unique_lock lock(mutex);
+    sendLocked(std::move(frame), {nullptr, answer});
+    while (!*answer) {
+        // While the request is pending its socket is the core's: a failure answers it.
+        if (const auto current = socket; current && current->reading == Reader::none) {
+            readAsCallerLocked(lock, current, *answer);
+        } else {
+            replied.wait(lock);
+        }
+    }
+    return std::move(**answer);
+}
+
+void Connection::Core::readAsCallerLocked(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Socket>& s,
+                                          const std::optional<Object>& answer) {
+    if (!s->wake.isOpen()) {
+        s->wake = pallinor::FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!s->wake.isOpen()) {
+            replied.wait(lock); // out of descriptors: the loop reads it
+            return;
+        }
+    }
+    s->reading = Reader::caller;
+    setInterestLocked(*s);
+    while (!answer && !s->retired) {
+        lock.unlock();
+        std::array<pollfd, 2> ready{{{s->fd.get(), POLLIN, 0}, {s->wake.get(), POLLIN, 0}}};
+        const bool drainOwed = ::poll(ready.data(), ready.size(), -1) > 0 && ready[0].revents != 0 && readAvailable(s);
+        lock.lock();
+        if (drainOwed) {
+            startDrainLocked(); // what else it read runs on the loop, in order, and without waiting for the reply
+        }
+    }
+    s->reading = Reader::none;
+    if (s->retired) {
+        closeIfIdleLocked(s);
+    } else {
+        setInterestLocked(*s); // the loop reads it again, and at once if something is already waiting
+    }
+    replied.notify_all(); // another waiting caller may read it now
+}
+
+void Connection::Core::sendLocked(EncodedFrame frame, Pending reply) {
     if (final || !connectLocked()) {
-        if (reply) {
-            deliverLocked(reply, Object::connectionInvalid());
+        if (reply.expected() && replyLocked(reply, Object::connectionInvalid())) {
+            startDrainLocked();
         }
         return;
     }
-    if (reply) {
+    if (reply.expected()) {
         const std::uint64_t id = nextRequestId++;
         for (std::size_t i = 0; i < 8; ++i) {
             frame.bytes[8 + i] = static_cast<std::uint8_t>(id >> (8 * i));
@@ -184,15 +238,15 @@ void Connection::Core::send(EncodedFrame frame, Handler reply) {
     }
     current->output.push_back(std::move(frame));
     if (current->writing) {
-        return; // behind the frames the strand's flush is still to write
+        return; // behind the frames the loop is still to write
     }
-    // Nothing waits: written here on the caller's thread, and only what would block goes to the reactor.
+    // Nothing waits: written here on the caller's thread, and only what would block goes to the loop.
     switch (writeLocked(*current)) {
     case Written::all:
         return;
     case Written::blocked:
         current->writing = true;
-        asio::post(current->strand, [self = shared_from_this(), current] { self->flush(current); });
+        setInterestLocked(*current);
         return;
     case Written::failed:
         failLocked(current, Failure::broken);
@@ -221,17 +275,48 @@ bool Connection::Core::connectLocked() {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     lastCredentials = peerCredentials(fd);
-    socket = std::make_shared<Socket>(io, fd, lastCredentials);
-    asio::post(socket->strand, [self = shared_from_this(), s = socket] { self->startReading(s); });
+    auto connected = std::make_shared<Socket>(fd, lastCredentials);
+    if (!watchLocked(connected)) {
+        return false; // closed with it; a later send may connect
+    }
+    socket = std::move(connected);
     return true;
+}
+
+namespace {
+// EPOLLIN unless a caller reads it; EPOLLOUT only while the loop has something to write, or it would wake the
+// loop at every read of the peer's.
+std::uint32_t interestOf(const Connection::Core::Socket& s) {
+    const std::uint32_t in = EPOLLIN;
+    const std::uint32_t out = EPOLLOUT;
+    return (s.reading == Connection::Core::Reader::caller ? 0 : in) | (s.writing ? out : 0);
+}
+} // namespace
+
+bool Connection::Core::watchLocked(const std::shared_ptr<Socket>& s) {
+    s->interest = interestOf(*s);
+    s->watch = loop.watch(s->fd.get(), s->interest,
+                          [self = shared_from_this(), s](std::uint32_t events) { self->onReady(s, events); });
+    return s->watch != 0;
+}
+
+void Connection::Core::setInterestLocked(Socket& s) {
+    const std::uint32_t interest = interestOf(s);
+    // Unwatched yet (a peer not activated), it is watched for what it needs at activation.
+    if (interest != s.interest && s.watch != 0 && !s.closing) {
+        s.interest = interest;
+        loop.modify(s.fd.get(), s.watch, interest);
+    }
 }
 
 void Connection::Core::cancel() {
     std::lock_guard lock(mutex);
     final = true;
     closeSocketLocked();
-    for (auto& [id, handler] : pending) {
-        deliverLocked(handler, Object::connectionInvalid());
+    for (auto& [id, reply] : pending) {
+        if (replyLocked(reply, Object::connectionInvalid())) {
+            startDrainLocked();
+        }
     }
     pending.clear();
     deliverInvalidOnceLocked();
@@ -239,28 +324,53 @@ void Connection::Core::cancel() {
 
 void Connection::Core::closeSocketLocked() {
     if (auto closing = std::exchange(socket, nullptr)) {
-        if (closing->writing) {
-            closing->draining = true; // a message sent just before the end still leaves; flush() closes it
-            return;
+        closing->retired = true;
+        if (closing->reading == Reader::caller) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(closing->wake.get(), &one, sizeof one);
         }
-        asio::post(closing->strand, [closing] {
-            std::error_code ignored;
-            closing->descriptor.close(ignored);
-        });
+        closeIfIdleLocked(closing);
     }
 }
 
-bool Connection::Core::queueLocked(const Handler& handler, const Object& object) {
+void Connection::Core::closeIfIdleLocked(const std::shared_ptr<Socket>& s) {
+    // A message sent just before the end still leaves: the loop's flush closes it once written.
+    if (!s->retired || s->writing || s->reading == Reader::caller || s->closing) {
+        return;
+    }
+    s->closing = true;
+    loop.post([s, &loop = loop] {
+        loop.unwatch(s->watch);
+        s->fd.reset();
+        s->wake.reset();
+    });
+}
+
+bool Connection::Core::queueLocked(SharedHandler handler, const Object& object) {
     if (!handler) {
         return false;
     }
-    deliveries.push_back({handler, object});
+    deliveries.push_back({std::move(handler), object});
     return !std::exchange(delivering, true);
 }
 
-void Connection::Core::deliverLocked(const Handler& handler, const Object& object) {
-    if (queueLocked(handler, object)) {
-        asio::post(io, [self = shared_from_this()] { self->drain(); });
+bool Connection::Core::replyLocked(Pending& reply, const Object& object) {
+    if (reply.answer) {
+        *reply.answer = object;
+        replied.notify_all();
+        return false;
+    }
+    // Answered once: the pending entry goes, so its handler moves to the call.
+    return reply.handler && queueLocked(std::make_shared<const Handler>(std::move(reply.handler)), object);
+}
+
+void Connection::Core::startDrainLocked() {
+    loop.post([self = shared_from_this()] { self->drain(); });
+}
+
+void Connection::Core::deliverLocked(SharedHandler handler, const Object& object) {
+    if (queueLocked(std::move(handler), object)) {
+        startDrainLocked();
     }
 }
 
@@ -277,7 +387,7 @@ void Connection::Core::drain() {
             deliveries.pop_front();
         }
         try {
-            delivery.handler(delivery.object);
+            (*delivery.handler)(delivery.object);
         } catch (...) {
             // A handler's failure is its own; it must not end a reactor thread.
         }
@@ -308,8 +418,10 @@ void Connection::Core::failLocked(const std::shared_ptr<Socket>& failed, Failure
     const bool ends = target != Target::service; // only a service client connects again
     const bool ordinaryEnd = ends && failure == Failure::endOfStream;
     const Object& error = ordinaryEnd ? Object::connectionInvalid() : Object::connectionInterrupted();
-    for (auto& [id, handler] : pending) {
-        deliverLocked(handler, error);
+    for (auto& [id, reply] : pending) {
+        if (replyLocked(reply, error)) {
+            startDrainLocked();
+        }
     }
     pending.clear();
     if (ordinaryEnd) {
@@ -324,19 +436,39 @@ void Connection::Core::failLocked(const std::shared_ptr<Socket>& failed, Failure
     }
 }
 
-// Reactor side.
+// Loop side.
 
-void Connection::Core::startReading(const std::shared_ptr<Socket>& s) {
-    s->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                             asio::bind_executor(s->strand, [self = shared_from_this(), s](const std::error_code& error) {
-                                 if (!error) {
-                                     self->onReadable(s);
-                                 }
-                             }));
+void Connection::Core::onReady(const std::shared_ptr<Socket>& s, std::uint32_t events) {
+    if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) {
+        flush(s);
+    }
+    if (events & (EPOLLIN | EPOLLERR | EPOLLHUP)) {
+        onReadable(s);
+    }
 }
 
 void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
+    {
+        std::lock_guard lock(mutex);
+        if (s->retired || s->reading != Reader::none) {
+            return; // a caller reads it, and hands it back with what it leaves
+        }
+        s->reading = Reader::loop;
+    }
+    const bool drainOwed = readAvailable(s);
+    {
+        std::lock_guard lock(mutex);
+        s->reading = Reader::none;
+    }
+    replied.notify_all(); // a caller waiting for its reply may read it now
+    if (drainOwed) {
+        drain(); // the messages' handlers, on this thread now that it has read them
+    }
+}
+
+bool Connection::Core::readAvailable(const std::shared_ptr<Socket>& s) {
     alignas(cmsghdr) char control[CMSG_SPACE(maximumFrameDescriptors * sizeof(int))];
+    bool drainOwed = false;
     for (;;) {
         const std::span<std::uint8_t> room = s->reader.room();
         iovec vector{room.data(), room.size()};
@@ -345,20 +477,22 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
         header.msg_iovlen = 1;
         header.msg_control = control;
         header.msg_controllen = sizeof control;
-        const ssize_t count = ::recvmsg(s->descriptor.native_handle(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        const ssize_t count = ::recvmsg(s->fd.get(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
+            return drainOwed;
         }
         if (count < 0) {
             fail(s, Failure::broken);
-            return;
+            return drainOwed;
         }
         s->reader.received(static_cast<std::size_t>(count));
+        bool descriptors = false;
         for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
             if (message->cmsg_level == SOL_SOCKET && message->cmsg_type == SCM_RIGHTS) {
+                descriptors = true;
                 const std::size_t fds = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
                 for (std::size_t i = 0; i < fds; ++i) {
                     int fd;
@@ -369,42 +503,37 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
         }
         if (header.msg_flags & MSG_CTRUNC) {
             fail(s, Failure::broken);
-            return;
+            return drainOwed;
         }
-        if (!parseFrames(s)) {
-            return;
+        if (!parseFrames(s, drainOwed)) {
+            return drainOwed;
         }
         if (count == 0) {
             fail(s, Failure::endOfStream);
-            return;
+            return drainOwed;
         }
-        if (static_cast<std::size_t>(count) < room.size()) {
-            break; // most likely drained; the next wait completes at once if it is not
+        // A stream read stops short only when the socket is drained or after bytes that carried descriptors.
+        // Drained, the next bytes are a new edge; otherwise more may wait without one, so read on.
+        if (static_cast<std::size_t>(count) < room.size() && !descriptors) {
+            return drainOwed;
         }
     }
-    startReading(s);
 }
 
-bool Connection::Core::parseFrames(const std::shared_ptr<Socket>& s) {
-    bool drainHere = false;
-    bool goOn = true;
+bool Connection::Core::parseFrames(const std::shared_ptr<Socket>& s, bool& drainOwed) {
     try {
         while (auto frame = s->reader.next()) {
             std::lock_guard lock(mutex);
             if (socket != s) {
-                goOn = false;
-                break;
+                return false;
             }
-            drainHere = dispatchLocked(frame->header, std::move(frame->body), s->credentials) || drainHere;
+            drainOwed = dispatchLocked(frame->header, std::move(frame->body), s->credentials) || drainOwed;
         }
     } catch (const FrameError&) {
         fail(s, Failure::broken);
-        goOn = false;
+        return false;
     }
-    if (drainHere) {
-        drain(); // the messages' handlers, on this thread now that it has read them
-    }
-    return goOn;
+    return true;
 }
 
 bool Connection::Core::dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials) {
@@ -423,39 +552,33 @@ bool Connection::Core::dispatchLocked(const FrameHeader& header, Object body, co
     if (found == pending.end()) {
         return false; // a stray reply: its request was already answered or never asked
     }
-    const bool mustDrain = queueLocked(found->second, body);
+    const bool mustDrain = replyLocked(found->second, body);
     pending.erase(found);
     return mustDrain;
 }
 
 void Connection::Core::flush(const std::shared_ptr<Socket>& s) {
     std::lock_guard lock(mutex);
-    const bool current = socket == s;
-    if (!current && !s->draining) {
+    if (!s->writing || s->closing) {
         return;
     }
-    std::error_code ignored;
     switch (writeLocked(*s)) {
     case Written::blocked:
-        s->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
-                                 asio::bind_executor(s->strand, [self = shared_from_this(), s](const std::error_code& error) {
-                                     if (!error) {
-                                         self->flush(s);
-                                     }
-                                 }));
-        return;
+        return; // the next EPOLLOUT edge goes on
     case Written::failed:
         s->writing = false;
-        if (current) {
+        if (socket == s) {
             failLocked(s, Failure::broken);
         } else {
-            s->descriptor.close(ignored);
+            closeIfIdleLocked(s);
         }
         return;
     case Written::all:
         s->writing = false;
-        if (!current) {
-            s->descriptor.close(ignored);
+        if (s->retired) {
+            closeIfIdleLocked(s);
+        } else {
+            setInterestLocked(*s);
         }
         return;
     }
@@ -482,7 +605,7 @@ Connection::Core::Written Connection::Core::writeLocked(Socket& s) {
                 std::memcpy(CMSG_DATA(message) + i * sizeof(int), &fd, sizeof fd);
             }
         }
-        const ssize_t count = ::sendmsg(s.descriptor.native_handle(), &header, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t count = ::sendmsg(s.fd.get(), &header, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count < 0 && errno == EINTR) {
             continue;
         }

@@ -13,6 +13,7 @@
 //   connection->setEventHandler([](const Object&) {});
 //   connection->activate();
 //   connection->sendWithReply(request, [](const Object& reply) { ... });
+//   const Object reply = connection->sendWithReplySync(request);
 #pragma once
 
 #include "ContainerXPC/Transport/XPCObject.h"
@@ -48,6 +49,11 @@ public:
     // message that cannot travel.
     void send(const Object& message);
     void sendWithReply(const Object& message, Handler reply);
+    // Blocks until the reply and returns it, or the error object that ended the request. While no reactor thread
+    // reads the socket the caller reads it itself, so the reply wakes it directly; other messages it reads go to
+    // their handlers on the reactor, in order. Never call it from a handler of the same connection: the thread
+    // that would read the reply is the one waiting. Throws FrameError like send().
+    Object sendWithReplySync(const Object& message);
     void cancel();
 
     // The peer's process and effective user (SO_PEERCRED) of the current or last socket; 0 before any.

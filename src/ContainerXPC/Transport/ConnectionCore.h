@@ -1,5 +1,5 @@
-// ConnectionCore: the state behind a Connection handle, shared with the reactor's pending waits so that they
-// outlive the handle safely. Internal to the transport: Listener makes peer cores with it.
+// ConnectionCore: the state behind a Connection handle, shared with the reactor's watch of its socket so that it
+// outlives the handle safely. Internal to the transport: Listener makes peer cores with it.
 #pragma once
 
 #include "ContainerXPC/Transport/Connection.h"
@@ -7,8 +7,7 @@
 #include "ContainerXPC/Transport/FrameReader.h"
 #include "ContainerXPC/Transport/Reactor.h"
 
-#include <asio/posix/stream_descriptor.hpp>
-
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -37,30 +36,43 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     enum class Target { service, endpoint, peer };
     enum class Failure { endOfStream, broken };
     enum class Written { all, blocked, failed };
+    // Shared by the calls queued for it: a queued call copies no handler and what it captures.
+    using SharedHandler = std::shared_ptr<const Handler>;
+    // Who reads the socket now: at most one at a time, since the frame reader and the order are the socket's.
+    enum class Reader { none, loop, caller };
 
     struct Socket {
-        Socket(asio::io_context& io, int fd, PeerCredentials peer)
-            : descriptor(io, fd)
-            , credentials(peer)
-            , strand(asio::make_strand(io)) {
-            enlargeSendBuffer(fd);
+        Socket(int descriptor, PeerCredentials peer)
+            : fd(descriptor)
+            , credentials(peer) {
+            enlargeSendBuffer(descriptor);
         }
-        asio::posix::stream_descriptor descriptor;
+        // Closed on the loop only once it is no longer the core's and nobody writes or reads it.
+        pallinor::FileDescriptor fd;
+        std::uint64_t watch = 0;
         PeerCredentials credentials;
-        // The descriptor's waits, reads, the reactor's writes and its close, one at a time. A send writes on
-        // its caller's thread too, under the core's mutex, while the socket is still the core's: it is closed
-        // only after it stopped being that.
-        Reactor::Strand strand;
-        // Reading, on the strand only.
+        // By whoever reads (see `reading`).
         FrameReader reader;
-        // Writing, under the core's mutex.
+        // The rest under the core's mutex.
         std::deque<EncodedFrame> output;
         std::size_t outputOffset = 0;
         std::size_t waitingBytes = 0;
-        // The socket would block: a flush on the strand writes what is queued, and sends queue behind it.
+        // The socket would block: the loop writes what is queued when it can take more, and sends queue behind.
         bool writing = false;
-        // Closed by the connection with frames still to write: they are written first, then the socket closes.
-        bool draining = false;
+        Reader reading = Reader::none;
+        std::uint32_t interest = 0; // the epoll events watched for
+        // No longer the core's: it closes once what is queued is written and no caller reads it.
+        bool retired = false;
+        bool closing = false;
+        // Tells a caller reading the socket that it retired; made by the first caller that reads it.
+        pallinor::FileDescriptor wake;
+    };
+
+    // A request's reply goes to its handler, on the loop, or to the caller waiting for it.
+    struct Pending {
+        Handler handler;
+        std::shared_ptr<std::optional<Object>> answer;
+        bool expected() const { return handler || answer; }
     };
 
     Core(Target kind, std::optional<sockaddr_un> peerAddress);
@@ -70,53 +82,68 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     void setEventHandler(Handler handler);
     void activate();
     void send(EncodedFrame frame, Handler reply);
+    Object sendWithReplySync(EncodedFrame frame);
     void cancel();
 
-    // Reactor side.
-    void startReading(const std::shared_ptr<Socket>& socket);
+    // Loop side.
+    void onReady(const std::shared_ptr<Socket>& socket, std::uint32_t events);
     void onReadable(const std::shared_ptr<Socket>& socket);
+    // Reads what the socket holds and dispatches its frames; true when the reader owes a drain.
+    bool readAvailable(const std::shared_ptr<Socket>& socket);
     // False when the socket is done with: failed, or no longer the core's.
-    bool parseFrames(const std::shared_ptr<Socket>& socket);
+    bool parseFrames(const std::shared_ptr<Socket>& socket, bool& drainOwed);
     void flush(const std::shared_ptr<Socket>& socket);
     void fail(const std::shared_ptr<Socket>& socket, Failure failure);
 
     // Under the mutex.
+    void sendLocked(EncodedFrame frame, Pending reply);
     bool connectLocked();
+    bool watchLocked(const std::shared_ptr<Socket>& socket);
+    void setInterestLocked(Socket& socket);
+    // Reads the socket on the caller's thread until `answer` is given or the socket retires.
+    void readAsCallerLocked(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Socket>& socket,
+                            const std::optional<Object>& answer);
     Written writeLocked(Socket& socket);
     void failLocked(const std::shared_ptr<Socket>& socket, Failure failure);
     void closeSocketLocked();
+    void closeIfIdleLocked(const std::shared_ptr<Socket>& socket);
     // Queues a handler's call; true when no drain runs or is posted, so that the caller must start one.
-    bool queueLocked(const Handler& handler, const Object& object);
+    bool queueLocked(SharedHandler handler, const Object& object);
+    // Answers a request; true when the caller must start a drain.
+    bool replyLocked(Pending& reply, const Object& object);
+    void startDrainLocked();
     // Queues it and posts a drain when none runs.
-    void deliverLocked(const Handler& handler, const Object& object);
+    void deliverLocked(SharedHandler handler, const Object& object);
     void deliverEventLocked(const Object& object);
     void deliverInvalidOnceLocked();
     // Queues the received message's call; true when the caller must drain.
     bool dispatchLocked(const FrameHeader& header, Object body, const PeerCredentials& credentials);
-    // Runs the queued calls in order until none is left, on the connection's reactor thread.
+    // Runs the queued calls in order until none is left, on the connection's loop.
     void drain();
 
     struct Delivery {
-        Handler handler;
+        SharedHandler handler;
         Object object;
     };
 
     std::mutex mutex;
+    // Told when a request is answered or a reader stops reading, for the callers waiting for replies.
+    std::condition_variable replied;
     const Target target;
     const std::optional<sockaddr_un> address;
     std::weak_ptr<Connection> handle;
-    // The reactor thread of the connection's sockets, which runs its handlers too: a thread that has just read
-    // a message runs the calls it queued itself, the others post a drain.
-    asio::io_context& io;
+    // The loop of the connection's sockets, which runs its handlers too: a loop that has just read a message
+    // runs the calls it queued itself, the others post a drain.
+    Reactor::Loop& loop;
     std::deque<Delivery> deliveries;
     bool delivering = false; // a drain runs or is posted
-    Handler eventHandler;
+    SharedHandler eventHandler;
     bool active = false;
     bool final = false;
     bool invalidDelivered = false;
     std::shared_ptr<Socket> socket;
     PeerCredentials lastCredentials;
-    std::map<std::uint64_t, Handler> pending;
+    std::map<std::uint64_t, Pending> pending;
     std::uint64_t nextRequestId = 1;
 };
 

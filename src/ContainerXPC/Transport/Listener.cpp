@@ -4,11 +4,9 @@
 #include "ContainerXPC/Transport/ServiceDirectory.h"
 #include "app/base/SecureRandom.h"
 
-#include <asio/bind_executor.hpp>
-#include <asio/post.hpp>
-
 #include <cerrno>
 #include <mutex>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,23 +17,21 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     Core(std::optional<std::filesystem::path> socketPath, bool isAnonymous)
         : path(std::move(socketPath))
         , anonymous(isAnonymous)
-        , io(Reactor::shared().context())
-        , strand(asio::make_strand(io))
-        , socketStrand(asio::make_strand(io)) {}
+        , loop(Reactor::shared().loop()) {}
 
     bool bindAnonymous();
     bool bindPath();
-    void acceptLoop(const std::shared_ptr<asio::posix::stream_descriptor>& descriptor);
-    void acceptAll(const std::shared_ptr<asio::posix::stream_descriptor>& descriptor);
+    void acceptAll();
     void endLocked();
+    // On the loop, so that the handler's calls keep their order and never overlap.
     void deliverLocked(const Object& object) {
-        asio::post(strand, [handler = eventHandler, object] {
+        loop.post([handler = eventHandler, object] {
             try {
                 if (handler) {
                     handler(object);
                 }
             } catch (...) {
-                // A handler's failure is its own; it must not end a pool thread.
+                // A handler's failure is its own; it must not end a reactor thread.
             }
         });
     }
@@ -43,14 +39,13 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     std::mutex mutex;
     const std::optional<std::filesystem::path> path;
     const bool anonymous;
-    asio::io_context& io;
-    Reactor::Strand strand;
-    // The listening socket's waits, accepts and close, one at a time.
-    Reactor::Strand socketStrand;
+    Reactor::Loop& loop;
     Handler eventHandler;
     std::string endpointName;
     int pendingFd = -1; // bound before activation
-    std::shared_ptr<asio::posix::stream_descriptor> listening;
+    // The listening socket, accepted on and closed on the loop only.
+    pallinor::FileDescriptor listening;
+    std::uint64_t watch = 0;
     bool boundPath = false;
     bool active = false;
     bool ended = false;
@@ -133,24 +128,15 @@ bool Listener::Core::bindPath() {
     return true;
 }
 
-void Listener::Core::acceptLoop(const std::shared_ptr<asio::posix::stream_descriptor>& descriptor) {
-    descriptor->async_wait(asio::posix::stream_descriptor::wait_read,
-                           asio::bind_executor(socketStrand, [self = shared_from_this(), descriptor](
-                                                                 const std::error_code& error) {
-                               if (!error) {
-                                   self->acceptAll(descriptor);
-                               }
-                           }));
-}
-
-void Listener::Core::acceptAll(const std::shared_ptr<asio::posix::stream_descriptor>& descriptor) {
+void Listener::Core::acceptAll() {
+    // Edge-triggered: accepted until none is left. Out of descriptors, the next peer to come tries again.
     for (;;) {
-        const int fd = ::accept4(descriptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = ::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
-            break; // EAGAIN, or out of descriptors: the next wait tries again
+            return;
         }
         const PeerCredentials credentials = peerCredentials(fd);
         if (anonymous && credentials.euid != ::geteuid()) {
@@ -159,12 +145,11 @@ void Listener::Core::acceptAll(const std::shared_ptr<asio::posix::stream_descrip
         }
         auto peer = Connection::Core::makePeer(fd, credentials);
         std::lock_guard lock(mutex);
-        if (ended || listening != descriptor) {
+        if (ended) {
             return;
         }
         deliverLocked(Object::connection(std::move(peer)));
     }
-    acceptLoop(descriptor);
 }
 
 void Listener::Core::endLocked() {
@@ -176,10 +161,10 @@ void Listener::Core::endLocked() {
         ::close(pendingFd);
         pendingFd = -1;
     }
-    if (auto closing = std::exchange(listening, nullptr)) {
-        asio::post(socketStrand, [closing] {
-            std::error_code ignored;
-            closing->close(ignored);
+    if (watch != 0) {
+        loop.post([self = shared_from_this()] {
+            self->loop.unwatch(self->watch);
+            self->listening.reset();
         });
     }
     if (boundPath) {
@@ -227,9 +212,13 @@ void Listener::activate() {
         core_->endLocked();
         return;
     }
-    core_->listening =
-        std::make_shared<asio::posix::stream_descriptor>(core_->io, std::exchange(core_->pendingFd, -1));
-    asio::post(core_->socketStrand, [core = core_, descriptor = core_->listening] { core->acceptLoop(descriptor); });
+    core_->listening = pallinor::FileDescriptor(std::exchange(core_->pendingFd, -1));
+    core_->watch =
+        core_->loop.watch(core_->listening.get(), EPOLLIN, [core = core_](std::uint32_t) { core->acceptAll(); });
+    if (core_->watch == 0) {
+        core_->listening.reset();
+        core_->endLocked();
+    }
 }
 
 void Listener::cancel() {

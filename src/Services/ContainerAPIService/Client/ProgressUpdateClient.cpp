@@ -4,8 +4,6 @@
 #include "ContainerXPC/Transport/Reactor.h"
 #include "Services/ContainerAPIService/Client/ProgressKeys.h"
 
-#include <asio/post.hpp>
-
 namespace ContainerAPIClient {
 namespace {
 
@@ -25,18 +23,20 @@ struct Peers {
     bool ended = false;
 };
 
-Connection::Handler messageHandler(ProgressUpdateHandler handler, std::shared_ptr<std::atomic<bool>> finished) {
+// The handler is shared, so that a batch's job copies no handler and what it captures.
+Connection::Handler messageHandler(std::shared_ptr<const ProgressUpdateHandler> handler,
+                                   std::shared_ptr<std::atomic<bool>> finished) {
     return [handler = std::move(handler), finished = std::move(finished)](const Object& event) {
         if (event.type() != ObjectType::dictionary) {
             return; // the peer went away
         }
         // Each batch is a job of its own on the pool, so a slow handler does not hold back the next batch.
-        asio::post(ContainerXPC::Transport::Reactor::shared().pool(),
-                   [handler, finished, batch = progressBatch(XPCMessage(event))]() mutable {
-                       if (!*finished) {
-                           handler(std::move(batch));
-                       }
-                   });
+        ContainerXPC::Transport::Reactor::shared().post(
+            [handler, finished, batch = progressBatch(XPCMessage(event))]() mutable {
+                if (!*finished) {
+                    (*handler)(std::move(batch));
+                }
+            });
     };
 }
 
@@ -59,7 +59,8 @@ std::vector<ProgressUpdateEvent> progressBatch(const XPCMessage& message) {
 ProgressUpdateClient::ProgressUpdateClient(ProgressUpdateHandler handler, XPCMessage& request) {
     auto listener = Listener::anonymous();
     auto peers = std::make_shared<Peers>();
-    listener->setEventHandler([peers, handler = std::move(handler), finished = finished_](const Object& event) {
+    listener->setEventHandler([peers, handler = std::make_shared<const ProgressUpdateHandler>(std::move(handler)),
+                               finished = finished_](const Object& event) {
         std::lock_guard lock(peers->mutex);
         if (auto peer = event.connectionValue()) {
             if (peers->ended) {

@@ -49,8 +49,7 @@ std::size_t readAt(const FileDescriptor& log, off_t offset, std::span<char> buff
     }
 }
 
-std::string readToEndFrom(const FileDescriptor& log, off_t& offset, std::vector<char>& buffer) {
-    buffer.resize(std::max(buffer.size(), readSize));
+std::string readToEndFrom(const FileDescriptor& log, off_t& offset, std::span<char> buffer) {
     std::string all;
     for (std::size_t count; (count = readAt(log, offset, buffer)) > 0;) {
         offset += static_cast<off_t>(count);
@@ -79,6 +78,10 @@ public:
                 throwSystemError("Waiting for the log failed");
             }
             log_ = openLog();
+            // The buffer is made once, at the size of the largest read, before anything is read: fresh memory is
+            // slow to touch the first time, and a log that starts to grow fast would otherwise wait on it in the
+            // middle of catching up.
+            buffer_.resize(follow_ ? batchChunks * readSize : readSize);
             yieldDecoded(readToEndFrom(log_, offset_, buffer_));
             if (follow_) {
                 follow();
@@ -151,8 +154,6 @@ private:
             offset_ = std::min(offset_, status.st_size);
             const auto waiting = static_cast<std::size_t>(status.st_size - offset_);
             const std::size_t chunks = std::clamp((waiting + readSize - 1) / readSize, std::size_t{1}, batchChunks);
-            // The buffer grows to the largest read so far and stays: it is zeroed once, when it grows.
-            buffer_.resize(std::max(buffer_.size(), chunks * readSize));
             const std::size_t count = readAt(log_, offset_, std::span(buffer_).first(chunks * readSize));
             offset_ += static_cast<off_t>(count);
             total += count;
@@ -184,7 +185,7 @@ private:
 
 std::string readLogToEnd(const FileDescriptor& log) {
     off_t offset = 0;
-    std::vector<char> buffer;
+    std::vector<char> buffer(readSize);
     return readToEndFrom(log, offset, buffer);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,7 +19,6 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace pallinor {
@@ -36,16 +36,10 @@ constexpr int growingPauseMs = 1;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// One read at `offset` into the buffers in order, each made readSize long first: the count of bytes read, 0 at
-// the end of the file.
-std::size_t readAt(const FileDescriptor& log, off_t offset, std::span<std::string> buffers) {
-    std::array<iovec, batchChunks> pieces{};
-    for (std::size_t index = 0; index < buffers.size(); ++index) {
-        buffers[index].resize(readSize);
-        pieces[index] = iovec{.iov_base = buffers[index].data(), .iov_len = readSize};
-    }
+// One read at `offset` into the whole buffer: the count of bytes read, 0 at the end of the file.
+std::size_t readAt(const FileDescriptor& log, off_t offset, std::span<char> buffer) {
     for (;;) {
-        const ssize_t count = ::preadv(log.get(), pieces.data(), static_cast<int>(buffers.size()), offset);
+        const ssize_t count = ::pread(log.get(), buffer.data(), buffer.size(), offset);
         if (count >= 0) {
             return static_cast<std::size_t>(count);
         }
@@ -55,26 +49,13 @@ std::size_t readAt(const FileDescriptor& log, off_t offset, std::span<std::strin
     }
 }
 
-std::string readToEndFrom(const FileDescriptor& log, off_t& offset, std::string& buffer) {
+std::string readToEndFrom(const FileDescriptor& log, off_t& offset, std::span<char> buffer) {
     std::string all;
-    for (std::size_t count; (count = readAt(log, offset, std::span(&buffer, 1))) > 0;) {
+    for (std::size_t count; (count = readAt(log, offset, buffer)) > 0;) {
         offset += static_cast<off_t>(count);
-        all.append(buffer, 0, count);
+        all.append(buffer.data(), count);
     }
     return all;
-}
-
-// The first `count` bytes of the buffer as a chunk of their own. A read that filled most of the buffer hands
-// the buffer itself over, and the next read makes a new one: no copy of a large read. A shorter one is copied
-// out, so a queue of small chunks does not hold 64 KiB apiece.
-std::string takeChunk(std::string& buffer, std::size_t count) {
-    if (count < readSize / 2) {
-        return buffer.substr(0, count);
-    }
-    std::string chunk = std::move(buffer);
-    chunk.resize(count);
-    buffer.clear();
-    return chunk;
 }
 
 // The state one stream's thread works on. The stream's termination action reaches it weakly and only signals
@@ -97,7 +78,11 @@ public:
                 throwSystemError("Waiting for the log failed");
             }
             log_ = openLog();
-            yieldDecoded(readToEndFrom(log_, offset_, buffers_.front()));
+            // The buffer is made once, at the size of the largest read, before anything is read: fresh memory is
+            // slow to touch the first time, and a log that starts to grow fast would otherwise wait on it in the
+            // middle of catching up.
+            buffer_.resize(follow_ ? batchChunks * readSize : readSize);
+            yieldDecoded(readToEndFrom(log_, offset_, buffer_));
             if (follow_) {
                 follow();
             } else {
@@ -117,12 +102,14 @@ private:
         return text.empty() ? !sink_.isTerminated() : sink_.yield(std::move(text));
     }
 
-    // The first `count` bytes of the buffers, one chunk per buffer, decoded and handed over together.
+    // The first `count` bytes of the buffer, one chunk per readSize of it, decoded and handed over together.
+    // Each chunk is a copy out of the buffer, which stays for the next read: the copy is the one pass over the
+    // chunk's new memory, where a buffer handed over would first be zeroed by its resize.
     bool yieldRead(std::size_t count) {
         std::vector<std::string> texts;
-        for (std::size_t index = 0; index * readSize < count; ++index) {
+        for (std::size_t start = 0; start < count; start += readSize) {
             std::string text =
-                decoder_.decodeOwned(takeChunk(buffers_[index], std::min(readSize, count - index * readSize)));
+                decoder_.decode(std::string_view(buffer_.data() + start, std::min(readSize, count - start)));
             if (!text.empty()) {
                 texts.push_back(std::move(text));
             }
@@ -167,7 +154,7 @@ private:
             offset_ = std::min(offset_, status.st_size);
             const auto waiting = static_cast<std::size_t>(status.st_size - offset_);
             const std::size_t chunks = std::clamp((waiting + readSize - 1) / readSize, std::size_t{1}, batchChunks);
-            const std::size_t count = readAt(log_, offset_, std::span(buffers_).first(chunks));
+            const std::size_t count = readAt(log_, offset_, std::span(buffer_).first(chunks * readSize));
             offset_ += static_cast<off_t>(count);
             total += count;
             if (!yieldRead(count)) {
@@ -190,7 +177,7 @@ private:
     FileDescriptor wake_;
     FileDescriptor log_;
     off_t offset_ = 0;
-    std::array<std::string, batchChunks> buffers_;
+    std::vector<char> buffer_;
     Utf8ChunkDecoder decoder_;
 };
 
@@ -198,7 +185,7 @@ private:
 
 std::string readLogToEnd(const FileDescriptor& log) {
     off_t offset = 0;
-    std::string buffer;
+    std::vector<char> buffer(readSize);
     return readToEndFrom(log, offset, buffer);
 }
 

@@ -122,6 +122,14 @@ const std::string& piece() {
     return text;
 }
 
+// A log holding only its first line, as the followed one begins. Every side starts from it alike: the short head
+// shifts each 64 KiB write of the append off the page cache's large-page boundaries, which slows the writer and
+// leaves the file in small pages for read(2).
+void startLog(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::trunc) << "ready\n";
+}
+
 void appendToLog(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     for (std::size_t written = 0; written < logBytes; written += writeSize) {
@@ -137,8 +145,7 @@ void appendToLog(const fs::path& file) {
 // interleaving), it writes the 50 MB first, untimed: reading a missing file would time nothing.
 void readLogFile(benchmark::State& state) {
     if (!fs::exists(logFile()) || fs::file_size(logFile()) < logBytes) {
-        fs::create_directories(logFile().parent_path());
-        std::ofstream(logFile(), std::ios::trunc).close();
+        startLog(logFile());
         appendToLog(logFile());
     }
     std::string buffer(writeSize, '\0');
@@ -161,7 +168,7 @@ void appendOnly(benchmark::State& state) {
     const fs::path file = scratch / "append-only.log";
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove(file);
+        startLog(file);
         state.ResumeTiming();
         appendToLog(file);
     }
@@ -173,8 +180,7 @@ void appendOnly(benchmark::State& state) {
 void followAppendedLog(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        fs::create_directories(logFile().parent_path());
-        std::ofstream(logFile(), std::ios::trunc) << "ready\n";
+        startLog(logFile());
         pallinor::ChunkStream stream = pallinor::ContainerAPIBackend().streamContainerLogs("web", false, true);
         const bool ready = stream.next() == std::optional<std::string>("ready\n");
         state.ResumeTiming();
@@ -222,8 +228,11 @@ int main(int argc, char** argv) {
                                  "%.2f (goal: at most 4): %s\n",
                                  *fetched, *bare, *fetched / *bare, *fetched / *bare <= 4 ? "met" : "missed");
                 }
-                if (const auto written = times.time("appendOnly")) {
-                    std::fprintf(stderr, "the 50 MB append alone: %.1f ms\n", *written);
+                if (const auto written = times.time("appendOnly"); written && read) {
+                    // No follow can end before its writer does.
+                    std::fprintf(stderr,
+                                 "the 50 MB append alone: %.1f ms, so no follow can pass %.2f of read(2)'s rate\n",
+                                 *written, *read / *written);
                 }
                 if (read && followed) {
                     std::fprintf(stderr,

@@ -396,6 +396,20 @@ TEST(AnonymousEndpointUidTest, PeerOfAnotherUserIsDroppedAndAPeerOfOursIsNot) {
     listener->cancel();
 }
 
+// A server that answers nothing: each dictionary it receives goes to `seen`.
+std::unique_ptr<Listener> silentServer(const fs::path& path, const KeptPeers& peers, const Inbox& seen) {
+    auto listener = Listener::atSocketPath(path);
+    listener->setEventHandler(peers.accepting([seen](auto&&) {
+        return [seen](const Object& message) {
+            if (message.type() == ObjectType::dictionary) {
+                seen.put(message);
+            }
+        };
+    }));
+    listener->activate();
+    return listener;
+}
+
 TEST_F(TransportTest, ConnectionErrorRules) {
     // A service that does not exist: invalid for good, to the request and to the event handler.
     auto missing = Connection::toSocketPath(tempPath() / "missing");
@@ -409,15 +423,7 @@ TEST_F(TransportTest, ConnectionErrorRules) {
     {
         Inbox seen;
         KeptPeers peers;
-        auto silent = Listener::atSocketPath(socketPath());
-        silent->setEventHandler(peers.accepting([seen](auto&&) {
-            return [seen](const Object& message) {
-                if (message.type() == ObjectType::dictionary) {
-                    seen.put(message);
-                }
-            };
-        }));
-        silent->activate();
+        auto silent = silentServer(socketPath(), peers, seen);
         auto connection = client();
         Inbox reply;
         connection->sendWithReply(Object::dictionary(), reply.handler());
@@ -608,15 +614,7 @@ TEST_F(TransportTest, BlockingCallerIsAnsweredByEveryEndOfItsRequest) {
         SCOPED_TRACE(end.name);
         Inbox seen;
         KeptPeers peers;
-        auto silent = Listener::atSocketPath(socketPath());
-        silent->setEventHandler(peers.accepting([seen](auto&&) {
-            return [seen](const Object& message) {
-                if (message.type() == ObjectType::dictionary) {
-                    seen.put(message);
-                }
-            };
-        }));
-        silent->activate();
+        auto silent = silentServer(socketPath(), peers, seen);
         auto connection = client();
         Object answer;
         std::thread caller([&] { answer = connection->sendWithReplySync(Object::dictionary()); });

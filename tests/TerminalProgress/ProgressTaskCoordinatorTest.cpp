@@ -122,10 +122,13 @@ TEST(ProgressTaskTest, HandlersKeepTheirCoordinatorAlive) {
 }
 
 // Eight threads forward through the handler of the newest task while another thread starts tasks, then finishes.
-// A batch sent after finish() returned carries a stamp; none such may arrive.
+// A batch sent after finish() returned carries a stamp; none such may arrive. The senders run until told to stop, so
+// the test waits for a delivery before finishing and for late sends after it, however the threads are scheduled.
 TEST(ProgressTaskTest, NoBatchCheckedAfterFinishIsDelivered) {
     auto coordinator = ProgressTaskCoordinator::make();
     std::atomic<bool> finished = false;
+    std::atomic<bool> stop = false;
+    std::atomic<int> lateSends = 0;
     std::atomic<int> lateDeliveries = 0;
     std::atomic<int> deliveries = 0;
     std::mutex newestMutex;
@@ -140,11 +143,16 @@ TEST(ProgressTaskTest, NoBatchCheckedAfterFinishIsDelivered) {
         std::lock_guard lock(newestMutex);
         newest = ProgressTaskCoordinator::handler(coordinator->startTask(), count);
     };
+    const auto waitFor = [](const std::atomic<int>& counter, int least) {
+        while (counter.load() < least) {
+            std::this_thread::yield();
+        }
+    };
     publish();
     std::vector<std::jthread> senders;
     for (int sender = 0; sender < 8; ++sender) {
         senders.emplace_back([&] {
-            for (int round = 0; round < 20000; ++round) {
+            while (!stop.load()) {
                 ProgressUpdateHandler handler;
                 {
                     std::lock_guard lock(newestMutex);
@@ -152,6 +160,9 @@ TEST(ProgressTaskTest, NoBatchCheckedAfterFinishIsDelivered) {
                 }
                 const bool late = finished.load();
                 handler({ProgressUpdateEvent::setItems(late ? 1 : 0)});
+                if (late) {
+                    lateSends.fetch_add(1);
+                }
             }
         });
     }
@@ -159,10 +170,12 @@ TEST(ProgressTaskTest, NoBatchCheckedAfterFinishIsDelivered) {
         publish();
         std::this_thread::yield();
     }
+    waitFor(deliveries, 1);
     coordinator->finish();
     finished = true;
+    waitFor(lateSends, 8000);
+    stop = true;
     senders.clear();
-    EXPECT_GT(deliveries.load(), 0);
     EXPECT_EQ(lateDeliveries.load(), 0);
 }
 

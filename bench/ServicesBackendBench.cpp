@@ -1,9 +1,10 @@
 // The services backend against the fake container services in process. fetchContainers of 2,000 containers
 // against a bare containerList round trip through XPCClient plus nlohmann::json::parse of its reply (goal: at
 // most 4 times); a 50 MB append to a container's log followed through streamContainerLogs against read(2) of the
-// same file (goal: at least half its rate, so at most twice its time); the append alone is printed beside it,
-// as the writer bounds how fast any follower can be. The fake's state goes to a temporary
-// folder, which PALLINOR_XPC_SERVICE_DIR names.
+// same file (goal: at least half its rate, so at most twice its time). Two bounds are printed beside it: the
+// append alone, as no follow ends before its writer, and a bare pread loop behind the same writer, the least a
+// follow of a growing file costs on the machine. The fake's state goes to a temporary folder, which
+// PALLINOR_XPC_SERVICE_DIR names.
 //   build/bench/services_backend_bench --benchmark_repetitions=5
 #include "app/base/JsonText.h"
 #include "app/container/ContainerAPIBackend.h"
@@ -23,9 +24,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -125,9 +129,11 @@ const std::string& piece() {
 // A log holding only its first line, as the followed one begins. Every side starts from it alike: the short head
 // shifts each 64 KiB write of the append off the page cache's large-page boundaries, which slows the writer and
 // leaves the file in small pages for read(2).
+constexpr std::string_view firstLine = "ready\n";
+
 void startLog(const fs::path& file) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::trunc) << "ready\n";
+    std::ofstream(file, std::ios::trunc) << firstLine;
 }
 
 void appendToLog(const fs::path& file) {
@@ -175,32 +181,67 @@ void appendOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * logBytes));
 }
 
-// 50 MB appended in 64 KiB writes by a writer thread while the stream follows; timed from the first write until
-// the consumer holds every byte.
-void followAppendedLog(benchmark::State& state) {
+// 50 MB appended in 64 KiB writes by a writer thread to the one-line log while a follower takes it in; timed from
+// the first write until the follower returns the count it took, which must be the whole append. `open` readies the
+// follower, untimed, and returns it.
+template <typename Open>
+void timeFollow(benchmark::State& state, const Open& open) {
     for (auto _ : state) {
         state.PauseTiming();
         startLog(logFile());
-        pallinor::ChunkStream stream = pallinor::ContainerAPIBackend().streamContainerLogs("web", false, true);
-        const bool ready = stream.next() == std::optional<std::string>("ready\n");
+        auto follower = open();
         state.ResumeTiming();
         std::thread writer([] { appendToLog(logFile()); });
-        std::size_t received = 0;
-        while (ready && received < logBytes) {
-            const auto chunk = stream.next();
-            if (!chunk) {
-                break;
-            }
-            received += chunk->size();
-        }
+        const std::size_t received = follower();
         writer.join();
         if (received != logBytes) {
-            state.SkipWithError("the follow did not deliver the whole append");
+            state.SkipWithError("the follow did not take in the whole append");
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * logBytes));
 }
+
+void followAppendedLog(benchmark::State& state) {
+    timeFollow(state, [] {
+        pallinor::ChunkStream stream = pallinor::ContainerAPIBackend().streamContainerLogs("web", false, true);
+        const bool ready = stream.next() == std::optional<std::string>(firstLine);
+        return [ready, stream = std::move(stream)]() mutable {
+            std::size_t received = 0;
+            while (ready && received < logBytes) {
+                const auto chunk = stream.next();
+                if (!chunk) {
+                    break;
+                }
+                received += chunk->size();
+            }
+            return received;
+        };
+    });
+}
+
+// pread into one 1 MiB buffer in a busy loop from the end of the first line: nothing waited on, decoded or handed
+// over.
+void barePreadFollow(benchmark::State& state) {
+    std::vector<char> buffer(1024 * 1024);
+    timeFollow(state, [&buffer] {
+        return [&buffer, fd = ::open(logFile().c_str(), O_RDONLY | O_CLOEXEC)] {
+            auto offset = static_cast<off_t>(firstLine.size());
+            std::size_t received = 0;
+            while (fd >= 0 && received < logBytes) {
+                const ssize_t count = ::pread(fd, buffer.data(), buffer.size(), offset);
+                if (count < 0) {
+                    break;
+                }
+                offset += count;
+                received += static_cast<std::size_t>(count);
+            }
+            ::close(fd);
+            return received;
+        };
+    });
+}
 BENCHMARK(followAppendedLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(barePreadFollow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readLogFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(appendOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -233,6 +274,10 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr,
                                  "the 50 MB append alone: %.1f ms, so no follow can pass %.2f of read(2)'s rate\n",
                                  *written, *read / *written);
+                }
+                if (const auto barePread = times.time("barePreadFollow"); barePread && read) {
+                    std::fprintf(stderr, "a bare pread loop behind the same append: %.1f ms, rate %.2f of read(2)'s\n",
+                                 *barePread, *read / *barePread);
                 }
                 if (read && followed) {
                     std::fprintf(stderr,

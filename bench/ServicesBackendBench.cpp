@@ -184,7 +184,7 @@ void appendOnly(benchmark::State& state) {
 // 50 MB appended in 64 KiB writes by a writer thread to the one-line log while a follower takes it in; timed from
 // the first write until the follower returns the count it took, which must be the whole append. `open` readies the
 // follower, untimed, and returns it.
-template <typename Open>
+template<typename Open>
 void timeFollow(benchmark::State& state, const Open& open) {
     for (auto _ : state) {
         state.PauseTiming();

@@ -16,11 +16,24 @@ if(PALLINOR_SANITIZE)
     add_link_options(-fsanitize=${PALLINOR_SANITIZE})
 endif()
 
+# Paths compiled into objects and debug information are written relative to the source and build roots, so a
+# clone in another folder produces the same objects and ccache can reuse them.
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+
+# mold links in a fraction of the time of the default linker; without it the default one serves.
+find_program(MOLD_PROGRAM mold)
+if(MOLD_PROGRAM)
+    add_link_options(-fuse-ld=mold)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-    # Precompiled headers need these sloppiness settings, or ccache never hits.
-    set(launcher "${CMAKE_COMMAND}" -E env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-                 "${CCACHE_PROGRAM}")
+    # Precompiled headers need these sloppiness settings, or ccache never hits. base_dir makes the absolute paths
+    # under the source root relative in the hash, and hash_dir off leaves the working folder out of it (the
+    # prefix maps above already keep it out of the objects), so every clone of the project shares one cache.
+    set(launcher "${CMAKE_COMMAND}" -E env
+                 "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+                 "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "CCACHE_NOHASHDIR=1" "${CCACHE_PROGRAM}")
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()

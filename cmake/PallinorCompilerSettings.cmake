@@ -26,8 +26,9 @@ if(MOLD_PROGRAM)
     add_link_options(-fuse-ld=mold)
 endif()
 
+# A launcher given on the command line (a wrapper of the developer's own) is kept.
 find_program(CCACHE_PROGRAM ccache)
-if(CCACHE_PROGRAM)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     # Precompiled headers need these sloppiness settings, or ccache never hits. base_dir makes the absolute paths
     # under the source root relative in the hash, and hash_dir off leaves the working folder out of it (the
     # prefix maps above already keep it out of the objects), so every clone of the project shares one cache.

@@ -5,8 +5,10 @@
 # several peers (ctest -L docker, ctest -L aws). Rows of tables are named by their CaseName, never by their value.
 # EMULATOR names a program that CTest puts before the executable, for listing and for every case (a private peer
 # that each case needs around it, such as tests/support/with-secret-service). OWN_MAIN leaves main() to the
-# sources (a test main that makes an application object first).
+# sources (a test main that makes an application object first). Every case and listing runs through
+# run-in-own-group (tests/support), which ends whatever the case left running when it ends, crashed or not.
 include(GoogleTest)
+set(PALLINOR_RUN_IN_OWN_GROUP "${CMAKE_BINARY_DIR}/tests/support/run-in-own-group")
 
 # Registers the cases of `target` that match `filter` under `labels` (a list).
 function(pallinor_discover_tests target filter labels)
@@ -43,10 +45,10 @@ function(pallinor_add_test)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} pallinor_test_support GTest::gmock GTest::gtest ${main_library})
     target_compile_options(${ARG_NAME} PRIVATE -fPIC -pthread)
     target_precompile_headers(${ARG_NAME} REUSE_FROM pallinor_test_header)
-    if(ARG_EMULATOR)
-        # gtest_discover_tests reads it when it is called, so it is set first.
-        set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_EMULATOR}")
-    endif()
+    add_dependencies(${ARG_NAME} run-in-own-group)
+    # gtest_discover_tests reads it when it is called, so it is set first.
+    set(emulator "${PALLINOR_RUN_IN_OWN_GROUP}" ${ARG_EMULATOR})
+    set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
     set(labelled "")
     foreach(entry IN LISTS ARG_SUITE_LABELS)
         string(FIND "${entry}" "=" split)

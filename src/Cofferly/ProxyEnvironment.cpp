@@ -1,19 +1,12 @@
 #include "Cofferly/ProxyEnvironment.h"
 
-#include <algorithm>
-#include <cctype>
+#include "app/base/AsciiText.h"
+
 #include <charconv>
 
 namespace Cofferly {
 
 namespace {
-
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
-}
 
 std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) {
@@ -49,7 +42,7 @@ std::optional<std::uint16_t> portNumber(std::string_view digits) {
 }
 
 bool excluded(std::string_view host, std::string_view noProxy) {
-    const std::string name = asciiLowercased(host);
+    const std::string name = pallinor::asciiLowercased(host);
     while (!noProxy.empty()) {
         const std::size_t comma = noProxy.find(',');
         std::string_view entry = trimmed(noProxy.substr(0, comma));
@@ -60,7 +53,7 @@ bool excluded(std::string_view host, std::string_view noProxy) {
         if (entry.starts_with('.')) {
             entry.remove_prefix(1);
         }
-        const std::string domain = asciiLowercased(entry);
+        const std::string domain = pallinor::asciiLowercased(entry);
         if (!domain.empty() && (name == domain || name.ends_with("." + domain))) {
             return true;
         }
@@ -106,7 +99,7 @@ std::optional<ProxyURL> ProxyEnvironment::proxyURL(std::optional<std::string_vie
     if (!scheme) {
         return std::nullopt;
     }
-    const std::string lowered = asciiLowercased(*scheme);
+    const std::string lowered = pallinor::asciiLowercased(*scheme);
     std::optional<std::string> value;
     if (lowered == "http") {
         value = firstSet(environment, "http_proxy", "HTTP_PROXY");

@@ -1,5 +1,7 @@
 #include "Cofferly/SignalWatcher.h"
 
+#include "Cofferly/ThrowErrno.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -39,10 +41,6 @@ extern "C" void writeSignalNumber(int number) {
     // A full pipe drops the arrival: the reader is far behind, and blocking in a handler would stop the thread.
     [[maybe_unused]] const ssize_t written = ::write(signalPipeWriteEnd.load(), &byte, 1);
     errno = savedErrno;
-}
-
-[[noreturn]] void throwErrno(const char* call) {
-    throw std::system_error(errno, std::generic_category(), call);
 }
 
 // The one reader of the self-pipe and the registry of live watchers, for the life of the process.

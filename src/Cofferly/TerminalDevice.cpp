@@ -1,19 +1,13 @@
 #include "Cofferly/TerminalDevice.h"
 
+#include "Cofferly/ThrowErrno.h"
+
 #include <cerrno>
 #include <system_error>
 
 #include <sys/ioctl.h>
 
 namespace Cofferly {
-
-namespace {
-
-[[noreturn]] void throwErrno(const char* call) {
-    throw std::system_error(errno, std::generic_category(), call);
-}
-
-} // namespace
 
 TerminalDevice::TerminalDevice(int descriptor)
     : descriptor_(descriptor) {

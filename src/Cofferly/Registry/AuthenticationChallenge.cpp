@@ -1,18 +1,10 @@
 #include "Cofferly/Registry/AuthenticationChallenge.h"
 
-#include <cctype>
+#include "app/base/AsciiText.h"
 
 namespace Cofferly {
 
 namespace {
-
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower;
-}
 
 void skipBlanks(std::string_view text, std::size_t& at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
@@ -51,7 +43,7 @@ std::optional<AuthenticationChallenge> AuthenticationChallenge::parse(std::strin
     if (at == schemeStart) {
         return std::nullopt;
     }
-    AuthenticationChallenge challenge{lowerCased(header.substr(schemeStart, at - schemeStart)), {}};
+    AuthenticationChallenge challenge{pallinor::asciiLowercased(header.substr(schemeStart, at - schemeStart)), {}};
     while (at < header.size()) {
         skipBlanks(header, at);
         const std::size_t nameStart = at;
@@ -62,7 +54,7 @@ std::optional<AuthenticationChallenge> AuthenticationChallenge::parse(std::strin
             ++at;
             continue;
         }
-        const std::string name = lowerCased(header.substr(nameStart, at - nameStart));
+        const std::string name = pallinor::asciiLowercased(header.substr(nameStart, at - nameStart));
         ++at;
         challenge.parameters[name] = readValue(header, at);
         skipBlanks(header, at);

@@ -1,8 +1,9 @@
 #include "Cofferly/Registry/RegistryTransport.h"
 
 #include "Cofferly/ContainerRuntimeError.h"
+#include "app/base/AsciiText.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -55,14 +56,6 @@ std::string withoutQuery(const std::string& url) {
     return url.substr(0, url.find('?'));
 }
 
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower;
-}
-
 struct Exchange {
     const RegistryRequest* request = nullptr;
     RegistryResponse response;
@@ -89,7 +82,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
         while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
             value.remove_suffix(1);
         }
-        exchange->response.headers.emplace(lowerCased(line.substr(0, colon)), std::string(value));
+        exchange->response.headers.emplace(pallinor::asciiLowercased(line.substr(0, colon)), std::string(value));
     }
     return size * count;
 }

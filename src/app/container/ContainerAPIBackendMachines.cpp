@@ -18,7 +18,6 @@ namespace pallinor {
 namespace {
 
 using ContainerPersistence::InformationUnit;
-using MachineAPIClient::MachineClient;
 using MachineAPIClient::MachineSnapshot;
 using Settings = std::map<std::string, std::string>;
 
@@ -90,7 +89,7 @@ Settings creationSettings(const MachineCreateOptions& options) {
 } // namespace
 
 std::vector<MachineRow> ContainerAPIBackend::fetchMachines() {
-    const MachineClient client(clock_);
+    const MachineAPIClient::MachineClient client(clock_);
     const std::vector<MachineSnapshot> snapshots = client.list();
     const std::optional<std::string> defaultMachine = client.getDefault();
     std::vector<MachineRow> rows;
@@ -112,11 +111,11 @@ void ContainerAPIBackend::createMachine(const MachineCreateOptions& options) {
     const ContainerAPIClient::Flags::ImageFetch imageFetch(intValue(options.maxConcurrentDownloads).value_or(3));
     const auto systemConfig = ContainerPersistence::decodeJsonRecord<ContainerPersistence::ContainerSystemConfig>("{}");
     const ContainerPersistence::MachineConfig bootConfig = systemConfig.machine().with(creationSettings(options));
-    const auto [configuration, resources] = MachineClient::machineConfigFromFlags(
+    const auto [configuration, resources] = MachineAPIClient::MachineClient::machineConfigFromFlags(
         id, trimmingWhitespaceAndNewlines(options.image), management, registry, imageFetch, systemConfig,
         [](const std::vector<TerminalProgress::ProgressUpdateEvent>&) {});
     // Nothing is undone after a later failure: a machine made stays made.
-    const MachineClient client(clock_);
+    const MachineAPIClient::MachineClient client(clock_);
     client.create(configuration, resources, bootConfig);
     if (options.setDefault) {
         client.setDefault(id);
@@ -127,11 +126,11 @@ void ContainerAPIBackend::createMachine(const MachineCreateOptions& options) {
 }
 
 ContainerMachineSettings ContainerAPIBackend::fetchMachineSettings(const std::string& id) {
-    return editableMachineSettings(MachineClient(clock_).inspect(id).bootConfig);
+    return editableMachineSettings(MachineAPIClient::MachineClient(clock_).inspect(id).bootConfig);
 }
 
 void ContainerAPIBackend::setMachineSettings(const std::string& id, const ContainerMachineSettings& settings) {
-    const MachineClient client(clock_);
+    const MachineAPIClient::MachineClient client(clock_);
     const MachineSnapshot snapshot = client.inspect(id);
     const std::string kernel = trimmingWhitespaceAndNewlines(settings.kernel);
     const Settings changes = {{"cpus", trimmingWhitespaceAndNewlines(settings.cpus)},
@@ -143,15 +142,15 @@ void ContainerAPIBackend::setMachineSettings(const std::string& id, const Contai
 }
 
 void ContainerAPIBackend::startMachine(const std::string& id) {
-    MachineClient(clock_).boot(id, {});
+    MachineAPIClient::MachineClient(clock_).boot(id, {});
 }
 
 void ContainerAPIBackend::stopMachine(const std::string& id) {
-    MachineClient(clock_).stop(id);
+    MachineAPIClient::MachineClient(clock_).stop(id);
 }
 
 void ContainerAPIBackend::deleteMachine(const std::string& id) {
-    MachineClient(clock_).remove(id);
+    MachineAPIClient::MachineClient(clock_).remove(id);
 }
 
 } // namespace pallinor

@@ -1,8 +1,9 @@
 #include "app/process/DetachedProcess.h"
 
+#include "app/process/ChildProcess.h"
+
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <linux/close_range.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -22,33 +23,6 @@ void writeReport(int fd, Report report) {
     // Nothing can be done in a child if this fails; the parent then sees a start without an id.
     [[maybe_unused]] const ssize_t written = write(fd, &report, sizeof report);
 }
-
-class Pipe {
-public:
-    Pipe() {
-        if (pipe2(fds_, O_CLOEXEC) != 0) {
-            throw std::system_error(errno, std::system_category(), "cannot create a pipe");
-        }
-    }
-    ~Pipe() {
-        closeEnd(0);
-        closeEnd(1);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    int readEnd() const { return fds_[0]; }
-    int writeEnd() const { return fds_[1]; }
-    void closeEnd(int which) {
-        if (fds_[which] >= 0) {
-            close(fds_[which]);
-            fds_[which] = -1;
-        }
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-};
 
 // Runs in the grandchild between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execProgram(char* const* argv, int reportFd) {
@@ -80,7 +54,7 @@ pid_t startDetached(const std::vector<std::string>& arguments) {
     }
     argv.push_back(nullptr);
 
-    Pipe reports;
+    Pipe reports = makePipe(arguments.front());
     const pid_t child = fork();
     if (child < 0) {
         throw std::system_error(errno, std::system_category(), "cannot start " + arguments.front());
@@ -89,14 +63,14 @@ pid_t startDetached(const std::vector<std::string>& arguments) {
         setsid();
         const pid_t program = fork();
         if (program == 0) {
-            execProgram(argv.data(), reports.writeEnd());
+            execProgram(argv.data(), reports.writeEnd.get());
         }
-        writeReport(reports.writeEnd(),
+        writeReport(reports.writeEnd.get(),
                     program < 0 ? Report{Report::forkFailed, errno} : Report{Report::started, program});
         _exit(0);
     }
 
-    reports.closeEnd(1);
+    reports.writeEnd.reset();
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -105,7 +79,7 @@ pid_t startDetached(const std::vector<std::string>& arguments) {
     int failure = 0;
     Report report{};
     while (true) {
-        const ssize_t got = read(reports.readEnd(), &report, sizeof report);
+        const ssize_t got = read(reports.readEnd.get(), &report, sizeof report);
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "Cofferly/ContainerRuntimeError.h"
 #include "Cofferly/SignalWatcher.h"
+#include "Cofferly/ThrowErrno.h"
 #include "Cofferly/TimeoutRunner.h"
 #include "Services/ContainerAPIService/Client/OSFile.h"
 #include "Services/ContainerAPIService/Client/ProcessIORelays.h"
@@ -24,15 +25,11 @@ constexpr std::chrono::seconds outputDrainDeadline{3};
 
 enum StreamIndex : std::size_t { inputIndex = 0, outputIndex = 1, errorIndex = 2 };
 
-[[noreturn]] void throwErrno(const char* call) {
-    throw std::system_error(errno, std::generic_category(), call);
-}
-
 // Read end first. The process's end stays a plain number, since closeAfterStart() must see its close fail.
 std::array<int, 2> makeRelayPipe() {
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
-        throwErrno("pipe2");
+        Cofferly::throwErrno("pipe2");
     }
     return ends;
 }
@@ -127,7 +124,7 @@ std::vector<std::optional<pallinor::FileDescriptor>> ProcessIO::stdio() const {
         if (state_->processEnds[index] >= 0) {
             const int copy = ::fcntl(state_->processEnds[index], F_DUPFD_CLOEXEC, 0);
             if (copy < 0) {
-                throwErrno("fcntl(F_DUPFD_CLOEXEC)");
+                Cofferly::throwErrno("fcntl(F_DUPFD_CLOEXEC)");
             }
             ends[index].emplace(copy);
         }
@@ -145,7 +142,7 @@ void ProcessIO::closeAfterStart() {
             continue;
         }
         if (::close(std::exchange(end, -1)) != 0) {
-            throwErrno("close");
+            Cofferly::throwErrno("close");
         }
     }
 }
@@ -210,7 +207,7 @@ void ProcessIO::close() {
     state_->inputRelay = {};
     if (state_->inputFlags) {
         if (::fcntl(state_->local.input, F_SETFL, *std::exchange(state_->inputFlags, std::nullopt)) == -1) {
-            throwErrno("fcntl(F_SETFL)");
+            Cofferly::throwErrno("fcntl(F_SETFL)");
         }
     }
     if (state_->console) {

@@ -5,7 +5,7 @@
 namespace ContainerAPIClient {
 namespace {
 
-constexpr VocabularyTable<XPCKeys, 82> names = {{
+constexpr VocabularyTable<XPCKeys, 82> keyNames = {{
     {XPCKeys::route, "route"},
     {XPCKeys::containers, "containers"},
     {XPCKeys::id, "id"},
@@ -93,11 +93,11 @@ constexpr VocabularyTable<XPCKeys, 82> names = {{
 } // namespace
 
 std::string_view keyName(XPCKeys value) {
-    return nameIn(names, value);
+    return nameIn(keyNames, value);
 }
 
 std::optional<XPCKeys> xpcKeyFromName(std::string_view name) {
-    return caseNamed(names, name);
+    return caseNamed(keyNames, name);
 }
 
 } // namespace ContainerAPIClient

@@ -5,7 +5,7 @@
 namespace ContainerAPIClient {
 namespace {
 
-constexpr VocabularyTable<XPCRoute, 36> names = {{
+constexpr VocabularyTable<XPCRoute, 36> routeNames = {{
     {XPCRoute::containerList, "containerList"},
     {XPCRoute::containerCreate, "containerCreate"},
     {XPCRoute::containerBootstrap, "containerBootstrap"},
@@ -47,11 +47,11 @@ constexpr VocabularyTable<XPCRoute, 36> names = {{
 } // namespace
 
 std::string_view routeName(XPCRoute value) {
-    return nameIn(names, value);
+    return nameIn(routeNames, value);
 }
 
 std::optional<XPCRoute> xpcRouteFromName(std::string_view name) {
-    return caseNamed(names, name);
+    return caseNamed(routeNames, name);
 }
 
 } // namespace ContainerAPIClient

@@ -7,7 +7,7 @@ namespace {
 
 using ContainerAPIClient::VocabularyTable;
 
-constexpr VocabularyTable<ImagesServiceXPCKeys, 24> names = {{
+constexpr VocabularyTable<ImagesServiceXPCKeys, 24> imagesKeyNames = {{
     {ImagesServiceXPCKeys::fd, "fd"},
     {ImagesServiceXPCKeys::logs, "logs"},
     {ImagesServiceXPCKeys::filePath, "filePath"},
@@ -37,11 +37,11 @@ constexpr VocabularyTable<ImagesServiceXPCKeys, 24> names = {{
 } // namespace
 
 std::string_view keyName(ImagesServiceXPCKeys value) {
-    return ContainerAPIClient::nameIn(names, value);
+    return ContainerAPIClient::nameIn(imagesKeyNames, value);
 }
 
 std::optional<ImagesServiceXPCKeys> imagesServiceKeyFromName(std::string_view name) {
-    return ContainerAPIClient::caseNamed(names, name);
+    return ContainerAPIClient::caseNamed(imagesKeyNames, name);
 }
 
 } // namespace ContainerImagesServiceClient

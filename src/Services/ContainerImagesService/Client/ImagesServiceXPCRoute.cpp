@@ -7,7 +7,7 @@ namespace {
 
 using ContainerAPIClient::VocabularyTable;
 
-constexpr VocabularyTable<ImagesServiceXPCRoute, 20> names = {{
+constexpr VocabularyTable<ImagesServiceXPCRoute, 20> imagesRouteNames = {{
     {ImagesServiceXPCRoute::imageList, "imageList"},
     {ImagesServiceXPCRoute::imagePull, "imagePull"},
     {ImagesServiceXPCRoute::imagePush, "imagePush"},
@@ -33,11 +33,11 @@ constexpr VocabularyTable<ImagesServiceXPCRoute, 20> names = {{
 } // namespace
 
 std::string_view routeName(ImagesServiceXPCRoute value) {
-    return ContainerAPIClient::nameIn(names, value);
+    return ContainerAPIClient::nameIn(imagesRouteNames, value);
 }
 
 std::optional<ImagesServiceXPCRoute> imagesServiceRouteFromName(std::string_view name) {
-    return ContainerAPIClient::caseNamed(names, name);
+    return ContainerAPIClient::caseNamed(imagesRouteNames, name);
 }
 
 } // namespace ContainerImagesServiceClient

@@ -5,7 +5,7 @@
 namespace MachineAPIClient {
 namespace {
 
-constexpr ContainerAPIClient::VocabularyTable<MachineKeys, 8> names = {{
+constexpr ContainerAPIClient::VocabularyTable<MachineKeys, 8> machineKeyNames = {{
     {MachineKeys::id, "id"},
     {MachineKeys::machineConfig, "machineConfig"},
     {MachineKeys::machineResources, "machineResources"},
@@ -19,11 +19,11 @@ constexpr ContainerAPIClient::VocabularyTable<MachineKeys, 8> names = {{
 } // namespace
 
 std::string_view keyName(MachineKeys value) {
-    return ContainerAPIClient::nameIn(names, value);
+    return ContainerAPIClient::nameIn(machineKeyNames, value);
 }
 
 std::optional<MachineKeys> machineKeyFromName(std::string_view name) {
-    return ContainerAPIClient::caseNamed(names, name);
+    return ContainerAPIClient::caseNamed(machineKeyNames, name);
 }
 
 } // namespace MachineAPIClient

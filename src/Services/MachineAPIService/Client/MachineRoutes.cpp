@@ -5,7 +5,7 @@
 namespace MachineAPIClient {
 namespace {
 
-constexpr ContainerAPIClient::VocabularyTable<MachineRoutes, 10> names = {{
+constexpr ContainerAPIClient::VocabularyTable<MachineRoutes, 10> machineRouteNames = {{
     {MachineRoutes::createMachine, "createMachine"},
     {MachineRoutes::deleteMachine, "deleteMachine"},
     {MachineRoutes::listMachine, "listMachine"},
@@ -21,11 +21,11 @@ constexpr ContainerAPIClient::VocabularyTable<MachineRoutes, 10> names = {{
 } // namespace
 
 std::string_view routeName(MachineRoutes value) {
-    return ContainerAPIClient::nameIn(names, value);
+    return ContainerAPIClient::nameIn(machineRouteNames, value);
 }
 
 std::optional<MachineRoutes> machineRouteFromName(std::string_view name) {
-    return ContainerAPIClient::caseNamed(names, name);
+    return ContainerAPIClient::caseNamed(machineRouteNames, name);
 }
 
 } // namespace MachineAPIClient

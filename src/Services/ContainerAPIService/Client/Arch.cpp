@@ -9,7 +9,7 @@
 namespace ContainerAPIClient {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Arch::Case>, 5> names = {{
+constexpr std::array<std::pair<std::string_view, Arch::Case>, 5> archNames = {{
     {"arm64", Arch::Case::arm64},
     {"aarch64", Arch::Case::arm64},
     {"amd64", Arch::Case::amd64},
@@ -32,7 +32,7 @@ std::atomic<int> hostOverride{noOverride};
 
 std::optional<Arch> Arch::fromRawValue(std::string_view text) {
     const std::string lowered = pallinor::lowercased(text);
-    for (const auto& [name, value] : names) {
+    for (const auto& [name, value] : archNames) {
         if (name == lowered) {
             return Arch(value);
         }

@@ -4,9 +4,7 @@
 #include <variant>
 
 namespace ContainerXPC::Transport {
-// Named, not anonymous: Object::Node holds these, and a class with external linkage may not hold types of an
-// anonymous namespace once this file is compiled inside a larger unit.
-namespace ObjectValues {
+namespace {
 
 struct DateValue {
     std::int64_t nanoseconds;
@@ -31,8 +29,7 @@ const std::map<std::string, Object> emptyEntries;
 const std::vector<Object> emptyItems;
 const std::shared_ptr<const ReceivedContext> noContext;
 
-} // namespace ObjectValues
-using namespace ObjectValues;
+} // namespace
 
 // The alternatives are in ObjectType's order, so the index is the type.
 struct Object::Node {

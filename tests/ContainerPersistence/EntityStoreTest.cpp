@@ -21,21 +21,21 @@ using Cofferly::ContainerRuntimeError;
 using pallinor::test::readFile;
 using pallinor::test::writeFile;
 
-struct Note {
+struct StoredNote {
     std::string name;
     std::string text;
 
     std::string id() const { return name; }
-    static Note fromJSON(const pallinor::ObjectReader& reader) {
-        return Note{reader.required<std::string>("name"), reader.required<std::string>("text")};
+    static StoredNote fromJSON(const pallinor::ObjectReader& reader) {
+        return StoredNote{reader.required<std::string>("name"), reader.required<std::string>("text")};
     }
     pallinor::Json toJSON() const { return pallinor::ObjectWriter().set("name", name).set("text", text).take(); }
-    friend bool operator==(const Note&, const Note&) = default;
+    friend bool operator==(const StoredNote&, const StoredNote&) = default;
 };
 
 class EntityStoreTest : public pallinor::test::TemporaryDirectoryTest {
 protected:
-    FilesystemEntityStore<Note> open() const { return FilesystemEntityStore<Note>(tempPath(), "note", log.logger()); }
+    FilesystemEntityStore<StoredNote> open() const { return FilesystemEntityStore<StoredNote>(tempPath(), "note", log.logger()); }
 
     static ContainerRuntimeError::Code codeOf(const std::function<void()>& operation) {
         try {
@@ -58,7 +58,7 @@ TEST_F(EntityStoreTest, WritesOneFilePerEntityThatTheNextStoreLoads) {
     store.update({"web", "changed"});
     EXPECT_EQ(readFile(tempPath() / "web/entity.json"), R"({"name":"web","text":"changed"})");
     auto reopened = open();
-    EXPECT_EQ(reopened.retrieve("web"), (Note{"web", "changed"}));
+    EXPECT_EQ(reopened.retrieve("web"), (StoredNote{"web", "changed"}));
     EXPECT_EQ(reopened.list().size(), 2u);
     EXPECT_EQ(reopened.retrieve("nope"), std::nullopt);
     EXPECT_TRUE(log.entries().empty());
@@ -70,7 +70,7 @@ TEST_F(EntityStoreTest, RefusesToCreateTwiceUpdateOrDeleteWhatIsNotThere) {
     EXPECT_EQ(codeOf([&] { store.create({"web", "again"}); }), ContainerRuntimeError::Code::exists);
     EXPECT_EQ(readFile(tempPath() / "web/entity.json"), R"({"name":"web","text":"first"})");
     store.upsert({"web", "replaced"});
-    EXPECT_EQ(store.retrieve("web"), (Note{"web", "replaced"}));
+    EXPECT_EQ(store.retrieve("web"), (StoredNote{"web", "replaced"}));
     EXPECT_EQ(codeOf([&] { store.update({"never", "x"}); }), ContainerRuntimeError::Code::notFound);
     fs::create_directories(tempPath() / "web/extra");
     store.remove("web");
@@ -107,11 +107,11 @@ TEST_F(EntityStoreTest, OpeningSkipsUnreadableEntitiesWithOneWarningEachAndFails
     fs::create_directory(tempPath() / "broken");
     writeFile(tempPath() / "broken/entity.json", R"({"name":"broken"})");
     auto store = open();
-    EXPECT_EQ(store.list(), (std::vector<Note>{{"good", "kept"}}));
+    EXPECT_EQ(store.list(), (std::vector<StoredNote>{{"good", "kept"}}));
     ASSERT_EQ(log.entries().size(), 2u);
     EXPECT_EQ(log.entries()[0].message, "failed to load entity, ignoring");
     EXPECT_EQ(log.entries()[0].level, ContainerLog::LogLevel::warning);
-    EXPECT_THROW(FilesystemEntityStore<Note>(tempPath() / "missing", "note", log.logger()), fs::filesystem_error);
+    EXPECT_THROW(FilesystemEntityStore<StoredNote>(tempPath() / "missing", "note", log.logger()), fs::filesystem_error);
 }
 
 TEST_F(EntityStoreTest, AWriterKilledMidWayLeavesAWholeEntity) {
@@ -120,7 +120,7 @@ TEST_F(EntityStoreTest, AWriterKilledMidWayLeavesAWholeEntity) {
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
-            FilesystemEntityStore<Note> store(tempPath(), "note", ContainerLog::Logger("child"));
+            FilesystemEntityStore<StoredNote> store(tempPath(), "note", ContainerLog::Logger("child"));
             for (int count = 1;; ++count) {
                 store.upsert({"web", std::string(static_cast<std::size_t>(count % 7) * 100000, 'x')});
             }

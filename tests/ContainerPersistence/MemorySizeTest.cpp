@@ -54,14 +54,14 @@ TEST_P(MemorySizeTest, ParsesFormatsAndEncodes) {
     }
 }
 
-constexpr std::uint64_t gib = 1073741824;
+constexpr std::uint64_t gibibyte = 1073741824;
 
 const SizeCase sizeCases[] = {
-    {"one_g", "1g", gib, "1gb", "1gb"},
-    {"capital_g", "1G", gib, "1gb", "1gb"},
-    {"blanks_and_gib", " 1 GiB ", gib, "1gb", "1gb"},
-    {"tab_trimmed", "\t1gb\t", gib, "1gb", "1gb"},
-    {"gib_lower", "1gib", gib, "1gb", "1gb"},
+    {"one_g", "1g", gibibyte, "1gb", "1gb"},
+    {"capital_g", "1G", gibibyte, "1gb", "1gb"},
+    {"blanks_and_gib", " 1 GiB ", gibibyte, "1gb", "1gb"},
+    {"tab_trimmed", "\t1gb\t", gibibyte, "1gb", "1gb"},
+    {"gib_lower", "1gib", gibibyte, "1gb", "1gb"},
     {"mebibytes_stay_in_their_unit", "2048MB", 2147483648, "2048mb", "2048mb"},
     {"bare_number_is_bytes", "512", 512, "512b", "512b"},
     {"capital_b", "512B", 512, "512b", "512b"},

@@ -131,9 +131,9 @@ TEST_P(BundleCreateTest, WritesWhatItIsGiven) {
     }
 }
 
-const std::vector<std::string> base = {"initfs.ext4", "kernel.bin", "kernel.json"};
+const std::vector<std::string> baseFiles = {"initfs.ext4", "kernel.bin", "kernel.json"};
 std::vector<std::string> with(std::vector<std::string> more) {
-    more.insert(more.end(), base.begin(), base.end());
+    more.insert(more.end(), baseFiles.begin(), baseFiles.end());
     std::sort(more.begin(), more.end());
     return more;
 }

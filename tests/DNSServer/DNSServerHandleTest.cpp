@@ -18,9 +18,9 @@ using namespace ::DNSServer::test;
 
 using Script = std::function<std::optional<Message>(const Message&)>;
 
-class ScriptedHandler final : public DNSHandler {
+class ScriptedServerHandler final : public DNSHandler {
 public:
-    explicit ScriptedHandler(Script script)
+    explicit ScriptedServerHandler(Script script)
         : script_(std::move(script)) {}
     std::optional<Message> answer(const Message& query) const override { return script_(query); }
 
@@ -48,7 +48,7 @@ Script throwing(std::function<void()> failure) {
     };
 }
 
-const Script nothing = [](const Message&) {
+const Script answersNothing = [](const Message&) {
     return std::optional<Message>();
 };
 
@@ -80,7 +80,7 @@ class DNSServerHandleTest : public ::testing::TestWithParam<HandleCase> {};
 
 TEST_P(DNSServerHandleTest, RepliesAsTheRulesSay) {
     const HandleCase& row = GetParam();
-    const DNSServer server{std::make_shared<ScriptedHandler>(row.script)};
+    const DNSServer server{std::make_shared<ScriptedServerHandler>(row.script)};
     std::vector<Bytes> sent;
     server.handle(row.packet,
                   [&sent](std::span<const std::uint8_t> reply) { sent.emplace_back(reply.begin(), reply.end()); });
@@ -105,23 +105,23 @@ constexpr std::size_t webTestReplySize = 26;
 INSTANTIATE_TEST_SUITE_P(
     Table, DNSServerHandleTest,
     ::testing::Values(
-        HandleCase{"oversized_513_bytes", nothing, padded(webTestA, 513), std::nullopt},
-        HandleCase{"exactly_512_bytes", nothing, padded(webTestA, 512),
+        HandleCase{"oversized_513_bytes", answersNothing, padded(webTestA, 513), std::nullopt},
+        HandleCase{"exactly_512_bytes", answersNothing, padded(webTestA, 512),
                    Reply{webTestReplySize, 0x1234, ReturnCode::nonExistentDomain, 1, 0}},
-        HandleCase{"empty", nothing, {}, Reply{12, 0, ReturnCode::formatError, 0, 0}},
-        HandleCase{"one_byte", nothing, {0xAB}, Reply{12, 0, ReturnCode::formatError, 0, 0}},
-        HandleCase{"two_bytes_keep_their_id", nothing, {0xAB, 0xCD}, Reply{12, 0xABCD, ReturnCode::formatError, 0, 0}},
-        HandleCase{"three_bytes", nothing, {0xAB, 0xCD, 0x01}, Reply{12, 0xABCD, ReturnCode::formatError, 0, 0}},
-        HandleCase{"opcode_3", nothing, query(5, {"a"}, 1, 3 << 3), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},
-        HandleCase{"rcode_12", nothing, header(5, 0, 12, 0), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},
-        HandleCase{"type_54", nothing, query(5, {"a"}, 54), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},
-        HandleCase{"name_off_the_end", nothing, header(6, 0, 0, 1) + Bytes{3, 'w'},
+        HandleCase{"empty", answersNothing, {}, Reply{12, 0, ReturnCode::formatError, 0, 0}},
+        HandleCase{"one_byte", answersNothing, {0xAB}, Reply{12, 0, ReturnCode::formatError, 0, 0}},
+        HandleCase{"two_bytes_keep_their_id", answersNothing, {0xAB, 0xCD}, Reply{12, 0xABCD, ReturnCode::formatError, 0, 0}},
+        HandleCase{"three_bytes", answersNothing, {0xAB, 0xCD, 0x01}, Reply{12, 0xABCD, ReturnCode::formatError, 0, 0}},
+        HandleCase{"opcode_3", answersNothing, query(5, {"a"}, 1, 3 << 3), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},
+        HandleCase{"rcode_12", answersNothing, header(5, 0, 12, 0), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},
+        HandleCase{"type_54", answersNothing, query(5, {"a"}, 54), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},
+        HandleCase{"name_off_the_end", answersNothing, header(6, 0, 0, 1) + Bytes{3, 'w'},
                    Reply{12, 6, ReturnCode::formatError, 0, 0}},
-        HandleCase{"bad_pointer", nothing, header(6, 0, 0, 1) + Bytes{0xC0, 12, 0, 1, 0, 1},
+        HandleCase{"bad_pointer", answersNothing, header(6, 0, 0, 1) + Bytes{0xC0, 12, 0, 1, 0, 1},
                    Reply{12, 6, ReturnCode::formatError, 0, 0}},
-        HandleCase{"label_over_63_bytes", nothing, query(6, {std::string(64, 'x')}, 1),
+        HandleCase{"label_over_63_bytes", answersNothing, query(6, {std::string(64, 'x')}, 1),
                    Reply{12, 6, ReturnCode::formatError, 0, 0}},
-        HandleCase{"no_answer_is_nxdomain_with_the_questions", nothing, webTestA,
+        HandleCase{"no_answer_is_nxdomain_with_the_questions", answersNothing, webTestA,
                    Reply{webTestReplySize, 0x1234, ReturnCode::nonExistentDomain, 1, 0}},
         HandleCase{"formerr_without_answers_goes_out_nxdomain", replying(ReturnCode::formatError), webTestA,
                    Reply{webTestReplySize, 0x1234, ReturnCode::nonExistentDomain, 1, 0}},
@@ -156,7 +156,7 @@ std::vector<std::string> messages(const pallinor::test::CapturedContainerLog& lo
 
 TEST(DNSServerLogTest, EachStepOfAQueryIsLoggedAndAFailedSendToo) {
     const pallinor::test::CapturedContainerLog log;
-    const DNSServer server{std::make_shared<ScriptedHandler>(nothing), log.logger()};
+    const DNSServer server{std::make_shared<ScriptedServerHandler>(answersNothing), log.logger()};
     server.handle(webTestA, [](std::span<const std::uint8_t>) { throw std::runtime_error("no route"); });
     EXPECT_EQ(messages(log), (std::vector<std::string>{
                                  "debug reading data", "debug deserializing message",
@@ -167,7 +167,7 @@ TEST(DNSServerLogTest, EachStepOfAQueryIsLoggedAndAFailedSendToo) {
 
 TEST(DNSServerLogTest, DropsAndDecodingFailuresAreErrors) {
     const pallinor::test::CapturedContainerLog log;
-    const DNSServer server{std::make_shared<ScriptedHandler>(nothing), log.logger()};
+    const DNSServer server{std::make_shared<ScriptedServerHandler>(answersNothing), log.logger()};
     const auto ignore = [](std::span<const std::uint8_t>) {
     };
     server.handle(Bytes(513), ignore);

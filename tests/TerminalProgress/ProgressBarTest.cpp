@@ -19,7 +19,7 @@
 namespace TerminalProgress {
 namespace {
 
-constexpr std::int64_t second = 1'000'000'000;
+constexpr std::int64_t oneSecond = 1'000'000'000;
 const std::string escape = "\x1b";
 
 // A clock the test moves by hand; the bar reads it from any thread.
@@ -167,15 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ProgressBar& bar, auto&) { bar.setItems(3, true); }, "(3)"},
         LineCase{"size_and_sampled_speed", [](auto& a) { a.showSize = a.showSpeed = true, a.totalSize = 10 << 20; },
                  [](ProgressBar& bar, const ManualClock& clock) {
-                     clock.advance(2 * second);
+                     clock.advance(2 * oneSecond);
                      bar.setSize(5 << 20, true);
                  },
                  "(5.0/10.0 MB, 2.5 MB/s)"},
         LineCase{"speed_falls_to_zero_after_two_quiet_intervals", [](auto& a) { a.showSpeed = true; },
                  [](ProgressBar& bar, const ManualClock& clock) {
-                     clock.advance(second);
+                     clock.advance(oneSecond);
                      bar.setSize(1 << 20, false);
-                     clock.advance(3 * second);
+                     clock.advance(3 * oneSecond);
                      redraw(bar);
                  },
                  "(Zero KB/s)"},
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "100% (4 layers, 2.0 MB)"},
         LineCase{"elapsed_whole_seconds", [](auto& a) { a.showTime = true; },
                  [](ProgressBar& bar, const ManualClock& clock) {
-                     clock.advance(61 * second + second / 2);
+                     clock.advance(61 * oneSecond + oneSecond / 2);
                      redraw(bar);
                  },
                  "[1m 1s]"},
@@ -252,14 +252,14 @@ TEST(ProgressBarPlainTest, WritesAtMostOneLineASecondAndNothingToClear) {
     const ManualClock clock;
     ProgressBar bar(ProgressConfig(arguments), clock.reader());
     bar.addItems(1, true);
-    clock.advance(second / 2);
+    clock.advance(oneSecond / 2);
     bar.addItems(1, true);
     EXPECT_EQ(output.read(), "(1)\n");
 
     bar.start(0.005);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(output.read(), "") << "the render thread keeps to the same second";
-    clock.advance(second / 2);
+    clock.advance(oneSecond / 2);
     std::string ticked;
     for (int attempt = 0; attempt < 200 && ticked.empty(); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -299,7 +299,7 @@ void unpackHalf(ProgressBar& bar, const ManualClock& clock) {
     bar.setDescription("Unpacking");
     bar.setItemsName("layers", false);
     bar.setTotalItems(4, false);
-    clock.advance(3 * second);
+    clock.advance(3 * oneSecond);
     bar.setItems(2, true);
 }
 
@@ -355,7 +355,7 @@ TEST(ProgressBarTerminalTest, NarrowTerminalsDropTheSpeedThenTheSizeThenTheGroup
     std::atomic<std::int64_t> columns = 80;
     const ManualClock clock;
     ProgressBar bar(ProgressConfig(arguments), clock.reader(), [&columns](int) { return columns.load(); });
-    clock.advance(second);
+    clock.advance(oneSecond);
     const auto lineAt = [&](std::int64_t width) {
         columns = width;
         pty.readAvailable();

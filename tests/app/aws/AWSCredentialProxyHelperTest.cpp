@@ -22,7 +22,7 @@
 namespace pallinor {
 namespace {
 
-const std::string token = "c2VjcmV0LXRva2VuLWZvci10aGUtdGVzdHMtb25seQ==";
+const std::string helperToken = "c2VjcmV0LXRva2VuLWZvci10aGUtdGVzdHMtb25seQ==";
 const Date start = Date::fromUnixSeconds(1'900'000'000.0);
 const std::string credentialsOutput = test::credentialProcessOutput("AKIA", "s/1", "t/2", "2030-01-02T03:04:05Z");
 
@@ -45,7 +45,7 @@ public:
                                         "eu-west-1", "pending-x",
                                         start,       Date::fromUnixSeconds(start.unixSeconds() + expiresAfterSeconds)};
         helper = std::make_unique<AWSCredentialProxyHelper>(
-            UUID::random(), token, metadata, AWSCLIResolver{aws.path(), std::make_shared<RealCLIProcessRunner>()},
+            UUID::random(), helperToken, metadata, AWSCLIResolver{aws.path(), std::make_shared<RealCLIProcessRunner>()},
             "dev", "eu-west-1", "/tmp/token", std::move(identity), "127.0.0.1",
             [seconds = clockSeconds_] { return Date::fromUnixSeconds(seconds->load()); });
     }
@@ -79,31 +79,31 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ProxyResponseTest,
     ::testing::Values(
         ResponseCase{"empty_request", "", notFound},
-        ResponseCase{"credential_process", "GET /credential-process HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n",
+        ResponseCase{"credential_process", "GET /credential-process HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
                      reply(200, "OK", processBody)},
-        ResponseCase{"lower_case_header", "GET /credential-process HTTP/1.1\r\nauthorization:" + token + "\r\n\r\n",
+        ResponseCase{"lower_case_header", "GET /credential-process HTTP/1.1\r\nauthorization:" + helperToken + "\r\n\r\n",
                      reply(200, "OK", processBody)},
-        ResponseCase{"upper_case_header", "GET /credentials HTTP/1.1\r\nAUTHORIZATION:  " + token + " \r\n\r\n",
+        ResponseCase{"upper_case_header", "GET /credentials HTTP/1.1\r\nAUTHORIZATION:  " + helperToken + " \r\n\r\n",
                      reply(200, "OK", credentialsBody)},
-        ResponseCase{"post_like_get", "POST /credentials HTTP/1.1\r\nHost: x\r\nAuthorization: " + token + "\r\n\r\n",
+        ResponseCase{"post_like_get", "POST /credentials HTTP/1.1\r\nHost: x\r\nAuthorization: " + helperToken + "\r\n\r\n",
                      reply(200, "OK", credentialsBody)},
-        ResponseCase{"scheme_word", "GET /credentials HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n\r\n",
+        ResponseCase{"scheme_word", "GET /credentials HTTP/1.1\r\nAuthorization: Bearer " + helperToken + "\r\n\r\n",
                      unauthorized},
         ResponseCase{"first_authorization_decides",
-                     "GET /credentials HTTP/1.1\r\nAuthorization: wrong\r\nAuthorization: " + token + "\r\n\r\n",
+                     "GET /credentials HTTP/1.1\r\nAuthorization: wrong\r\nAuthorization: " + helperToken + "\r\n\r\n",
                      unauthorized},
-        ResponseCase{"token_prefix_only", "GET /health HTTP/1.1\r\nAuthorization: " + token.substr(0, 43) + "\r\n\r\n",
+        ResponseCase{"token_prefix_only", "GET /health HTTP/1.1\r\nAuthorization: " + helperToken.substr(0, 43) + "\r\n\r\n",
                      unauthorized},
         ResponseCase{"no_token", "GET /version HTTP/1.1\r\n\r\n", unauthorized},
-        ResponseCase{"trailing_slash", "GET /credentials/ HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n", notFound},
-        ResponseCase{"query_part", "GET /credentials?x=1 HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n", notFound},
-        ResponseCase{"lf_only_lines", "GET /credentials HTTP/1.1\nAuthorization: " + token + "\n\n", unauthorized},
-        ResponseCase{"not_utf8", "GET /credentials \xFF\r\nAuthorization: " + token + "\r\n\r\n", notFound},
+        ResponseCase{"trailing_slash", "GET /credentials/ HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
+        ResponseCase{"query_part", "GET /credentials?x=1 HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
+        ResponseCase{"lf_only_lines", "GET /credentials HTTP/1.1\nAuthorization: " + helperToken + "\n\n", unauthorized},
+        ResponseCase{"not_utf8", "GET /credentials \xFF\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
         ResponseCase{"one_word", "GET\r\n\r\n", notFound},
         ResponseCase{
-            "version", "GET /version HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n",
+            "version", "GET /version HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
             reply(200, "OK", R"({"name":"aws-credential-proxy-helper","protocolVersion":1,"version":"1.0.0"})")},
-        ResponseCase{"health", "GET /health HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n",
+        ResponseCase{"health", "GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
                      reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})")}),
     test::CaseName());
 
@@ -111,7 +111,7 @@ TEST(AWSCredentialProxyHelperTest, ExpiredTokenIsRefusedOnEveryAuthorizedRoute) 
     ProxyHelperFixture fixture(-1);
     for (const char* path : {"/credentials", "/credential-process", "/health", "/identity", "/version"}) {
         EXPECT_EQ(
-            fixture.helper->response("GET " + std::string(path) + " HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n"),
+            fixture.helper->response("GET " + std::string(path) + " HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n"),
             unauthorized)
             << path;
     }
@@ -122,7 +122,7 @@ TEST(AWSCredentialProxyHelperTest, ExpiredTokenIsRefusedOnEveryAuthorizedRoute) 
 TEST(AWSCredentialProxyHelperTest, FailedCommandGives503WithItsText) {
     ProxyHelperFixture fixture;
     fixture.aws.reply({"configure"}, "", 1, "  \n");
-    EXPECT_EQ(fixture.helper->response("GET /credentials HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n"),
+    EXPECT_EQ(fixture.helper->response("GET /credentials HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n"),
               reply(503, "Service Unavailable", R"({"error":"AWS CLI failed."})"));
 }
 
@@ -132,10 +132,10 @@ TEST(AWSCredentialProxyHelperTest, CacheServesUntilFiveMinutesBeforeExpiryAndRep
     // 600 seconds after `start`, which is 2030-03-17T17:46:40Z.
     std::vector<std::optional<Date>> reported;
     fixture.helper->setOnRequest([&](Date, std::optional<Date> expiration) { reported.push_back(expiration); });
-    const std::string request = "GET /credential-process HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n";
+    const std::string request = "GET /credential-process HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n";
 
     const std::string identity =
-        fixture.helper->response("GET /identity HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n");
+        fixture.helper->response("GET /identity HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
     EXPECT_EQ(identity.find("credentialExpiration"), std::string::npos);
     EXPECT_NE(identity.find(R"("arn":"arn:aws:iam::123:role\/a\/b")"), std::string::npos) << identity;
     EXPECT_NE(identity.find(R"("helperPid":)" + std::to_string(::getpid())), std::string::npos) << identity;
@@ -149,7 +149,7 @@ TEST(AWSCredentialProxyHelperTest, CacheServesUntilFiveMinutesBeforeExpiryAndRep
     EXPECT_EQ(fixture.aws.calls().size(), 2u);
     ASSERT_EQ(reported.size(), 3u);
     EXPECT_EQ(reported[0]->iso8601(Iso8601Fraction::none), "2030-03-17T17:56:40Z");
-    EXPECT_NE(fixture.helper->response("GET /identity HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n")
+    EXPECT_NE(fixture.helper->response("GET /identity HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n")
                   .find(R"("credentialExpiration":"2030-03-17T17:56:40.000Z")"),
               std::string::npos);
 }
@@ -157,7 +157,7 @@ TEST(AWSCredentialProxyHelperTest, CacheServesUntilFiveMinutesBeforeExpiryAndRep
 TEST(AWSCredentialProxyHelperTest, IdentityWithoutGrantIdentityHasNoAccount) {
     ProxyHelperFixture fixture;
     const std::string identity =
-        fixture.helper->response("GET /identity HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n");
+        fixture.helper->response("GET /identity HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
     EXPECT_EQ(identity.find("accountId"), std::string::npos);
     EXPECT_EQ(identity.find("\"arn\""), std::string::npos);
     EXPECT_NE(identity.find(R"("resolver":"cli")"), std::string::npos);
@@ -166,7 +166,7 @@ TEST(AWSCredentialProxyHelperTest, IdentityWithoutGrantIdentityHasNoAccount) {
 TEST(AWSCredentialProxyHelperTest, MissesThatArriveTogetherRunOneCommand) {
     ProxyHelperFixture fixture;
     fixture.aws.reply({"configure"}, credentialsOutput, 0, "", 800);
-    const std::string request = "GET /credentials HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n";
+    const std::string request = "GET /credentials HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n";
     std::vector<std::future<std::string>> replies;
     for (int index = 0; index < 8; ++index) {
         replies.push_back(std::async(std::launch::async, [&] { return fixture.helper->response(request); }));
@@ -181,7 +181,7 @@ TEST(AWSCredentialProxyHelperTest, StoppingKillsTheRunningCommand) {
     ProxyHelperFixture fixture;
     fixture.aws.reply({"configure"}, credentialsOutput, 0, "", 60'000);
     auto pending = std::async(std::launch::async, [&] {
-        return fixture.helper->response("GET /credentials HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n");
+        return fixture.helper->response("GET /credentials HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
     });
     for (int wait = 0; wait < 200 && fixture.aws.calls().empty(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -235,7 +235,7 @@ TEST(AWSCredentialProxyHelperSocketTest, ReadsUntilTheHeadersEndAndAnswersHalfCl
     ASSERT_TRUE(split.connected());
     split.send("GET /version HTTP/1.1\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    split.send("Authorization: " + token + "\r\n\r\n");
+    split.send("Authorization: " + helperToken + "\r\n\r\n");
     EXPECT_EQ(split.receiveAll(),
               reply(200, "OK", R"({"name":"aws-credential-proxy-helper","protocolVersion":1,"version":"1.0.0"})"));
 
@@ -254,7 +254,7 @@ TEST(AWSCredentialProxyHelperSocketTest, IdleConnectionsDoNotHoldUpARealRequest)
         idle.back()->send("GET /health HTTP/1.1\r\n"); // never finished
     }
     Client real(port);
-    real.send("GET /health HTTP/1.1\r\nAuthorization: " + token + "\r\n\r\n");
+    real.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
     EXPECT_EQ(real.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
 }
 
@@ -287,7 +287,7 @@ TEST(AWSCredentialProxyHelperSocketTest, RealAWSClientFetchesContainerCredential
                 {"AWS_CONTAINER_AUTHORIZATION_TOKEN", givenToken}},
             std::nullopt, 120.0);
     };
-    const CLICommandResult good = run(token);
+    const CLICommandResult good = run(helperToken);
     ASSERT_EQ(good.exitCode, 0) << good.stderr;
     const Json credentials = parseJson(good.stdout);
     EXPECT_EQ(credentials["AccessKeyId"], "AKIA");

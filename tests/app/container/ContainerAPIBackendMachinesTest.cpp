@@ -27,8 +27,6 @@ using ::testing::Field;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const std::string emDash = "\xE2\x80\x94";
-
 class ContainerAPIBackendMachinesTest : public ContainerAPIBackendServicesTest {
 protected:
     void addMachine(const std::string& id, const std::string& memory = "4g") {

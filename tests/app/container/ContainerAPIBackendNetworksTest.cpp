@@ -19,8 +19,6 @@ using ContainerAPIClient::test::failureOf;
 using ::testing::ElementsAre;
 using ::testing::Field;
 
-const std::string emDash = "\xE2\x80\x94";
-
 Json network(const std::string& name, const Json& status) {
     return {{"configuration",
              {{"name", name}, {"creationDate", 757382400}, {"mode", "nat"}, {"plugin", "container-network-vmnet"}}},

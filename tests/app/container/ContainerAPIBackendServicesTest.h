@@ -16,6 +16,9 @@
 
 namespace pallinor::test {
 
+// What the lists show for a value they do not know.
+inline const std::string emDash = "\xE2\x80\x94";
+
 class ContainerAPIBackendServicesTest : public ContainerAPIClient::test::APIServerClientTest {
 protected:
     void SetUp() override {

@@ -30,7 +30,7 @@ BuildHistoryRecord record() {
             .completedAt = std::nullopt};
 }
 
-struct StatusCase {
+struct RecordStatusCase {
     std::string name;
     bool isRunning;
     bool cancellationRequested;
@@ -40,7 +40,7 @@ struct StatusCase {
     std::string status;
 };
 
-class BuildStatusTest : public ::testing::TestWithParam<StatusCase> {};
+class BuildStatusTest : public ::testing::TestWithParam<RecordStatusCase> {};
 
 TEST_P(BuildStatusTest, FirstRuleThatHolds) {
     BuildHistoryRecord build = record();
@@ -52,7 +52,7 @@ TEST_P(BuildStatusTest, FirstRuleThatHolds) {
     EXPECT_EQ(build.statusText(), GetParam().status);
 }
 
-const std::vector<StatusCase> statusCases{
+const std::vector<RecordStatusCase> recordStatusCases{
     {"running", true, false, false, std::nullopt, "Step 1", "Build running for 1:05. Refreshing every 2 seconds."},
     {"cancelling", true, true, false, std::nullopt, "",
      "Cancelling build after 1:05. Waiting for the process to exit."},
@@ -66,7 +66,7 @@ const std::vector<StatusCase> statusCases{
     {"negative_exit_code", false, false, false, -1, "", "Build failed with exit code -1."},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, BuildStatusTest, ::testing::ValuesIn(statusCases), test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, BuildStatusTest, ::testing::ValuesIn(recordStatusCases), test::CaseName());
 
 struct DurationCase {
     std::string name;

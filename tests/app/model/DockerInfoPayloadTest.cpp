@@ -64,14 +64,14 @@ TEST(DockerInfoPayloadTest, SnapshotsAreOnlyMadeSorted) {
     EXPECT_NE(DockerPluginSnapshot(DockerPluginSnapshot::ValuesByType{{"Log", {}}}), DockerPluginSnapshot());
 }
 
-struct FailureCase {
+struct PayloadFailureCase {
     std::string name;
     std::string text;
     Kind kind;
     std::string path;
 };
 
-class DockerInfoPayloadFailureTest : public ::testing::TestWithParam<FailureCase> {};
+class DockerInfoPayloadFailureTest : public ::testing::TestWithParam<PayloadFailureCase> {};
 
 TEST_P(DockerInfoPayloadFailureTest, FailsTheWholeReply) {
     try {
@@ -83,19 +83,19 @@ TEST_P(DockerInfoPayloadFailureTest, FailsTheWholeReply) {
     }
 }
 
-const std::string index =
+const std::string indexConfigsJson =
     R"("IndexConfigs":{"docker.io":{"Name":"docker.io","Mirrors":[],"Secure":true,"Official":true}})";
 
-const std::vector<FailureCase> failureCases{
+const std::vector<PayloadFailureCase> payloadFailureCases{
     {"plugins_not_an_object", R"({"Plugins":["local"]})", Kind::typeMismatch, "Plugins"},
     {"plugin_list_holding_a_number", R"({"Plugins":{"Volume":["local",1]}})", Kind::typeMismatch, "Plugins.Volume[1]"},
     {"plugin_list_holding_null", R"({"Plugins":{"Volume":[null]}})", Kind::valueNotFound, "Plugins.Volume[0]"},
     {"index_server_address_not_text", R"({"IndexServerAddress":1})", Kind::typeMismatch, "IndexServerAddress"},
     {"registry_config_without_mirrors",
-     R"({"Plugins":{"Volume":["local"]},"RegistryConfig":{"InsecureRegistryCIDRs":[],)" + index + "}}",
+     R"({"Plugins":{"Volume":["local"]},"RegistryConfig":{"InsecureRegistryCIDRs":[],)" + indexConfigsJson + "}}",
      Kind::keyNotFound, "RegistryConfig.Mirrors"},
     {"registry_config_with_null_cidrs",
-     R"({"RegistryConfig":{"InsecureRegistryCIDRs":null,)" + index + R"(,"Mirrors":[]}})", Kind::valueNotFound,
+     R"({"RegistryConfig":{"InsecureRegistryCIDRs":null,)" + indexConfigsJson + R"(,"Mirrors":[]}})", Kind::valueNotFound,
      "RegistryConfig.InsecureRegistryCIDRs"},
     {"registry_config_without_index_configs", R"({"RegistryConfig":{"InsecureRegistryCIDRs":[],"Mirrors":[]}})",
      Kind::keyNotFound, "RegistryConfig.IndexConfigs"},
@@ -112,7 +112,7 @@ const std::vector<FailureCase> failureCases{
     {"reply_not_an_object", "[]", Kind::typeMismatch, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DockerInfoPayloadFailureTest, ::testing::ValuesIn(failureCases), test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, DockerInfoPayloadFailureTest, ::testing::ValuesIn(payloadFailureCases), test::CaseName());
 
 TEST(DockerPluginTypeTest, IsBuiltOnlyFromItsExactText) {
     EXPECT_EQ(dockerPluginTypeFromRawValue("log"), DockerPluginType::log);

@@ -26,7 +26,7 @@ std::vector<std::string> described(const std::vector<RegistryRow>& rows) {
     return lines;
 }
 
-DockerRegistryIndexConfig index(std::string name, std::vector<std::string> mirrors, bool secure, bool official) {
+DockerRegistryIndexConfig indexConfig(std::string name, std::vector<std::string> mirrors, bool secure, bool official) {
     return {.name = std::move(name), .mirrors = std::move(mirrors), .secure = secure, .official = official};
 }
 
@@ -54,16 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DockerInfoRegistryRowsTest,
     ::testing::Values(
         InfoCase{"empty_name_gives_the_key",
-                 withIndexes({{"mirror.local", index("", {}, false, false)}}),
+                 withIndexes({{"mirror.local", indexConfig("", {}, false, false)}}),
                  {"docker-info:mirror.local | mirror.local | Insecure"}},
         InfoCase{"mirror_counts_and_key_order",
-                 withIndexes({{"b", index("two", {"m1", "m2"}, true, false)},
-                              {"a", index("one", {"m1"}, false, false)},
-                              {"c", index("none", {}, true, false)}}),
+                 withIndexes({{"b", indexConfig("two", {"m1", "m2"}, true, false)},
+                              {"a", indexConfig("one", {"m1"}, false, false)},
+                              {"c", indexConfig("none", {}, true, false)}}),
                  {"docker-info:a | one | Insecure \xC2\xB7 1 mirror", "docker-info:b | two | Secure \xC2\xB7 2 mirrors",
                   "docker-info:c | none | Secure"}},
         InfoCase{"official_secure_one_mirror",
-                 withIndexes({{"docker.io", index("docker.io", {"https://m.example/"}, true, true)}}),
+                 withIndexes({{"docker.io", indexConfig("docker.io", {"https://m.example/"}, true, true)}}),
                  {"docker-info:docker.io | docker.io | Official \xC2\xB7 Secure \xC2\xB7 1 mirror"}},
         InfoCase{"padded_index_server_address",
                  withIndexes({}, "  https://index.docker.io/v1/ \n"),
@@ -71,13 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"blank_index_server_address", withIndexes({}, " \t "), {}},
         InfoCase{"no_index_server_address", withIndexes({}, std::nullopt), {}},
         InfoCase{"indexes_hide_the_index_server",
-                 withIndexes({{"k", index("k", {}, true, false)}}),
+                 withIndexes({{"k", indexConfig("k", {}, true, false)}}),
                  {"docker-info:k | k | Secure"}}),
     test::CaseName());
 
 TEST(DockerInfoRegistryRowsRawTest, IndexRowsShowTheAddressAsReportedAndTheConfiguration) {
     const auto rows =
-        dockerInfoRegistryRows(withIndexes({{"docker.io", index("docker.io", {"m"}, true, true)}}, " x "));
+        dockerInfoRegistryRows(withIndexes({{"docker.io", indexConfig("docker.io", {"m"}, true, true)}}, " x "));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].source, "docker info");
     EXPECT_EQ(rows[0].rawJSON, "{\n  \"IndexConfig\" : {\n    \"Mirrors\" : [\n      \"m\"\n    ],\n"

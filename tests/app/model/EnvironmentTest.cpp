@@ -33,14 +33,14 @@ TEST(EnvironmentTest, KeyOnlyVariablesAreSavedAndLoadedAsTheFlagAndThePlaceholde
     EXPECT_EQ(encodeEnvironmentVariables({}), "[]");
 }
 
-struct FailureCase {
+struct EnvironmentFailureCase {
     std::string name;
     std::string text;
     Kind kind;
     std::string path;
 };
 
-class EnvironmentVariableFailureTest : public ::testing::TestWithParam<FailureCase> {};
+class EnvironmentVariableFailureTest : public ::testing::TestWithParam<EnvironmentFailureCase> {};
 
 TEST_P(EnvironmentVariableFailureTest, FailsTheWholeDocument) {
     try {
@@ -52,14 +52,14 @@ TEST_P(EnvironmentVariableFailureTest, FailsTheWholeDocument) {
     }
 }
 
-const std::vector<FailureCase> failureCases{
+const std::vector<EnvironmentFailureCase> environmentFailureCases{
     {"without_key_only", R"([{"key":"A","value":"1"}])", Kind::keyNotFound, "[0].keyOnly"},
     {"key_only_as_text", R"([{"key":"A","value":"1","keyOnly":"true"}])", Kind::typeMismatch, "[0].keyOnly"},
     {"null_value", R"([{"key":"A","value":null,"keyOnly":false}])", Kind::valueNotFound, "[0].value"},
     {"not_an_array", R"({"key":"A","value":"1","keyOnly":false})", Kind::typeMismatch, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, EnvironmentVariableFailureTest, ::testing::ValuesIn(failureCases), test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, EnvironmentVariableFailureTest, ::testing::ValuesIn(environmentFailureCases), test::CaseName());
 
 TEST(EnvironmentTest, EnvironmentJSONKeepsItsFields) {
     const Environment environment{UUID::random(), "Staging", {{"A", "1", false}}};

@@ -27,13 +27,13 @@ INSTANTIATE_TEST_SUITE_P(Table, QuoteShellWordTest,
                                            QuoteCase{"non ascii is quoted", "caf\xC3\xA9", "'caf\xC3\xA9'"}),
                          test::CaseName());
 
-struct SplitCase {
+struct WordsCase {
     const char* name;
     const char* text;
     std::vector<std::string> expected;
 };
 
-class SplitShellCommandTest : public ::testing::TestWithParam<SplitCase> {};
+class SplitShellCommandTest : public ::testing::TestWithParam<WordsCase> {};
 
 TEST_P(SplitShellCommandTest, SplitsAsAShellWould) {
     EXPECT_EQ(splitShellCommand(GetParam().text), GetParam().expected);
@@ -42,16 +42,16 @@ TEST_P(SplitShellCommandTest, SplitsAsAShellWould) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitShellCommandTest,
     ::testing::Values(
-        SplitCase{"quotes escapes and an empty word", R"(a "b c" 'd e' f\ g "")", {"a", "b c", "d e", "f g", ""}},
-        SplitCase{"trailing backslash stays", R"(echo a\)", {"echo", "a\\"}},
-        SplitCase{"unclosed quote ends the last word", "'abc", {"abc"}},
-        SplitCase{"backslash escapes anything inside double quotes", R"("a\"b\\c\d")", {"a\"b\\cd"}},
-        SplitCase{"backslash is literal inside single quotes", R"('a\b')", {"a\\b"}},
-        SplitCase{"newlines and unicode spaces separate",
+        WordsCase{"quotes escapes and an empty word", R"(a "b c" 'd e' f\ g "")", {"a", "b c", "d e", "f g", ""}},
+        WordsCase{"trailing backslash stays", R"(echo a\)", {"echo", "a\\"}},
+        WordsCase{"unclosed quote ends the last word", "'abc", {"abc"}},
+        WordsCase{"backslash escapes anything inside double quotes", R"("a\"b\\c\d")", {"a\"b\\cd"}},
+        WordsCase{"backslash is literal inside single quotes", R"('a\b')", {"a\\b"}},
+        WordsCase{"newlines and unicode spaces separate",
                   "a\n\tb\xC2\xA0"
                   "c",
                   {"a", "b", "c"}},
-        SplitCase{"empty text", "", {}}, SplitCase{"only blanks", "   ", {}}),
+        WordsCase{"empty text", "", {}}, WordsCase{"only blanks", "   ", {}}),
     test::CaseName());
 
 TEST(JoinShellWordsTest, ShowsTheExecCommandOfTheDocs) {

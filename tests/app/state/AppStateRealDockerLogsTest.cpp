@@ -44,16 +44,16 @@ int dockerChildren() {
     return found;
 }
 
-struct FollowEndRow {
+struct RealFollowEndRow {
     std::string name;
     void (*end)(std::unique_ptr<AppState>&);
 };
 
-void PrintTo(const FollowEndRow& row, std::ostream* out) {
+void PrintTo(const RealFollowEndRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class AppStateRealDockerLogsTest : public RealDockerStateTest, public ::testing::WithParamInterface<FollowEndRow> {
+class AppStateRealDockerLogsTest : public RealDockerStateTest, public ::testing::WithParamInterface<RealFollowEndRow> {
 protected:
     void SetUp() override {
         RealDockerStateTest::SetUp();
@@ -99,7 +99,7 @@ TEST_P(AppStateRealDockerLogsTest, AFollowAppendsTheContainersLinesAndEndingItLe
     }
 }
 
-const FollowEndRow followEndRows[] = {
+const RealFollowEndRow realFollowEndRows[] = {
     {"closeLogs",
      [](std::unique_ptr<AppState>& state) {
          state->closeLogs();
@@ -114,7 +114,7 @@ const FollowEndRow followEndRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, AppStateRealDockerLogsTest, ::testing::ValuesIn(followEndRows), CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, AppStateRealDockerLogsTest, ::testing::ValuesIn(realFollowEndRows), CaseName());
 
 } // namespace
 } // namespace pallinor::test

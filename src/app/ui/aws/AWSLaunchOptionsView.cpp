@@ -28,7 +28,7 @@ namespace pallinor {
 
 namespace {
 
-enum IdentityRow { regionRow, accountRow, labelRow, arnRow };
+enum LaunchIdentityRow { launchRegionRow, launchAccountRow, launchLabelRow, launchArnRow };
 
 QLabel* captionNote(const QString& text, const QColor& colour, QWidget* parent) {
     auto* note = new QLabel(text, parent);
@@ -112,7 +112,7 @@ AWSLaunchOptionsView::AWSLaunchOptionsView(AppState& state, AWSContainerLaunchOp
     buttonRow->addWidget(resolve_);
     buttonRow->addStretch(1);
     block->addLayout(buttonRow);
-    identity_->makeSelectable(arnRow);
+    identity_->makeSelectable(launchArnRow);
     block->addWidget(identity_);
     block->addWidget(highRisk_);
     rows->addWidget(profileBlock_);
@@ -210,11 +210,11 @@ void AWSLaunchOptionsView::sync() {
     }
     const AWSResolvedLaunchContext& context = *resolvedContext_;
     const QString unknown = QStringLiteral("Unknown");
-    identity_->setValue(regionRow, toQString(context.region + " \u00B7 " + context.regionSource));
-    identity_->setValue(accountRow, context.identity ? toQString(context.identity->accountId) : unknown);
-    identity_->setValue(labelRow,
+    identity_->setValue(launchRegionRow, toQString(context.region + " \u00B7 " + context.regionSource));
+    identity_->setValue(launchAccountRow, context.identity ? toQString(context.identity->accountId) : unknown);
+    identity_->setValue(launchLabelRow,
                         context.accountLabel ? toQString(context.accountLabel->label) : QStringLiteral("Unlabeled"));
-    identity_->setValue(arnRow, context.identity ? toQString(context.identity->arn) : unknown);
+    identity_->setValue(launchArnRow, context.identity ? toQString(context.identity->arn) : unknown);
 }
 
 } // namespace pallinor

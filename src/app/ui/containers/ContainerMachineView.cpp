@@ -30,7 +30,7 @@ namespace pallinor {
 
 namespace {
 
-constexpr int pageSpacing = 12;
+constexpr int machinePageSpacing = 12;
 
 QPushButton* makeToolButton(const char* title, const char* symbol, const char* identifier) {
     auto* button = new QPushButton(title);
@@ -77,7 +77,7 @@ ContainerMachineView::ContainerMachineView(AppState& state, QWidget* parent)
     applySecondaryTextColor(message_);
     setAccessibilityIdentifier(messageView_, "machines.message");
     auto* messageLayout = new QVBoxLayout(messageView_);
-    messageLayout->setSpacing(pageSpacing);
+    messageLayout->setSpacing(machinePageSpacing);
     messageLayout->addWidget(message_, 0, Qt::AlignLeft | Qt::AlignTop);
     messageLayout->addStretch(1);
     content_->addWidget(messageView_);
@@ -85,7 +85,7 @@ ContainerMachineView::ContainerMachineView(AppState& state, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(pageSpacing);
+    layout->setSpacing(machinePageSpacing);
     layout->addWidget(borderBottom(toolbar));
     layout->addWidget(commandBar_);
     layout->addWidget(content_, 1);
@@ -149,7 +149,7 @@ ContainerMachineView::~ContainerMachineView() {
 QWidget* ContainerMachineView::makeToolbar() {
     auto* toolbar = new QWidget(this);
     auto* tools = new QHBoxLayout(toolbar);
-    tools->setSpacing(pageSpacing);
+    tools->setSpacing(machinePageSpacing);
     styleAsDestructive(delete_);
     search_->setPlaceholderText("Search machines...");
     search_->setMaximumWidth(searchFieldMaximumWidth);

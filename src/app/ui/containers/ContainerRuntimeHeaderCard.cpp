@@ -21,8 +21,8 @@ namespace pallinor {
 
 namespace {
 
-constexpr int rowSpacing = 8;
-constexpr int defaultSpacing = 4;
+constexpr int headerRowSpacing = 8;
+constexpr int headerSpacing = 4;
 constexpr int formSymbolSize = 16;
 
 // The health symbol grows when the display options ask for more than colour.
@@ -68,7 +68,7 @@ QWidget* ContainerRuntimeHeaderCard::makeAPIForm() {
     setAccessibilityIdentifier(refresh_, "system.refresh");
     connect(refresh_, &QPushButton::clicked, this,
             [this] { startScreenTask(state_.refreshContainerAPIServiceHealth()); });
-    QWidget* row = leadingRow({healthSymbol_, stacked({healthTitle_, healthDetail_}, 2, this)}, rowSpacing);
+    QWidget* row = leadingRow({healthSymbol_, stacked({healthTitle_, healthDetail_}, 2, this)}, headerRowSpacing);
     qobject_cast<QHBoxLayout*>(row->layout())->addWidget(refresh_, 0, Qt::AlignVCenter);
 
     // The command's name is set as inline code, its backticks not shown.
@@ -88,7 +88,7 @@ QWidget* ContainerRuntimeHeaderCard::makeMissingForm() {
     QWidget* row =
         leadingRow({missingSymbol_, plainTextLabel(QStringLiteral("container not in path. It needs to be installed"),
                                                    TextStyle::body, this)},
-                   rowSpacing);
+                   headerRowSpacing);
 
     releasesLink_ = new QPushButton(QStringLiteral("View GitHub Releases"), this);
     releasesLink_->setFlat(true);
@@ -99,14 +99,14 @@ QWidget* ContainerRuntimeHeaderCard::makeMissingForm() {
     applyTextStyle(releasesLink_, TextStyle::body);
     connect(releasesLink_, &QPushButton::clicked, this,
             [] { workspace().openURL(QUrl(QString::fromUtf8(containerRuntimeReleasesURL))); });
-    return stacked({row, releasesLink_}, rowSpacing, this);
+    return stacked({row, releasesLink_}, headerRowSpacing, this);
 }
 
 QWidget* ContainerRuntimeHeaderCard::makeInstalledForm() {
     installedSymbol_ = new QLabel(this);
     version_ = plainTextLabel(QString(), TextStyle::caption, this, TextTone::secondary);
     auto* installed = plainTextLabel(QStringLiteral("Container CLI is installed"), TextStyle::body, this);
-    return leadingRow({installedSymbol_, stacked({installed, version_}, defaultSpacing, this)}, rowSpacing);
+    return leadingRow({installedSymbol_, stacked({installed, version_}, headerSpacing, this)}, headerRowSpacing);
 }
 
 void ContainerRuntimeHeaderCard::sync() {

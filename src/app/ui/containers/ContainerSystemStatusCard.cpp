@@ -16,8 +16,8 @@ namespace pallinor {
 
 namespace {
 
-constexpr int rowSpacing = 8;
-constexpr int defaultSpacing = 4;
+constexpr int statusRowSpacing = 8;
+constexpr int statusSpacing = 4;
 constexpr int buttonSymbolSize = 16;
 
 // The status symbol grows when the display options ask for more than colour.
@@ -53,9 +53,9 @@ ContainerSystemStatusCard::ContainerSystemStatusCard(AppState& state, QWidget* p
     , status_(plainTextLabel(QString(), TextStyle::caption, this, TextTone::secondary))
     , start_(systemButton(QStringLiteral("Start"), this, "system.start"))
     , stop_(systemButton(QStringLiteral("Stop"), this, "system.stop"))
-    , statusRows_(leadingColumn({leadingRow({symbol_, leadingColumn({title_, status_}, defaultSpacing)}, rowSpacing),
-                                 leadingRow({start_, stop_}, rowSpacing)},
-                                rowSpacing))
+    , statusRows_(leadingColumn({leadingRow({symbol_, leadingColumn({title_, status_}, statusSpacing)}, statusRowSpacing),
+                                 leadingRow({start_, stop_}, statusRowSpacing)},
+                                statusRowSpacing))
     , unavailable_(
           plainTextLabel(QStringLiteral("Unable to load system status"), TextStyle::body, this, TextTone::secondary)) {
     setAccessibilityIdentifier(this, "system.status");

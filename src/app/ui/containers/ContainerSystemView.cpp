@@ -25,7 +25,7 @@ namespace pallinor {
 
 namespace {
 
-constexpr int pageSpacing = 16;
+constexpr int systemPageSpacing = 16;
 constexpr std::chrono::seconds statusRetryDelay{2};
 
 QWidget* makeServiceManagementCard(QWidget* parent) {
@@ -81,8 +81,8 @@ ContainerSystemView::ContainerSystemView(AppState& state, QWidget* parent)
     , logs_(new ContainerSystemLogsPanel(state, this))
     , layout_(new QVBoxLayout(this)) {
     setAccessibilityIdentifier(this, "system.page");
-    layout_->setContentsMargins(pageSpacing, pageSpacing, pageSpacing, pageSpacing);
-    layout_->setSpacing(pageSpacing);
+    layout_->setContentsMargins(systemPageSpacing, systemPageSpacing, systemPageSpacing, systemPageSpacing);
+    layout_->setSpacing(systemPageSpacing);
     layout_->addWidget(header_);
     layout_->addWidget(serviceManagement_);
     layout_->addWidget(status_);

@@ -26,8 +26,8 @@ namespace pallinor {
 namespace {
 
 constexpr int stackSpacing = 16;
-constexpr int sheetMinimumWidth = 680;
-constexpr int sheetMinimumHeight = 560;
+constexpr int buildSheetMinimumWidth = 680;
+constexpr int buildSheetMinimumHeight = 560;
 constexpr int idealHeight = 780;
 constexpr const char* tagFlag = "--tag";
 
@@ -74,8 +74,8 @@ DockerBuildNewView::DockerBuildNewView(AppState& state, QWidget* parent)
     : Sheet(parent)
     , state_(state) {
     setWindowTitle(QStringLiteral("New Docker Build"));
-    setMinimumSize(sheetMinimumWidth, sheetMinimumHeight);
-    resize(sheetMinimumWidth, idealHeight);
+    setMinimumSize(buildSheetMinimumWidth, buildSheetMinimumHeight);
+    resize(buildSheetMinimumWidth, idealHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(stackSpacing);
     auto* title = new QLabel(QStringLiteral("New Docker Build"), this);

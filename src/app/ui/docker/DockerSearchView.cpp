@@ -27,8 +27,8 @@ namespace pallinor {
 namespace {
 
 constexpr int spacing = 12;
-constexpr int sheetMinimumWidth = 840;
-constexpr int sheetMinimumHeight = 520;
+constexpr int searchSheetMinimumWidth = 840;
+constexpr int searchSheetMinimumHeight = 520;
 constexpr int resultsMinimumHeight = 360;
 constexpr int officialSymbolSize = 16;
 
@@ -81,7 +81,7 @@ DockerSearchView::DockerSearchView(AppState& state, QWidget* parent)
     , busy_(new BusyOverlay(table_))
     , close_(new QPushButton(QStringLiteral("Close"), this)) {
     setWindowTitle(QStringLiteral("Docker Hub"));
-    setMinimumSize(sheetMinimumWidth, sheetMinimumHeight);
+    setMinimumSize(searchSheetMinimumWidth, searchSheetMinimumHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(spacing);
 

@@ -32,7 +32,7 @@ constexpr int headerHorizontalMargin = 12;
 constexpr int headerVerticalMargin = 8;
 constexpr int paneMargin = 12;
 constexpr int paneSpacing = 12;
-constexpr int groupSpacing = 8;
+constexpr int editorGroupSpacing = 8;
 constexpr int largeSymbolSize = 24;
 
 // A header strip over a divider, the headline at its leading edge.
@@ -198,7 +198,7 @@ QWidget* EnvEditorView::makeEditingForm() {
     key_->setPlaceholderText(QStringLiteral("Key"));
     setAccessibilityIdentifier(key_, "env.key");
     auto* keyGroup = new QVBoxLayout;
-    keyGroup->setSpacing(groupSpacing);
+    keyGroup->setSpacing(editorGroupSpacing);
     keyGroup->addWidget(makeStyledLabel(QStringLiteral("Key"), TextStyle::caption, form, {.secondary = true}));
     keyGroup->addWidget(key_);
     layout->addLayout(keyGroup);
@@ -213,7 +213,7 @@ QWidget* EnvEditorView::makeEditingForm() {
     valueCaption->addStretch(1);
     valueCaption->addWidget(keyOnly_);
     auto* valueGroup = new QVBoxLayout;
-    valueGroup->setSpacing(groupSpacing);
+    valueGroup->setSpacing(editorGroupSpacing);
     valueGroup->addLayout(valueCaption);
     valueGroup->addWidget(value_);
     layout->addLayout(valueGroup);

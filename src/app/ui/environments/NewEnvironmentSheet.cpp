@@ -24,12 +24,12 @@ namespace {
 
 constexpr int margin = 16;
 constexpr int sectionSpacing = 16;
-constexpr int groupSpacing = 8;
+constexpr int sheetGroupSpacing = 8;
 constexpr int exportMinimumHeight = 200;
 
 QVBoxLayout* makeGroup() {
     auto* group = new QVBoxLayout;
-    group->setSpacing(groupSpacing);
+    group->setSpacing(sheetGroupSpacing);
     return group;
 }
 

@@ -17,7 +17,7 @@ namespace pallinor {
 
 namespace {
 
-constexpr int rowSpacing = 8;
+constexpr int editorRowSpacing = 8;
 constexpr int messageSpacing = 4;
 constexpr int removeSymbolSize = 16;
 
@@ -57,8 +57,8 @@ ListEditor::ListEditor(Configuration configuration, QWidget* parent)
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(rowSpacing);
-    rowsLayout_->setSpacing(rowSpacing);
+    layout->setSpacing(editorRowSpacing);
+    rowsLayout_->setSpacing(editorRowSpacing);
     layout->addLayout(rowsLayout_);
     layout->addWidget(addButton_, 0, Qt::AlignLeft);
     addButton_->setFlat(true);
@@ -154,7 +154,7 @@ ListEditor::RowWidgets ListEditor::makeRow(const ListEditorItem& item) {
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(messageSpacing);
     auto* line = new QHBoxLayout;
-    line->setSpacing(rowSpacing);
+    line->setSpacing(editorRowSpacing);
     rowLayout->addLayout(line);
     widgets.field = configuration_.makeField(widgets.row);
     widgets.field->showText(item.text);

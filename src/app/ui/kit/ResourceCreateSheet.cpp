@@ -20,7 +20,7 @@ namespace pallinor {
 namespace {
 
 constexpr int frameSpacing = 16;
-constexpr int inset = 16;
+constexpr int sheetInset = 16;
 constexpr int headingSymbolSize = 14;
 
 } // namespace
@@ -41,7 +41,7 @@ ResourceCreateSheet::ResourceCreateSheet(const QString& windowTitle, QWidget* pa
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(inset, inset, inset, inset);
+    column->setContentsMargins(sheetInset, sheetInset, sheetInset, sheetInset);
     column->setSpacing(0);
     groups_->setSpacing(frameSpacing);
     column->addLayout(groups_);
@@ -53,13 +53,13 @@ ResourceCreateSheet::ResourceCreateSheet(const QString& windowTitle, QWidget* pa
     setDefaultButton(create_);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(inset, inset, inset, inset);
+    bar->setContentsMargins(sheetInset, sheetInset, sheetInset, sheetInset);
     bar->addWidget(cancel_);
     bar->addStretch(1);
     bar->addWidget(create_);
 
     heading_->setTextFormat(Qt::PlainText);
-    heading_->setContentsMargins(inset, inset, inset, 0);
+    heading_->setContentsMargins(sheetInset, sheetInset, sheetInset, 0);
     applyTextStyle(heading_, TextStyle::headline);
     heading_->hide();
 

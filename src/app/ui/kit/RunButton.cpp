@@ -13,7 +13,7 @@ namespace {
 constexpr int horizontalInset = 12;
 constexpr int verticalInset = 6;
 constexpr int symbolGap = 6;
-constexpr double cornerRadius = 6;
+constexpr double buttonCornerRadius = 6;
 
 } // namespace
 
@@ -53,7 +53,7 @@ void RunButton::paintEvent(QPaintEvent*) {
     green.setAlphaF(dimmed_ ? dimmedOpacity : 1.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(green);
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.drawRoundedRect(QRectF(rect()), buttonCornerRadius, buttonCornerRadius);
     painter.setOpacity(dimmed_ ? dimmedOpacity : 1.0);
     const int iconSize = fontMetrics().height();
     const QRect content = rect().adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);

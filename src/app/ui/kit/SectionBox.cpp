@@ -11,9 +11,9 @@ namespace pallinor {
 
 namespace {
 
-constexpr int rowSpacing = 12;
-constexpr int inset = 14;
-constexpr qreal cornerRadius = 12;
+constexpr int sectionRowSpacing = 12;
+constexpr int sectionInset = 14;
+constexpr qreal sectionCornerRadius = 12;
 constexpr qreal fillOpacity = 0.08;
 
 } // namespace
@@ -24,8 +24,8 @@ SectionBox::SectionBox(const QString& title, QWidget* parent)
     , rows_(new QVBoxLayout(this)) {
     title_->setTextFormat(Qt::PlainText);
     applyTextStyle(title_, TextStyle::headline);
-    rows_->setSpacing(rowSpacing);
-    rows_->setContentsMargins(inset, inset, inset, inset);
+    rows_->setSpacing(sectionRowSpacing);
+    rows_->setContentsMargins(sectionInset, sectionInset, sectionInset, sectionInset);
     rows_->addWidget(title_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 }
@@ -42,7 +42,7 @@ void SectionBox::paintEvent(QPaintEvent* event) {
     fill.setAlphaF(fillOpacity);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.drawRoundedRect(QRectF(rect()), sectionCornerRadius, sectionCornerRadius);
 }
 
 } // namespace pallinor

@@ -27,7 +27,7 @@ namespace pallinor {
 
 namespace {
 
-constexpr int stackSpacing = 16;
+constexpr int buildStackSpacing = 16;
 constexpr int sheetMinimumWidth = 640;
 constexpr int sheetMinimumHeight = 520;
 constexpr int idealHeight = 640;
@@ -69,7 +69,7 @@ ContainerBuildNewView::ContainerBuildNewView(AppState& state, QWidget* parent)
     setMinimumSize(sheetMinimumWidth, sheetMinimumHeight);
     resize(sheetMinimumWidth, idealHeight);
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(stackSpacing);
+    layout->setSpacing(buildStackSpacing);
     auto* title = new QLabel(QStringLiteral("New Container Build"), this);
     applyTextStyle(title, TextStyle::headline);
     layout->addWidget(title);
@@ -87,7 +87,7 @@ ContainerBuildNewView::ContainerBuildNewView(AppState& state, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
-    stack->setSpacing(stackSpacing);
+    stack->setSpacing(buildStackSpacing);
     stack->setContentsMargins(0, 0, 0, 8);
     auto* inputs = new SectionBox(QStringLiteral("Build Inputs"), content);
     const BuildPathRow dockerfile = makeBuildPathRow({.title = "--file",

@@ -30,7 +30,7 @@ namespace pallinor {
 
 namespace {
 
-constexpr int stackSpacing = 16;
+constexpr int runStackSpacing = 16;
 constexpr int sectionsBottomInset = 8;
 
 enum class Section { name, userProcess, resources, management };
@@ -126,7 +126,7 @@ ContainerRunView::ContainerRunView(AppState& state, QWidget* parent)
 QWidget* ContainerRunView::makeSections() {
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
-    stack->setSpacing(stackSpacing);
+    stack->setSpacing(runStackSpacing);
     stack->setContentsMargins(0, 0, 0, sectionsBottomInset);
     std::array<SectionBox*, 4> sections{};
     for (std::size_t index = 0; index < sections.size(); ++index) {

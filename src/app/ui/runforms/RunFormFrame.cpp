@@ -12,14 +12,14 @@ namespace pallinor {
 
 namespace {
 
-constexpr int stackSpacing = 16;
+constexpr int frameStackSpacing = 16;
 
 } // namespace
 
 void layOutRunForm(QWidget& form, QWidget* sections, QLabel* hint, QPushButton* run,
                    Qt::ScrollBarPolicy verticalScrollBar) {
     auto* layout = new QVBoxLayout(&form);
-    layout->setSpacing(stackSpacing);
+    layout->setSpacing(frameStackSpacing);
     auto* scroll = new QScrollArea(&form);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

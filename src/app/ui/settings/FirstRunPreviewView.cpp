@@ -20,16 +20,16 @@ namespace pallinor {
 
 namespace {
 
-constexpr int sectionSpacing = 20;
+constexpr int previewSectionSpacing = 20;
 constexpr int verticalMargin = 8;
 constexpr int headerSpacing = 10;
 constexpr int detailMaximumWidth = 760;
-constexpr int chipSpacing = 12;
+constexpr int previewChipSpacing = 12;
 constexpr int checklistSpacing = 12;
 constexpr int checklistTextSpacing = 4;
 constexpr int cardsSpacing = 16;
 constexpr int actionSpacing = 12;
-constexpr int symbolSize = 16;
+constexpr int previewSymbolSize = 16;
 
 QLabel* styledText(const QString& content, TextStyle style, TextStyleVariant variant, bool secondary, QWidget* parent) {
     auto* label = new QLabel(content, parent);
@@ -48,7 +48,7 @@ QWidget* leadingSlot(QWidget* card) {
 }
 
 void paintSymbol(QLabel* label, std::string_view symbol, const QColor& colour) {
-    label->setPixmap(tintedSymbolPixmap(symbol, symbolSize, colour));
+    label->setPixmap(tintedSymbolPixmap(symbol, previewSymbolSize, colour));
     label->setProperty(symbolNameProperty, QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())));
 }
 
@@ -64,7 +64,7 @@ FirstRunPreviewView::FirstRunPreviewView(AppState& state, QUrl containerRuntimeU
     column_ = new QWidget(this);
     auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(verticalMargin, verticalMargin, verticalMargin, verticalMargin);
-    layout->setSpacing(sectionSpacing);
+    layout->setSpacing(previewSectionSpacing);
     layout->addWidget(header());
     layout->addWidget(leadingSlot(checklist()));
     layout->addWidget(runtimeCards(std::move(containerRuntimeURL), std::move(dockerRuntimeURL)));
@@ -98,7 +98,7 @@ QWidget* FirstRunPreviewView::header() {
     layout->addWidget(title_);
     layout->addWidget(detail_);
     auto* chips = new QHBoxLayout;
-    chips->setSpacing(chipSpacing);
+    chips->setSpacing(previewChipSpacing);
     for (const char* chipTitle : {"Images", "Containers", "Preview"}) {
         auto* chip = new RoundedPanel(RoundedPanel::Kind::chip, block);
         chip->addItem(styledText(QString::fromUtf8(chipTitle), TextStyle::caption, {}, true, chip));

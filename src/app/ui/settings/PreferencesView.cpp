@@ -19,7 +19,7 @@ namespace pallinor {
 
 namespace {
 
-constexpr int sectionSpacing = 16;
+constexpr int preferencesSectionSpacing = 16;
 constexpr int margin = 20;
 
 } // namespace
@@ -32,7 +32,7 @@ PreferencesView::PreferencesView(AppState& state, QWidget* parent)
     auto* column = new QWidget(this);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(sectionSpacing);
+    layout->setSpacing(preferencesSectionSpacing);
     layout->addWidget(appearanceSection());
     layout->addWidget(new ContainerRuntimeSection(state, column));
     layout->addWidget(new DockerSection(state, column));

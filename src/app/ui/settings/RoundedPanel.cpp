@@ -17,7 +17,7 @@ constexpr qreal cardRadius = 14;
 constexpr int cardInset = 18;
 constexpr int cardSpacing = 12;
 constexpr qreal chipRadius = 10;
-constexpr int chipSpacing = 2;
+constexpr int panelChipSpacing = 2;
 
 } // namespace
 
@@ -27,7 +27,7 @@ RoundedPanel::RoundedPanel(Kind kind, QWidget* parent)
     , column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(kind == Kind::card ? QMargins(cardInset, cardInset, cardInset, cardInset)
                                                    : QMargins(12, 8, 12, 8));
-    column_->setSpacing(kind == Kind::card ? cardSpacing : chipSpacing);
+    column_->setSpacing(kind == Kind::card ? cardSpacing : panelChipSpacing);
     column_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 

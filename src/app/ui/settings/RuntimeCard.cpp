@@ -18,7 +18,7 @@ namespace pallinor {
 namespace {
 
 constexpr int rowSpacing = 10;
-constexpr int symbolSize = 18;
+constexpr int runtimeSymbolSize = 18;
 
 } // namespace
 
@@ -61,7 +61,7 @@ RuntimeCard::RuntimeCard(QUrl supportURL, QWidget* parent)
 void RuntimeCard::setContent(const RuntimeCardContent& content) {
     content_ = content;
     const std::string_view symbol = statusSymbolName(content.status);
-    symbol_->setPixmap(tintedSymbolPixmap(symbol, symbolSize, statusColor(this, content.status)));
+    symbol_->setPixmap(tintedSymbolPixmap(symbol, runtimeSymbolSize, statusColor(this, content.status)));
     symbol_->setProperty(symbolNameProperty, QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())));
     title_->setText(QString::fromStdString(content.title));
     detail_->setText(QString::fromStdString(content.detail));

@@ -23,7 +23,7 @@ constexpr int sourceSpacing = 4;
 constexpr int downloadedSpacing = 8;
 constexpr int stepsSpacing = 6;
 constexpr int progressSpacing = 10;
-constexpr int symbolSize = 16;
+constexpr int sampleSymbolSize = 16;
 
 QLabel* text(const QString& content, TextStyle style, bool secondary, QWidget* parent) {
     auto* label = new QLabel(content, parent);
@@ -109,7 +109,7 @@ SampleDownloadCard::SampleDownloadCard(AppState& state, QWidget* parent)
 QWidget* SampleDownloadCard::downloadedBlock() {
     auto* mark = new QLabel(this);
     mark->setPixmap(
-        tintedSymbolPixmap("checkmark.circle.fill", symbolSize, statusColor(this, AccessibleStatus::success)));
+        tintedSymbolPixmap("checkmark.circle.fill", sampleSymbolSize, statusColor(this, AccessibleStatus::success)));
     mark->setProperty(symbolNameProperty, QStringLiteral("checkmark.circle.fill"));
     folder_ = text(QString(), TextStyle::caption, false, this);
     applyTextStyle(folder_, TextStyle::caption, {.monospaced = true});

@@ -21,7 +21,7 @@ using Cofferly::OCIPlatform;
 using ContainerResource::VolumeConfiguration;
 using pallinor::test::CapturedContainerLog;
 
-const OCIPlatform arm64Host{.os = "linux", .architecture = "arm64"};
+const OCIPlatform arm64Machine{.os = "linux", .architecture = "arm64"};
 
 TEST(UtilityTest, ContainerIdentifiers) {
     EXPECT_EQ(Utility::createContainerID("web"), "web");
@@ -142,7 +142,7 @@ TEST_F(UtilityServiceTest, AKernelFileNamedByARelativePathInTheWorkingDirectory)
     const WorkingDirectory inTemp(tempPath());
     CommandLineGroups groups;
     groups.parse({"-k", "vmlinux", "--kernel-arg", "quiet", "--kernel-arg", "loglevel=3"});
-    const Cofferly::GuestKernel kernel = Utility::getKernel(groups.management, arm64Host);
+    const Cofferly::GuestKernel kernel = Utility::getKernel(groups.management, arm64Machine);
     EXPECT_EQ(kernel.path, Cofferly::fileURL((tempPath() / "vmlinux").string()));
     EXPECT_EQ(kernel.platform.architecture, Cofferly::GuestPlatform::Architecture::arm64);
     const Cofferly::KernelCommandLine standard = Cofferly::KernelCommandLine::standard(false, 0, {});
@@ -155,10 +155,10 @@ TEST_F(UtilityServiceTest, AKernelFileNamedByARelativePathInTheWorkingDirectory)
     // A directory passes the existence test; a missing file names the path as the option made it.
     CommandLineGroups directory;
     directory.parse({"-k", tempPath().string()});
-    EXPECT_NO_THROW(Utility::getKernel(directory.management, arm64Host));
+    EXPECT_NO_THROW(Utility::getKernel(directory.management, arm64Machine));
     CommandLineGroups missing;
     missing.parse({"-k", "absent"});
-    const Failure failure = failureOf([&] { Utility::getKernel(missing.management, arm64Host); });
+    const Failure failure = failureOf([&] { Utility::getKernel(missing.management, arm64Machine); });
     EXPECT_EQ(failure.code, Code::notFound);
     EXPECT_EQ(failure.message, "kernel file not found at path " + (tempPath() / "absent").string());
 }
@@ -171,7 +171,7 @@ TEST_F(UtilityServiceTest, WithoutAKernelOptionTheHostPlatformsDefaultKernelGets
     });
     CommandLineGroups groups;
     groups.parse({"--kernel-arg", "quiet"});
-    const Cofferly::GuestKernel kernel = Utility::getKernel(groups.management, arm64Host);
+    const Cofferly::GuestKernel kernel = Utility::getKernel(groups.management, arm64Machine);
     EXPECT_EQ(kernel.path, "/var/kernels/vmlinux");
     EXPECT_EQ(kernel.commandLine.kernelArgs, (std::vector<std::string>{"console=hvc0", "quiet"}));
     EXPECT_EQ(kernel.commandLine.initArgs, (std::vector<std::string>{"-v"}));

@@ -1,6 +1,8 @@
 // The machine artifact lookup against Debian's docker-registry on loopback: an image and its artifact pushed from
 // a layout, found through the referrers tag (this registry has no referrers interface), and the Docker manifest
 // of busybox pushed by the real engine, which gives nothing.
+#include "MachineArtifactRegistry.h"
+
 #include "Services/MachineAPIService/Client/MachineClient.h"
 
 #include "Cofferly/OCIMediaTypes.h"
@@ -22,8 +24,6 @@ using Cofferly::OCIPlatform;
 using Cofferly::RequestScheme;
 using pallinor::test::OCILayoutBuilder;
 
-const OCIPlatform amd64 = OCIPlatform::parse("linux/amd64");
-const std::string configType(MachineResources::configMediaType);
 
 TEST(MachineArtifactLoopbackTest, FindsTheArtifactPushedBesideItsImage) {
     pallinor::test::LoopbackRegistry registry;

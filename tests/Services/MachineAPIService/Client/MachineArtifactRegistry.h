@@ -7,6 +7,8 @@
 
 #include "support/registry/FakeRegistry.h"
 
+#include "Services/MachineAPIService/Client/MachineResources.h"
+
 #include "Cofferly/OCIDescriptor.h"
 #include "Cofferly/OCIPlatform.h"
 
@@ -18,6 +20,9 @@
 namespace MachineAPIClient::test {
 
 inline constexpr const char* artifactRepository = "machines/dev";
+// The configuration layer's media type and the platform the cases ask for.
+inline const std::string configType(MachineResources::configMediaType);
+inline const Cofferly::OCIPlatform amd64 = Cofferly::OCIPlatform::parse("linux/amd64");
 
 class MachineArtifactRegistry {
 public:

@@ -18,9 +18,7 @@ using Cofferly::RequestScheme;
 using pallinor::test::FakeRegistry;
 namespace MediaTypes = Cofferly::OCIMediaTypes;
 
-const std::string configType(MachineResources::configMediaType);
 const std::string setupType(MachineResources::setupScriptMediaType);
-const OCIPlatform amd64 = OCIPlatform::parse("linux/amd64");
 
 std::optional<MachineResources> lookUp(const std::string& reference, const OCIPlatform& platform = amd64,
                                        RequestScheme scheme = RequestScheme::http) {

@@ -30,7 +30,6 @@ using pallinor::test::FakeRegistry;
 using TerminalProgress::ProgressUpdateEvent;
 using Kind = ProgressUpdateEvent::Kind;
 
-const std::string configType(MachineResources::configMediaType);
 
 MachineManagement management(const std::string& arch, const std::string& os,
                              const std::optional<std::string>& platform) {

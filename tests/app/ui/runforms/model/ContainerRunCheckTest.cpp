@@ -36,50 +36,50 @@ std::function<void(ContainerRunOptions&)> single(std::string ContainerRunOptions
 }
 
 using O = ContainerRunOptions;
-const ValidationMessage none;
+const ValidationMessage noMessage;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ContainerRunCheckTest,
     ::testing::Values(
-        CheckCase{"defaults are clean", [](O&) {}, "--name", {none}, false},
+        CheckCase{"defaults are clean", [](O&) {}, "--name", {noMessage}, false},
         CheckCase{"blank name required", single(&O::nameValue, &O::nameEnabled, " "), "--name", {"Value required"}, true},
-        CheckCase{"name accepted", single(&O::nameValue, &O::nameEnabled, "web-dev"), "--name", {none}, false},
+        CheckCase{"name accepted", single(&O::nameValue, &O::nameEnabled, "web-dev"), "--name", {noMessage}, false},
         CheckCase{"name leading hyphen", single(&O::nameValue, &O::nameEnabled, "-web"), "--name",
                   {"Use letters, numbers, dots, underscores, or hyphens."}, true},
-        CheckCase{"user name", single(&O::userValue, &O::userEnabled, "_svc"), "--user", {none}, false},
-        CheckCase{"user uid and gid", single(&O::userValue, &O::userEnabled, "1000:1000"), "--user", {none}, false},
+        CheckCase{"user name", single(&O::userValue, &O::userEnabled, "_svc"), "--user", {noMessage}, false},
+        CheckCase{"user uid and gid", single(&O::userValue, &O::userEnabled, "1000:1000"), "--user", {noMessage}, false},
         CheckCase{"user gid must be numeric", single(&O::userValue, &O::userEnabled, "1000:staff"), "--user",
                   {"Use name or uid, optionally followed by :gid."}, true},
         CheckCase{"user digits then letter", single(&O::userValue, &O::userEnabled, "1a"), "--user",
                   {"Use name or uid, optionally followed by :gid."}, true},
         CheckCase{"user trailing colon", single(&O::userValue, &O::userEnabled, "root:"), "--user",
                   {"Use name or uid, optionally followed by :gid."}, true},
-        CheckCase{"gid numeric", single(&O::gidValue, &O::gidEnabled, "1000"), "--gid", {none}, false},
-        CheckCase{"gid fullwidth and cjk pass", single(&O::gidValue, &O::gidEnabled, "\uFF11\u4E09"), "--gid", {none},
+        CheckCase{"gid numeric", single(&O::gidValue, &O::gidEnabled, "1000"), "--gid", {noMessage}, false},
+        CheckCase{"gid fullwidth and cjk pass", single(&O::gidValue, &O::gidEnabled, "\uFF11\u4E09"), "--gid", {noMessage},
                   false},
         CheckCase{"gid letters", single(&O::gidValue, &O::gidEnabled, "10a"), "--gid", {"GID must be numeric."}, true},
         CheckCase{"gid blank", single(&O::gidValue, &O::gidEnabled, ""), "--gid", {"Value required"}, true},
         CheckCase{"cpus fullwidth fails", single(&O::cpusValue, &O::cpusEnabled, "\uFF12"), "--cpus",
                   {"CPU count must be a positive whole number."}, true},
-        CheckCase{"memory fullwidth passes", single(&O::memoryValue, &O::memoryEnabled, "\uFF11G"), "--memory", {none},
+        CheckCase{"memory fullwidth passes", single(&O::memoryValue, &O::memoryEnabled, "\uFF11G"), "--memory", {noMessage},
                   false},
         CheckCase{"shm size checked", single(&O::shmSizeValue, &O::shmSizeEnabled, "\u4E09G"), "--shm-size",
                   {"Use a number with an optional K, M, G, T, or P suffix."}, true},
         CheckCase{"unchecked single never blocks", single(&O::workdirValue, &O::workdirEnabled, ""), "--workdir",
-                  {none}, false},
+                  {noMessage}, false},
         CheckCase{"network with a name and blank modifiers",
                   [](O& o) {
                       o.networkEnabled = true;
                       o.networkValue = "default";
                   },
-                  "--network", {none, none, none}, false},
+                  "--network", {noMessage, noMessage, noMessage}, false},
         CheckCase{"network mac accepted",
                   [](O& o) {
                       o.networkEnabled = true;
                       o.networkValue = "default";
                       o.networkMacValue = "aa:bb:cc:dd:ee:ff";
                   },
-                  "--network", {none, none, none}, false},
+                  "--network", {noMessage, noMessage, noMessage}, false},
         CheckCase{"network mac with hyphens",
                   [](O& o) {
                       o.networkEnabled = true;
@@ -87,15 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
                       o.networkMacValue = "aa-bb-cc-dd-ee-ff";
                       o.networkMTUValue = "0";
                   },
-                  "--network", {none, "MAC must use XX:XX:XX:XX:XX:XX.", "MTU must be a positive number."}, true},
+                  "--network", {noMessage, "MAC must use XX:XX:XX:XX:XX:XX.", "MTU must be a positive number."}, true},
         CheckCase{"network modifiers not judged while off",
                   [](O& o) {
                       o.networkMacValue = "x";
                       o.networkMTUValue = "y";
                   },
-                  "--network", {none, none, none}, false},
+                  "--network", {noMessage, noMessage, noMessage}, false},
         CheckCase{"network on without a name", [](O& o) { o.networkEnabled = true; }, "--network",
-                  {"Value required", none, none}, true},
+                  {"Value required", noMessage, noMessage}, true},
         CheckCase{"blank env shows but does not block", [](O& o) { o.envEnabled = true; }, "--env", {"Value required"},
                   false},
         CheckCase{"blank tmpfs shows but does not block", [](O& o) { o.tmpfsEnabled = true; }, "--tmpfs",
@@ -106,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                       o.volumeEnabled = true;
                       o.volumeValues = {"data:/mnt:ro", ":/x"};
                   },
-                  "--volume", {none, "Volume name is required."}, true},
+                  "--volume", {noMessage, "Volume name is required."}, true},
         CheckCase{"switched off keeps no messages",
-                  [](O& o) { o.labelValues = {"nokey"}; }, "--label", {none}, false}),
+                  [](O& o) { o.labelValues = {"nokey"}; }, "--label", {noMessage}, false}),
     test::CaseName());
 
 TEST(ContainerRunAWSTest, AnIncompleteAWSChoiceBlocksWithoutAMessage) {

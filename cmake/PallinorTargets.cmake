@@ -46,8 +46,6 @@ function(pallinor_add_test)
     target_compile_options(${ARG_NAME} PRIVATE -fPIC -pthread)
     target_precompile_headers(${ARG_NAME} REUSE_FROM pallinor_test_header)
     add_dependencies(${ARG_NAME} run-in-own-group)
-    # Test sources name their fixtures and case tables alike; they compile one by one until those names are unique.
-    set_target_properties(${ARG_NAME} PROPERTIES UNITY_BUILD OFF)
     # gtest_discover_tests reads it when it is called, so it is set first.
     set(emulator "${PALLINOR_RUN_IN_OWN_GROUP}" ${ARG_EMULATOR})
     set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")

@@ -5,13 +5,6 @@
 namespace pallinor::test {
 namespace {
 
-ContainerRow containerRow(const std::string& id, const std::string& state = "running") {
-    ContainerRow row;
-    row.id = id;
-    row.state = state;
-    return row;
-}
-
 class AppStateAvailabilityTest : public AppStateTest {
 protected:
     AppStateAvailabilityTest() {

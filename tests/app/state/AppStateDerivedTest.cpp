@@ -3,13 +3,6 @@
 namespace pallinor::test {
 namespace {
 
-ContainerRow containerRow(const std::string& id, const std::string& state) {
-    ContainerRow row;
-    row.id = id;
-    row.state = state;
-    return row;
-}
-
 ImageRow imageRow(const std::string& id, std::optional<ObjectCreatorCommand> creator) {
     ImageRow row;
     row.id = id;

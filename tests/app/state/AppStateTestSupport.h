@@ -26,6 +26,14 @@
 
 namespace pallinor::test {
 
+// A container row with just an id and a state.
+inline ContainerRow containerRow(const std::string& id, const std::string& state = "running") {
+    ContainerRow row;
+    row.id = id;
+    row.state = state;
+    return row;
+}
+
 class AppStateHarness {
 public:
     AppStateHarness();

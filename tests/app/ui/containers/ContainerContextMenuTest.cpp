@@ -1,6 +1,8 @@
 // The container table's context menu: which items it shows and which are enabled, for the rows it was opened on.
 #include "app/ui/containers/ContainerContextMenu.h"
 
+#include "BusyboxRow.h"
+
 #include "app/state/AppState.h"
 
 #include "app/state/AppStateTestSupport.h"
@@ -30,12 +32,8 @@ struct MenuCase {
     Items items;
 };
 
-void PrintTo(const MenuCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
-ContainerRow row(std::string id, std::string state) {
-    return ContainerRow{.id = std::move(id), .image = "busybox", .state = std::move(state)};
+void PrintTo(const MenuCase& menuCase, std::ostream* out) {
+    *out << menuCase.name;
 }
 
 Items itemsOf(const QMenu& menu) {
@@ -59,7 +57,7 @@ TEST_P(ContainerContextMenuTest, ShowsTheItemsOfItsRowsWithTheirEnableRules) {
     EXPECT_EQ(itemsOf(*menu), test.items);
 }
 
-const std::vector<ContainerRow> twoRows{row("web", "running"), row("db", "exited")};
+const std::vector<ContainerRow> twoRows{busyboxRow("web", "running"), busyboxRow("db", "exited")};
 
 const std::vector<MenuCase> menuCases{
     {"empty_space_disables_every_batch_item",
@@ -69,25 +67,25 @@ const std::vector<MenuCase> menuCases{
      false,
      {{"Run Selected", false}, {"Stop Selected", false}, {"Delete", false}}},
     {"running_with_a_capital_can_be_stopped",
-     {row("web", "Running")},
+     {busyboxRow("web", "Running")},
      {"web"},
      {},
      false,
      {{"Run", false}, {"Stop", true}, {"View Logs", true}, {"Delete", true}}},
     {"exited_with_blanks_around_can_be_started",
-     {row("web", " exited\n")},
+     {busyboxRow("web", " exited\n")},
      {"web"},
      {},
      false,
      {{"Run", true}, {"Stop", false}, {"View Logs", true}, {"Delete", true}}},
     {"running_with_blanks_around_is_neither",
-     {row("web", " running ")},
+     {busyboxRow("web", " running ")},
      {"web"},
      {},
      false,
      {{"Run", false}, {"Stop", false}, {"View Logs", true}, {"Delete", true}}},
     {"paused_can_be_neither_started_nor_stopped",
-     {row("web", "paused")},
+     {busyboxRow("web", "paused")},
      {"web"},
      {},
      false,
@@ -117,7 +115,7 @@ const std::vector<MenuCase> menuCases{
      true,
      {{"Run Selected", false}, {"Stop Selected", false}, {"Delete", false}}},
     {"two_running_rows_cannot_be_started",
-     {row("web", "running"), row("api", "RUNNING")},
+     {busyboxRow("web", "running"), busyboxRow("api", "RUNNING")},
      {"web", "api"},
      {},
      false,

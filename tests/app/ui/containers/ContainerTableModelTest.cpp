@@ -23,7 +23,7 @@
 namespace pallinor::test {
 namespace {
 
-ContainerRow row(std::string id, std::string state = "running",
+ContainerRow modelRow(std::string id, std::string state = "running",
                  std::optional<ObjectCreatorCommand> creator = ObjectCreatorCommand::container) {
     return ContainerRow{.id = std::move(id), .image = "busybox", .state = std::move(state), .creatorCommand = creator};
 }
@@ -39,8 +39,8 @@ std::vector<std::string> idsOf(const std::vector<ContainerRow>& rows) {
 TEST(ContainerTableModelTest, TheCreatorColumnShowsTheRuntimeOrADashInTheSecondaryColourThatSortsFirst) {
     ContainerTableModel model;
     model.setSecondaryTextColor(QColor(Qt::darkGray));
-    model.apply({row("a", "running", ObjectCreatorCommand::docker), row("b", "running", std::nullopt),
-                 row("c", "running", ObjectCreatorCommand::container)});
+    model.apply({modelRow("a", "running", ObjectCreatorCommand::docker), modelRow("b", "running", std::nullopt),
+                 modelRow("c", "running", ObjectCreatorCommand::container)});
     const int creator = static_cast<int>(ContainerTableColumn::creator);
     EXPECT_EQ(model.index(0, creator).data().toString(), "docker");
     EXPECT_FALSE(model.index(0, creator).data(Qt::ForegroundRole).isValid());
@@ -59,7 +59,7 @@ TEST(ContainerTableModelTest, TheActionColumnFollowsTheRowsStateAndItsBusyMarker
     ContainerTableModel model;
     std::string busy;
     model.setBusyTest([&busy](const std::string& id) { return id == busy; });
-    model.apply({row("run"), row("stop", " Exited "), row("pause", "paused")});
+    model.apply({modelRow("run"), modelRow("stop", " Exited "), modelRow("pause", "paused")});
     const auto action = [&model](int index, int role) {
         return model.index(index, 0).data(role);
     };
@@ -83,7 +83,7 @@ TEST_F(ContainerListViewTest, SelectionSortAndScrollSurviveARefresh) {
     const auto state = makeState();
     std::vector<ContainerRow> rows;
     for (int index = 0; index < 200; ++index) {
-        rows.push_back(row("c" + std::to_string(1000 + index)));
+        rows.push_back(modelRow("c" + std::to_string(1000 + index)));
     }
     ContainerListView view(*state);
     view.resize(900, 300);
@@ -101,7 +101,7 @@ TEST_F(ContainerListViewTest, SelectionSortAndScrollSurviveARefresh) {
 
     rows.erase(rows.begin() + 10); // c1010 goes
     rows[150].state = "exited";    // c1151 changes
-    rows.push_back(row("c0999"));  // sorts last, below the selection
+    rows.push_back(modelRow("c0999"));  // sorts last, below the selection
     view.setRows(rows);
     QCoreApplication::processEvents();
 
@@ -124,7 +124,7 @@ TEST_F(ContainerListViewTest, SelectionSortAndScrollSurviveARefresh) {
 TEST_F(ContainerListViewTest, KeepsThePagesOrderUntilAHeaderClickAndNeverSortsByTheActionColumn) {
     const auto state = makeState();
     ContainerListView view(*state);
-    view.setRows({row("b"), row("c"), row("a")});
+    view.setRows({modelRow("b"), modelRow("c"), modelRow("a")});
     EXPECT_EQ(idsOf(view.rowsInTableOrder()), (std::vector<std::string>{"b", "c", "a"}));
     view.table()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     EXPECT_EQ(idsOf(view.rowsInTableOrder()), (std::vector<std::string>{"b", "c", "a"}));
@@ -137,7 +137,7 @@ TEST_F(ContainerListViewTest, AMenuAppliesToTheSelectionItWasOpenedInOrToTheClic
     ContainerListView view(*state);
     view.resize(900, 400);
     view.show();
-    view.setRows({row("a"), row("b"), row("c")});
+    view.setRows({modelRow("a"), modelRow("b"), modelRow("c")});
     state->setSelectedContainerIDs({"a", "b", "gone"});
     QCoreApplication::processEvents();
     const auto centreOf = [&view](int index) {
@@ -158,7 +158,7 @@ TEST_F(ContainerListViewTest, CopiesTheSelectedRowsAsText) {
                                .started = "now",
                                .state = "running",
                                .creatorCommand = ObjectCreatorCommand::docker},
-                  row("db")});
+                  modelRow("db")});
     view.show();
     state->setSelectedContainerIDs({"web", "db"});
     QTest::keyClick(view.table(), Qt::Key_C, Qt::ControlModifier);

@@ -1,6 +1,9 @@
 // The Containers page without a runtime: which buttons each selection shows and when they are enabled, the
 // command row, the content chosen after rows and loading, and the two confirmation dialogs.
 #include "app/ui/containers/ContainersView.h"
+
+#include "BusyboxRow.h"
+
 #include "app/ui/containers/ContainerActionRow.h"
 #include "app/ui/containers/ContainerCommandRow.h"
 #include "app/ui/containers/ContainerListView.h"
@@ -48,10 +51,6 @@ void PrintTo(const ActionRowCase& test, std::ostream* out) {
     *out << test.name;
 }
 
-ContainerRow row(std::string id, std::string state) {
-    return ContainerRow{.id = std::move(id), .image = "busybox", .state = std::move(state)};
-}
-
 class ContainerActionRowTest : public ::testing::TestWithParam<ActionRowCase>, public AppStateHarness {};
 
 TEST_P(ContainerActionRowTest, ShowsTheSetOfTheSelectionWithItsEnableRules) {
@@ -73,7 +72,7 @@ TEST_P(ContainerActionRowTest, ShowsTheSetOfTheSelectionWithItsEnableRules) {
     EXPECT_EQ(actions.exportButton()->toolTip().toStdString(), test.exportToolTip);
 }
 
-const std::vector<ContainerRow> mixed{row("web", "running"), row("db", "exited")};
+const std::vector<ContainerRow> mixed{busyboxRow("web", "running"), busyboxRow("db", "exited")};
 
 const std::vector<ActionRowCase> actionRowCases{
     {"no_selection_offers_only_prune", mixed, {}, {}, {}, false, {{"Prune Stopped", true}}, "export to tar file"},
@@ -111,15 +110,15 @@ const std::vector<ActionRowCase> actionRowCases{
      {{"Run", false}, {"Stop", false}, {"Inspect", true}, {"Browse Files", false}, {"Export", false}, {"Delete", true}},
      "export to tar file"},
     {"the_container_runtimes_row_wins_over_dockers",
-     {row("web", "exited")},
-     {row("web", "running")},
+     {busyboxRow("web", "exited")},
+     {busyboxRow("web", "running")},
      {"web"},
      {},
      false,
      {{"Run", true}, {"Stop", false}, {"Inspect", true}, {"Browse Files", false}, {"Export", true}, {"Delete", true}},
      "export to tar file"},
     {"running_with_blanks_is_not_running",
-     {row("web", " running ")},
+     {busyboxRow("web", " running ")},
      {},
      {"web"},
      {},
@@ -135,7 +134,7 @@ const std::vector<ActionRowCase> actionRowCases{
      {{"Run Selected", true}, {"Stop Selected", true}, {"Delete", true}},
      "export to tar file"},
     {"two_running_rows_cannot_be_started",
-     {row("web", "running"), row("api", "Running")},
+     {busyboxRow("web", "running"), busyboxRow("api", "Running")},
      {},
      {"web", "api"},
      {},
@@ -224,7 +223,7 @@ TEST_F(ContainersViewTest, TheDeleteDialogCountsAndSortsTheSelectionAndEscapeCan
     EXPECT_EQ(DeleteConfirmationDialog::question(1), "Are you sure you want to delete 1 container?");
     EXPECT_EQ(DeleteConfirmationDialog::question(0), "Are you sure you want to delete 0 containers?");
     const auto state = makeState();
-    state->setContainers({row("b1", "exited"), row("a2", "exited")});
+    state->setContainers({busyboxRow("b1", "exited"), busyboxRow("a2", "exited")});
     ContainersView page(*state);
     page.show();
     state->setSelectedContainerIDs({"b1", "a2"});

@@ -238,6 +238,7 @@ TEST_F(TransportHostilePeersTest, ReplyCutShortByTheServicesEndFailsAnUntimedAsy
     RawService raw(socketPath());
     raw.listen();
     auto connection = client();
+    connection->core()->frameDeadline = std::chrono::hours(1); // only the end may end it
     auto xpcClient = std::make_shared<XPCClient>(connection, "raw");
     Inbox outcome;
     xpcClient->sendAsync(XPCMessage("ping"), std::nullopt, [outcome](XPCResult result) {
@@ -293,7 +294,7 @@ private:
 };
 
 TEST_F(HostilePeersServerTest, PeersThatCloseWithACutFrameLeaveNoThreadOrDescriptorBehind) {
-    serve(Connection::frameDeadline);
+    serve(std::chrono::hours(1)); // only their end may end them
     // The probe's own connection may still be going: it only makes the counts to come back to higher.
     const std::size_t threads = countEntries("/proc/self/task");
     const std::size_t descriptors = countEntries("/proc/self/fd");
@@ -336,7 +337,8 @@ TEST_F(HostilePeersServerTest, FramesThatEachCompleteInTimeKeepTheirConnectionPa
     // Each frame comes in two parts 150 ms apart: each completes in time, all of them take longer than that.
     constexpr int frames = 4;
     for (int i = 1; i <= frames; ++i) {
-        const auto frame = frameBytes(FrameKind::request, static_cast<std::uint64_t>(i), XPCMessage("echo").underlying());
+        const auto frame =
+            frameBytes(FrameKind::request, static_cast<std::uint64_t>(i), XPCMessage("echo").underlying());
         writeAll(peer.get(), std::span(frame).first(frameHeaderSize + 2));
         std::this_thread::sleep_for(150ms);
         writeAll(peer.get(), std::span(frame).subspan(frameHeaderSize + 2));
@@ -370,12 +372,12 @@ TEST_P(ReentrantSendTest, WaitingForAReplyInsideAReplyHandlerOfTheSameConnection
     Object second = Object::dictionary();
     second.set("data", Object::data(Object::Bytes(GetParam().dataSize, 7)));
     Inbox inner;
-    connection->sendWithReply(Object::dictionary(), [weak = std::weak_ptr<Connection>(connection), second,
-                                                     inner](const Object&) {
-        if (auto self = weak.lock()) {
-            inner.put(self->sendWithReplySync(second));
-        }
-    });
+    connection->sendWithReply(Object::dictionary(),
+                              [weak = std::weak_ptr<Connection>(connection), second, inner](const Object&) {
+                                  if (auto self = weak.lock()) {
+                                      inner.put(self->sendWithReplySync(second));
+                                  }
+                              });
     const Object answer = inner.next(20s);
     EXPECT_EQ(answer.type(), ObjectType::dictionary);
     if (answer.type() == ObjectType::dictionary) {

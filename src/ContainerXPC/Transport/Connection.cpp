@@ -271,7 +271,8 @@ namespace {
 // The errors of a connect that a service which is starting, or busy, gives: its socket is not there yet, is
 // bound but not listening yet, or its backlog is full.
 bool connectMayWork(Connection::Core::Target target, int error) {
-    return error == EAGAIN || (target == Connection::Core::Target::service && (error == ENOENT || error == ECONNREFUSED));
+    return error == EAGAIN ||
+           (target == Connection::Core::Target::service && (error == ENOENT || error == ECONNREFUSED));
 }
 } // namespace
 
@@ -596,6 +597,8 @@ void Connection::Core::armFrameTimerLocked(const std::shared_ptr<Socket>& s) {
 void Connection::Core::onFrameDeadline(const std::shared_ptr<Socket>& s) {
     std::uint64_t expirations = 0;
     [[maybe_unused]] const ssize_t ignored = ::read(s->frameTimer.get(), &expirations, sizeof expirations);
+    // What has come meanwhile counts: a loop busy in a long handler may not have read it yet.
+    onReadable(s, false);
     std::lock_guard lock(mutex);
     s->frameTimerArmed = false;
     if (s->retired || !s->partialFrame) {

@@ -64,9 +64,10 @@ public:
     void send(const Object& message);
     void sendWithReply(const Object& message, Handler reply, Duration connectWithin = connectWindow);
     // Blocks until the reply and returns it, or the error object that ended the request. While no reactor thread
-    // reads the socket the caller reads it itself, so the reply wakes it directly; other messages it reads go to
-    // their handlers on the reactor, in order. Never call it from a handler of the same connection: the thread
-    // that would read the reply is the one waiting. Throws FrameError like send().
+    // reads the socket the caller reads it itself, so the reply wakes it directly, and writes what its request
+    // has left; other messages it reads go to their handlers on the reactor, in order. So it may be called from a
+    // handler of the same connection too: the loop that runs the handler is then the one waiting, and the caller
+    // does its part. Throws FrameError like send().
     Object sendWithReplySync(const Object& message, Duration connectWithin = connectWindow);
     void cancel();
 

@@ -74,8 +74,8 @@ private:
     std::size_t walked_ = 0; // bytes of the buffered body walked so far
     std::vector<Level> levels_;
     std::vector<DataApart> apart_;
-    std::size_t apartLength_ = 0;             // the bytes of all of apart_, read or still to come
-    std::shared_ptr<Object::Bytes> filling_;  // the last of apart_ while its bytes are still coming
+    std::size_t apartLength_ = 0;            // the bytes of all of apart_, read or still to come
+    std::shared_ptr<Object::Bytes> filling_; // the last of apart_ while its bytes are still coming
     std::size_t filled_ = 0;
     std::size_t fillingLength_ = 0; // the length it will have; it grows towards it as its bytes come
     std::uint64_t framesTaken_ = 0;

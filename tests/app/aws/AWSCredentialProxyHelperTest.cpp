@@ -15,6 +15,7 @@
 #include <csignal>
 #include <future>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -99,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"query_part", "GET /credentials?x=1 HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
         ResponseCase{"lf_only_lines", "GET /credentials HTTP/1.1\nAuthorization: " + helperToken + "\n\n", unauthorized},
         ResponseCase{"not_utf8", "GET /credentials \xFF\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
+        // Only the head is read: what follows it, UTF-8 or not, changes nothing.
+        ResponseCase{"no_utf8_after_the_head",
+                     "GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n\xFF\xFE\x80",
+                     reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})")},
+        ResponseCase{"no_utf8_after_a_lf_only_head", "GET /health HTTP/1.1\n\n\xFF", unauthorized},
+        ResponseCase{"authorization_in_the_body", "GET /health HTTP/1.1\r\n\r\nAuthorization: " + helperToken + "\r\n",
+                     unauthorized},
         ResponseCase{"one_word", "GET\r\n\r\n", notFound},
         ResponseCase{
             "version", "GET /version HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
@@ -212,6 +220,11 @@ public:
         ASSERT_EQ(::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
     void halfClose() { ::shutdown(descriptor_, SHUT_WR); }
+    // True when a reply or the end of the connection is there to read within `wait`.
+    bool readable(std::chrono::milliseconds wait) const {
+        pollfd ready{descriptor_, POLLIN, 0};
+        return ::poll(&ready, 1, static_cast<int>(wait.count())) > 0;
+    }
     std::string receiveAll() {
         std::string bytes;
         char buffer[4096];
@@ -256,6 +269,50 @@ TEST(AWSCredentialProxyHelperSocketTest, IdleConnectionsDoNotHoldUpARealRequest)
     Client real(port);
     real.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
     EXPECT_EQ(real.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
+}
+
+TEST(AWSCredentialProxyHelperSocketTest, BytesAfterTheHeadInTheSameReadChangeNothing) {
+    ProxyHelperFixture fixture;
+    fixture.helper->start();
+    Client client(fixture.helper->port().value());
+    client.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n\xC3\x28\xFF");
+    EXPECT_EQ(client.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
+}
+
+TEST(AWSCredentialProxyHelperSocketTest, ADrippingPeerIsAnsweredAndCutAtTheDeadlineFromItsConnection) {
+    ProxyHelperFixture fixture;
+    fixture.helper->setConnectionLimits({.requestDeadline = std::chrono::milliseconds(300)});
+    fixture.helper->start();
+    Client dripping(fixture.helper->port().value());
+    // A byte every 50 ms never leaves the line idle; 60 bytes take ten times the deadline.
+    const std::string head = "GET /health HTTP/1.1\r\nX-Slow: " + std::string(60, 'x');
+    std::size_t sent = 0;
+    while (sent < head.size() && !dripping.readable(std::chrono::milliseconds(50))) {
+        dripping.send(head.substr(sent++, 1));
+    }
+    ASSERT_LT(sent, head.size()) << "the connection was still open after the whole drip";
+    EXPECT_TRUE(dripping.receiveAll().starts_with("HTTP/1.1 "));
+}
+
+TEST(AWSCredentialProxyHelperSocketTest, PastTheCapTheOldestConnectionBeingReadIsClosedFirst) {
+    ProxyHelperFixture fixture;
+    fixture.helper->setConnectionLimits({.requestDeadline = std::chrono::minutes(5), .maximumConnections = 3});
+    fixture.helper->start();
+    const std::uint16_t port = fixture.helper->port().value();
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int index = 0; index < 4; ++index) {
+        idle.push_back(std::make_unique<Client>(port));
+        idle.back()->send("GET /health HTTP/1.1\r\n"); // never finished
+    }
+    // The fourth made room by closing the first, unanswered.
+    EXPECT_EQ(idle[0]->receiveAll(), "");
+    Client real(port);
+    real.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
+    EXPECT_EQ(real.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
+    EXPECT_EQ(idle[1]->receiveAll(), "");
+    for (std::size_t index = 2; index < idle.size(); ++index) {
+        EXPECT_FALSE(idle[index]->readable(std::chrono::milliseconds(0))) << "connection " << index;
+    }
 }
 
 TEST(AWSCredentialProxyHelperSocketTest, SilentPeerIsAnsweredAfterFiveIdleSeconds) {

@@ -305,10 +305,12 @@ TEST(AWSCredentialProxyHelperSocketTest, PastTheCapTheOldestConnectionBeingReadI
         idle.back()->send("GET /health HTTP/1.1\r\n"); // never finished
     }
     // The fourth made room by closing the first, unanswered.
+    ASSERT_TRUE(idle[0]->readable(std::chrono::seconds(10)));
     EXPECT_EQ(idle[0]->receiveAll(), "");
     Client real(port);
     real.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
     EXPECT_EQ(real.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
+    ASSERT_TRUE(idle[1]->readable(std::chrono::seconds(10)));
     EXPECT_EQ(idle[1]->receiveAll(), "");
     for (std::size_t index = 2; index < idle.size(); ++index) {
         EXPECT_FALSE(idle[index]->readable(std::chrono::milliseconds(0))) << "connection " << index;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <list>
 #include <thread>
@@ -215,7 +216,7 @@ void AWSCredentialProxyHelper::acceptNext(Server& server) {
             return;
         }
         const bool outOfDescriptors =
-            error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
+            error == asio::error::no_descriptors || error == asio::error_code(ENFILE, asio::system_category());
         if (outOfDescriptors && !server.reading.empty()) {
             server.reading.front()->drop();
             acceptNext(server);

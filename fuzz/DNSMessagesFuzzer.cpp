@@ -1,7 +1,8 @@
 // DNS datagrams as the server receives them: a message that decodes encodes again to the header and questions it
 // was read from (unless a label's dots make an empty piece of its name text), and that encoding decodes to the same
 // message; the server answers every query datagram of at most 512 bytes with exactly one response of at least a
-// header that carries the datagram's id, and none above or with QR set (so no two servers answer each other). Dotted names that parse give their own text back.
+// header that carries the datagram's id, and none above or with QR set (so no two servers answer each other). Dotted
+// names that parse give their own text back.
 #include "FuzzInput.h"
 
 #include "DNSServer/DNSServer.h"

@@ -1,5 +1,6 @@
 // The bytes a container sends to its credential server. response() never throws and always gives one complete
-// reply: a status line of one of the routes' statuses, the headers, and a body of the length it announces.
+// reply: a status line of one of the routes' statuses, the headers, and a body of the length it announces; bytes
+// after the end of a head never change it.
 // Credentials come from a stand-in `aws` that prints them at once; the server caches them after the first
 // input, so the fuzzing stays in the request handling.
 #include "FuzzInput.h"
@@ -57,6 +58,11 @@ void checkReply(const std::string& reply) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const pallinor::fuzz::Input input(data, size);
-    checkReply(helper().response(input.all()));
+    const std::string reply = helper().response(input.all());
+    checkReply(reply);
+    // Whatever follows the end of a head, UTF-8 or not, changes nothing.
+    const std::string head = std::string(input.all()) + "\r\n\r\n";
+    pallinor::fuzz::check(helper().response(head + "\xFF\r\nAuthorization: x\r\n") == helper().response(head),
+                          "bytes after the head changed the reply");
     return 0;
 }

@@ -1,7 +1,8 @@
 // DNS datagrams as the server receives them: a message that decodes encodes again to the header and questions it
 // was read from (unless a label's dots make an empty piece of its name text), and that encoding decodes to the same
-// message; the server answers every datagram of at most 512 bytes with exactly one reply of at least a header that
-// carries the datagram's id, and none above. Dotted names that parse give their own text back.
+// message; the server answers every query datagram of at most 512 bytes with exactly one response of at least a
+// header that carries the datagram's id, and none above or with QR set (so no two servers answer each other). Dotted
+// names that parse give their own text back.
 #include "FuzzInput.h"
 
 #include "DNSServer/DNSServer.h"
@@ -60,6 +61,10 @@ void checkServerReply(std::span<const std::uint8_t> bytes) {
                     [&](std::span<const std::uint8_t> reply) { replies.emplace_back(reply.begin(), reply.end()); });
     if (bytes.size() > DNSServer::DNSServer::maximumQuerySize) {
         pallinor::fuzz::check(replies.empty(), "an oversized datagram answered");
+        return;
+    }
+    if (bytes.size() > 2 && (bytes[2] & 0x80) != 0) {
+        pallinor::fuzz::check(replies.empty(), "a response answered");
         return;
     }
     pallinor::fuzz::check(replies.size() == 1, "a datagram not answered exactly once");

@@ -19,6 +19,9 @@ using ContainerLog::LogLevel;
 
 // Room for any datagram a socket hands over; what is longer than a query may be is dropped unread anyway.
 constexpr std::size_t receiveBufferSize = 65536;
+// QR, the top bit of the header's third byte, marks a response.
+constexpr std::size_t responseFlagOffset = 2;
+constexpr std::uint8_t responseFlag = 0x80;
 
 std::string questionList(const Message& query) {
     std::string text = "[";
@@ -37,6 +40,11 @@ void serve(asio::io_context& io, Socket& socket, std::stop_token stop, Received 
     std::exception_ptr failure;
     std::function<void()> receive = [&] {
         socket.async_receive_from(asio::buffer(buffer), sender, [&](const asio::error_code& error, std::size_t size) {
+            // The stop closes the socket in a handler of its own; a datagram received just before it runs is not
+            // handled, and no new receive is started on the closed socket.
+            if (stop.stop_requested()) {
+                return;
+            }
             if (error) {
                 if (error != asio::error::operation_aborted) {
                     failure = std::make_exception_ptr(asio::system_error(error));
@@ -53,6 +61,8 @@ void serve(asio::io_context& io, Socket& socket, std::stop_token stop, Received 
         });
     };
     const std::stop_callback closeOnStop(stop, [&] { asio::post(io, [&] { socket.close(); }); });
+    // A reply to a peer that does not read fails at once instead of holding up every other sender.
+    socket.non_blocking(true);
     receive();
     io.run();
     socket.close();
@@ -103,6 +113,12 @@ void DNSServer::run(const std::string& socketPath, std::stop_token stop) const {
 void DNSServer::handle(std::span<const std::uint8_t> packet, const Send& send) const {
     if (packet.size() > maximumQuerySize) {
         note(LogLevel::error, "dropping oversized DNS packet: " + std::to_string(packet.size()) + " bytes");
+        return;
+    }
+    // Replies are never answered: otherwise two servers (or one, sent a datagram forged from its own address)
+    // would answer each other's error replies for ever.
+    if (packet.size() > responseFlagOffset && (packet[responseFlagOffset] & responseFlag) != 0) {
+        note(LogLevel::debug, "dropping DNS response packet");
         return;
     }
     std::vector<std::uint8_t> reply;

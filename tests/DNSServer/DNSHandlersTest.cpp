@@ -29,8 +29,9 @@ private:
     std::function<std::optional<Message>(const Message&)> script_;
 };
 
-Question question(std::string name, ResourceRecordType type = ResourceRecordType::host) {
-    return {std::move(name), type, ResourceRecordClass::internet};
+Question question(std::string name, ResourceRecordType type = ResourceRecordType::host,
+                  ResourceRecordClass recordClass = ResourceRecordClass::internet) {
+    return {std::move(name), type, recordClass};
 }
 
 Message queryFor(std::vector<Question> questions) {
@@ -136,6 +137,17 @@ TEST(HostTableResolverTest, OtherTypesAndUnlistedNames) {
     const Message listedMX = queryFor({question("web.test.", ResourceRecordType::mailExchange)});
     expectHandlerReply(resolver.answer(listedMX), listedMX, ReturnCode::notImplemented);
     EXPECT_THROW(resolver.answer(queryFor({question("a..test.")})), DNSBindError);
+}
+
+TEST(HostTableResolverTest, OnlyTheInternetClassIsAnsweredFromTheTable) {
+    const HostTableResolver resolver({{"web.test", Cofferly::IPv4Addr(1)}}, 42);
+    for (const ResourceRecordClass recordClass : {ResourceRecordClass::chaos, ResourceRecordClass::hesiod,
+                                                  ResourceRecordClass::none, ResourceRecordClass::any}) {
+        SCOPED_TRACE(caseName(recordClass));
+        for (const ResourceRecordType type : {ResourceRecordType::host, ResourceRecordType::host6}) {
+            EXPECT_FALSE(resolver.answer(queryFor({question("web.test.", type, recordClass)})).has_value());
+        }
+    }
 }
 
 TEST(HostTableResolverTest, AKeyThatIsNoNameRefusesTheTable) {

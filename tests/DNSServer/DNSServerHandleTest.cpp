@@ -112,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         HandleCase{"one_byte", answersNothing, {0xAB}, Reply{12, 0, ReturnCode::formatError, 0, 0}},
         HandleCase{"two_bytes_keep_their_id", answersNothing, {0xAB, 0xCD}, Reply{12, 0xABCD, ReturnCode::formatError, 0, 0}},
         HandleCase{"three_bytes", answersNothing, {0xAB, 0xCD, 0x01}, Reply{12, 0xABCD, ReturnCode::formatError, 0, 0}},
+        // QR set: a response, however it reads, is never answered (two servers would answer each other).
+        HandleCase{"response_to_a_query", answersNothing, query(5, {"web", "test"}, 1, 0x81), std::nullopt},
+        HandleCase{"bare_response_header", answersNothing, header(5, 0x80, 0, 0), std::nullopt},
+        HandleCase{"error_reply_as_we_send_them", answersNothing, header(5, 0x80, 1, 0), std::nullopt},
+        HandleCase{"response_that_cannot_be_decoded", answersNothing, header(6, 0x80, 0, 1) + Bytes{3, 'w'},
+                   std::nullopt},
+        HandleCase{"three_bytes_with_qr", answersNothing, {0xAB, 0xCD, 0x80}, std::nullopt},
         HandleCase{"opcode_3", answersNothing, query(5, {"a"}, 1, 3 << 3), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},
         HandleCase{"rcode_12", answersNothing, header(5, 0, 12, 0), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},
         HandleCase{"type_54", answersNothing, query(5, {"a"}, 54), Reply{12, 5, ReturnCode::notImplemented, 0, 0}},

@@ -10,7 +10,9 @@
 #include "support/ShellOutput.h"
 #include "support/TemporaryDirectory.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -64,6 +67,24 @@ std::optional<Bytes> roundTrip(std::uint16_t port, const Bytes& datagram,
     return reply;
 }
 
+// A datagram socket of the test's own, closed when it goes.
+struct TestSocket {
+    explicit TestSocket(int domain)
+        : descriptor(socket(domain, SOCK_DGRAM, 0)) {}
+    ~TestSocket() { close(descriptor); }
+    TestSocket(const TestSocket&) = delete;
+    TestSocket& operator=(const TestSocket&) = delete;
+    const int descriptor;
+};
+
+sockaddr_in loopbackAddress(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
 // True once the server on `port` answers, within five seconds of starting.
 bool answers(std::uint16_t port) {
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -97,6 +118,12 @@ TEST_F(DNSServerPeersTest, DigSeesTheTableTheNxDomainRuleAndNoDataForAAAA) {
     EXPECT_NE(aaaa.find("ANSWER: 0,"), std::string::npos) << aaaa;
     // A listed name's MX query: NOTIMP without answers goes out as NXDOMAIN.
     EXPECT_NE(dig("web.test MX").find("status: NXDOMAIN"), std::string::npos);
+    // The table is of class IN: the same name in Chaos or Hesiod does not exist.
+    for (const char* recordClass : {"CH", "HS"}) {
+        const std::string other = dig(std::string("-t A -c ") + recordClass + " web.test");
+        EXPECT_NE(other.find("status: NXDOMAIN"), std::string::npos) << other;
+        EXPECT_NE(other.find("ANSWER: 0,"), std::string::npos) << other;
+    }
 }
 
 TEST_F(DNSServerPeersTest, DrillAndHostAgree) {
@@ -195,6 +222,43 @@ TEST_F(DNSServerUnixTest, AnswersAPythonClientAndLogsAroundEveryDatagram) {
                                   "dropping oversized DNS packet: 600 bytes", "sent packet"}));
 }
 
+TEST_F(DNSServerUnixTest, APeerThatNeverReadsLosesItsRepliesAndOthersAreServed) {
+    const std::filesystem::path path = tempPath() / "dns.sock";
+    serve(path);
+    const auto bound = [&](const TestSocket& client, const std::string& name) {
+        sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (tempPath() / name).c_str());
+        const timeval timeout{2, 0};
+        setsockopt(client.descriptor, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        setsockopt(client.descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        return bind(client.descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    };
+    sockaddr_un server{.sun_family = AF_UNIX, .sun_path = {}};
+    std::snprintf(server.sun_path, sizeof server.sun_path, "%s", path.c_str());
+    const auto send = [&](const TestSocket& client, const Bytes& datagram) {
+        return sendto(client.descriptor, datagram.data(), datagram.size(), 0,
+                      reinterpret_cast<const sockaddr*>(&server),
+                      sizeof server) == static_cast<ssize_t>(datagram.size());
+    };
+    // Far more queries than the hog's receive queue holds replies (ten datagrams by default).
+    const TestSocket hog(AF_UNIX);
+    ASSERT_TRUE(bound(hog, "hog.sock"));
+    for (int sent = 0; sent < 100; ++sent) {
+        ASSERT_TRUE(send(hog, query(static_cast<std::uint16_t>(sent), {"web", "test"}, 1))) << "query " << sent;
+    }
+    const TestSocket reader(AF_UNIX);
+    ASSERT_TRUE(bound(reader, "reader.sock"));
+    ASSERT_TRUE(send(reader, query(0x5151, {"web", "test"}, 1)));
+    Bytes reply(512);
+    ASSERT_GT(recv(reader.descriptor, reply.data(), reply.size(), 0), 2);
+    EXPECT_EQ(reply[0] << 8 | reply[1], 0x5151);
+    bool lossLogged = false;
+    for (const ContainerLog::LogEntry& entry : log_.entries()) {
+        lossLogged = lossLogged || entry.message.starts_with("failed to send DNS response: ");
+    }
+    EXPECT_TRUE(lossLogged);
+}
+
 TEST_F(DNSServerUnixTest, ReplacesAStaleSocketButNeverAnotherFile) {
     const std::filesystem::path file = tempPath() / "not-a-socket";
     pallinor::test::writeFile(file, "keep");
@@ -213,6 +277,106 @@ TEST_F(DNSServerUnixTest, ReplacesAStaleSocketButNeverAnotherFile) {
     ASSERT_TRUE(std::filesystem::is_socket(stale));
     serve(stale);
     EXPECT_NE(pythonClient(stale, 26), "none\n");
+}
+
+// The web.test chain behind a count of the queries that reached it.
+class CountingHandler final : public DNSHandler {
+public:
+    std::optional<Message> answer(const Message& query) const override {
+        ++count;
+        return chain_->answer(query);
+    }
+    mutable std::atomic<int> count = 0;
+
+private:
+    std::shared_ptr<const DNSHandler> chain_ = webTestChain();
+};
+
+// A server run on 127.0.0.1:port in a thread of its own; what the run threw is kept for the test.
+class ServerOnPort {
+public:
+    explicit ServerOnPort(std::uint16_t port)
+        : port_(port)
+        , thread_([server = DNSServer{handler}, port, this](std::stop_token stop) {
+            try {
+                server.run("127.0.0.1", port, stop);
+            } catch (const std::exception& error) {
+                failure_ = error.what();
+            }
+        }) {}
+    bool isAnswering() const { return answers(port_); }
+    // Stops the run and waits for it; the text of what it threw, or nothing when it ended normally.
+    std::string stop() {
+        thread_.request_stop();
+        thread_.join();
+        return failure_;
+    }
+
+    const std::shared_ptr<CountingHandler> handler = std::make_shared<CountingHandler>();
+
+private:
+    std::uint16_t port_;
+    std::string failure_;
+    std::jthread thread_;
+};
+
+TEST(DNSServerLoopTest, AQueryForgedFromOneServerToAnotherStartsNoLoop) {
+    // The forger holds server A's port first; A binds it after (SO_REUSEADDR), so A is the one that receives
+    // what is sent to that port, and the forger's query to B carries A's address as its sender.
+    const std::uint16_t portA = freePort();
+    const TestSocket forger(AF_INET);
+    const int reuse = 1;
+    setsockopt(forger.descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    const sockaddr_in addressA = loopbackAddress(portA);
+    ASSERT_EQ(bind(forger.descriptor, reinterpret_cast<const sockaddr*>(&addressA), sizeof addressA), 0);
+    ServerOnPort serverA(portA);
+    const std::uint16_t portB = freePort();
+    ServerOnPort serverB(portB);
+    ASSERT_TRUE(serverA.isAnswering());
+    ASSERT_TRUE(serverB.isAnswering());
+    const int askedA = serverA.handler->count;
+    const int askedB = serverB.handler->count;
+
+    const Bytes forged = query(0x4242, {"nope", "test"}, 1);
+    const sockaddr_in addressB = loopbackAddress(portB);
+    ASSERT_EQ(sendto(forger.descriptor, forged.data(), forged.size(), 0, reinterpret_cast<const sockaddr*>(&addressB),
+                     sizeof addressB),
+              static_cast<ssize_t>(forged.size()));
+    // B's reply reaches A; A must not answer it. Rounds of real queries to both give a loop time to show.
+    constexpr int rounds = 10;
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_TRUE(roundTrip(portA, query(1, {"web", "test"}, 1)));
+        ASSERT_TRUE(roundTrip(portB, query(1, {"web", "test"}, 1)));
+    }
+    EXPECT_EQ(serverA.handler->count, askedA + rounds);
+    EXPECT_EQ(serverB.handler->count, askedB + rounds + 1);
+    EXPECT_EQ(serverA.stop(), "");
+    EXPECT_EQ(serverB.stop(), "");
+}
+
+TEST(DNSServerStopTest, AStopUnderAFloodEndsTheRunNormally) {
+    const Bytes flood = query(7, {"web", "test"}, 1);
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::uint16_t port = freePort();
+        ServerOnPort server(port);
+        ASSERT_TRUE(server.isAnswering());
+        std::atomic<bool> flooding = true;
+        std::jthread flooder([&] {
+            const TestSocket sender(AF_INET);
+            const sockaddr_in address = loopbackAddress(port);
+            while (flooding) {
+                sendto(sender.descriptor, flood.data(), flood.size(), MSG_DONTWAIT,
+                       reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            }
+        });
+        const int before = server.handler->count;
+        for (int wait = 0; wait < 5000 && server.handler->count < before + 200; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(server.stop(), "");
+        flooding = false;
+    }
 }
 
 TEST(DNSServerBindTest, AnAddressThatIsNotLocalFailsToBind) {

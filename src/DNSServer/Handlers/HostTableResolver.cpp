@@ -16,6 +16,10 @@ std::optional<Message> HostTableResolver::answer(const Message& query) const {
         return std::nullopt;
     }
     const Question& question = query.questions.front();
+    // The table holds Internet addresses: a name asked in another class (Chaos, Hesiod, any) is not in it.
+    if (question.recordClass != ResourceRecordClass::internet) {
+        return std::nullopt;
+    }
     const auto found = hosts4_.find(DNSName::fromMessageText(question.name));
     switch (question.type) {
     case ResourceRecordType::host: {

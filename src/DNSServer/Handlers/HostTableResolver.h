@@ -1,7 +1,7 @@
 // HostTableResolver: answers A queries from a fixed table of host names and IPv4 addresses, each record with the
 // resolver's TTL. A listed name's AAAA query gets NOERROR without answers (the name exists, without an IPv6
-// address); an unlisted name gets nothing, so a later handler may answer; any other type gets NOTIMP. The question's
-// class is not looked at. Immutable.
+// address); an unlisted name gets nothing, so a later handler may answer; any other type gets NOTIMP. Only class IN
+// is answered: a question of any other class gets nothing. Immutable.
 //   HostTableResolver hosts({{"web.test", *Cofferly::IPv4Addr::parse("10.0.0.2")}}, 300);
 #pragma once
 

@@ -8,8 +8,11 @@
 #include <asio.hpp>
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <list>
 #include <thread>
 #include <unistd.h>
 
@@ -18,12 +21,21 @@ namespace pallinor {
 namespace {
 
 constexpr std::size_t requestLimit = 65'536;
-constexpr std::chrono::seconds idleLimit(5);
 constexpr std::size_t replyThreads = 4;
 
+// Where a request's head ends: behind its first empty line (CRLF CRLF, or LF LF from a peer that ends its lines in
+// line feeds only); nothing while that has not arrived.
+std::optional<std::size_t> headEnd(std::string_view request) {
+    const std::size_t crlf = request.find("\r\n\r\n");
+    const std::size_t lf = request.find("\n\n");
+    if (crlf == std::string_view::npos && lf == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::min(crlf == std::string_view::npos ? crlf : crlf + 4, lf == std::string_view::npos ? lf : lf + 2);
+}
+
 bool requestComplete(const std::string& request) {
-    return request.size() >= requestLimit || request.find("\r\n\r\n") != std::string::npos ||
-           request.find("\n\n") != std::string::npos;
+    return request.size() >= requestLimit || headEnd(request).has_value();
 }
 
 std::vector<std::string> splitAtCRLF(const std::string& text) {
@@ -60,31 +72,62 @@ Json errorBody(const std::string& text) {
 
 } // namespace
 
+namespace {
+
+class Connection;
+// The connections whose request is still being read, oldest first; used on the socket thread only.
+using ReadingConnections = std::list<std::shared_ptr<Connection>>;
+
+} // namespace
+
 struct AWSCredentialProxyHelper::Server {
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor{io};
     asio::thread_pool replies{replyThreads};
+    ConnectionLimits limits;
+    ReadingConnections reading; // after `io`: the connections go before the context their sockets use
     std::optional<std::uint16_t> port;
     std::jthread thread;
 };
 
 namespace {
 
-// One accepted connection: read one request, hand it to the reply pool, write the reply, close.
+// One accepted connection: read one request, hand it to the reply pool, write the reply, close. While it is read
+// it sits in the server's list of reading connections, from which the oldest is closed when there are too many.
 // Every member is used on the socket thread only, except `request`, which the pool reads once reading is over.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(asio::ip::tcp::socket socket, AWSCredentialProxyHelper& helper, asio::io_context& io,
-               asio::thread_pool& replies)
+               asio::thread_pool& replies, ReadingConnections& reading)
         : socket_(std::move(socket))
-        , idle_(io)
+        , deadline_(io)
         , helper_(helper)
         , io_(io)
-        , replies_(replies) {}
+        , replies_(replies)
+        , reading_(reading) {}
 
-    void begin() {
-        armIdleTimer();
+    // The head must be complete within `deadline` of now, however slowly its bytes come.
+    void begin(std::chrono::milliseconds deadline) {
+        place_ = reading_.insert(reading_.end(), shared_from_this());
+        deadline_.expires_after(deadline);
+        deadline_.async_wait([self = shared_from_this()](std::error_code error) {
+            if (!error) {
+                self->answer();
+            }
+        });
         read();
+    }
+
+    // Closes a connection still being read, without a reply.
+    void drop() {
+        if (answered_) {
+            return;
+        }
+        answered_ = true;
+        const std::shared_ptr<Connection> self = shared_from_this(); // the list may hold the last reference
+        leaveReading();
+        std::error_code ignored;
+        socket_.close(ignored);
     }
 
 private:
@@ -107,17 +150,15 @@ private:
             answer();
             return;
         }
-        armIdleTimer();
         read();
     }
 
-    void armIdleTimer() {
-        idle_.expires_after(idleLimit); // cancels the earlier wait, whose handler sees operation_aborted
-        idle_.async_wait([self = shared_from_this()](std::error_code error) {
-            if (!error) {
-                self->answer();
-            }
-        });
+    void leaveReading() {
+        deadline_.cancel();
+        if (place_) {
+            reading_.erase(*place_);
+            place_.reset();
+        }
     }
 
     void answer() {
@@ -125,8 +166,9 @@ private:
             return;
         }
         answered_ = true;
-        idle_.cancel();
-        asio::post(replies_, [self = shared_from_this()] {
+        const std::shared_ptr<Connection> self = shared_from_this(); // the list may hold the last reference
+        leaveReading();
+        asio::post(replies_, [self] {
             std::string reply = self->helper_.response(self->request_);
             asio::post(self->io_, [self, reply = std::move(reply)]() mutable { self->write(std::move(reply)); });
         });
@@ -142,38 +184,53 @@ private:
     }
 
     asio::ip::tcp::socket socket_;
-    asio::steady_timer idle_;
+    asio::steady_timer deadline_;
     AWSCredentialProxyHelper& helper_;
     asio::io_context& io_;
     asio::thread_pool& replies_;
+    ReadingConnections& reading_;
+    std::optional<ReadingConnections::iterator> place_;
     std::array<char, 4096> chunk_{};
     std::string request_;
     std::string reply_;
     bool answered_ = false;
 };
 
-void acceptNext(asio::ip::tcp::acceptor& acceptor, AWSCredentialProxyHelper& helper, asio::io_context& io,
-                asio::thread_pool& replies) {
-    acceptor.async_accept([&acceptor, &helper, &io, &replies](std::error_code error, asio::ip::tcp::socket socket) {
-        if (!acceptor.is_open()) {
+} // namespace
+
+// Accepts one connection after another on the socket thread. Peers that open connections and drip (or send
+// nothing) cannot crowd out a real request: past the cap, and whenever the process is out of descriptors, the
+// oldest connection still being read is closed to make room.
+void AWSCredentialProxyHelper::acceptNext(Server& server) {
+    server.acceptor.async_accept([this, &server](std::error_code error, asio::ip::tcp::socket socket) {
+        if (!server.acceptor.is_open()) {
             return;
         }
         if (!error) {
-            std::make_shared<Connection>(std::move(socket), helper, io, replies)->begin();
-            acceptNext(acceptor, helper, io, replies);
+            if (server.reading.size() >= std::max<std::size_t>(server.limits.maximumConnections, 1)) {
+                server.reading.front()->drop();
+            }
+            std::make_shared<Connection>(std::move(socket), *this, server.io, server.replies, server.reading)
+                ->begin(server.limits.requestDeadline);
+            acceptNext(server);
             return;
         }
-        // Out of descriptors, say: wait a moment instead of spinning on the same error.
-        auto pause = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(50));
-        pause->async_wait([pause, &acceptor, &helper, &io, &replies](std::error_code) {
-            if (acceptor.is_open()) {
-                acceptNext(acceptor, helper, io, replies);
+        const bool outOfDescriptors =
+            error == asio::error::no_descriptors || error == asio::error_code(ENFILE, asio::system_category());
+        if (outOfDescriptors && !server.reading.empty()) {
+            server.reading.front()->drop();
+            acceptNext(server);
+            return;
+        }
+        // Nothing to close: wait a moment instead of spinning on the same error.
+        auto pause = std::make_shared<asio::steady_timer>(server.io, std::chrono::milliseconds(50));
+        pause->async_wait([this, pause, &server](std::error_code) {
+            if (server.acceptor.is_open()) {
+                acceptNext(server);
             }
         });
     });
 }
-
-} // namespace
 
 AWSCredentialProxyHelper::AWSCredentialProxyHelper(UUID id, std::string token, AWSTokenMetadata tokenMetadata,
                                                    AWSCLIResolver resolver, std::string profile, std::string region,
@@ -216,7 +273,7 @@ void AWSCredentialProxyHelper::start() {
         const std::lock_guard lock(mutex_);
         server.port = server.acceptor.local_endpoint().port();
     }
-    acceptNext(server.acceptor, *this, server.io, server.replies);
+    acceptNext(server);
     server.thread = std::jthread([&server] { server.io.run(); });
 }
 
@@ -227,6 +284,10 @@ void AWSCredentialProxyHelper::stopListening() {
         std::error_code ignored;
         server.acceptor.close(ignored);
     });
+}
+
+void AWSCredentialProxyHelper::setConnectionLimits(ConnectionLimits limits) {
+    server_->limits = limits;
 }
 
 std::optional<std::uint16_t> AWSCredentialProxyHelper::port() const {
@@ -240,7 +301,9 @@ void AWSCredentialProxyHelper::setOnRequest(RequestCallback callback) {
 }
 
 std::string AWSCredentialProxyHelper::response(std::string_view request) {
-    const std::string text = isValidUtf8(request) ? std::string(request) : std::string();
+    // What follows the head (a body, or bytes of any kind in the same read) plays no part.
+    const std::string_view head = request.substr(0, headEnd(request).value_or(request.size()));
+    const std::string text = isValidUtf8(head) ? std::string(head) : std::string();
     const std::vector<std::string> lines = splitAtCRLF(text);
     const std::string path = pathOf(lines.front());
     const bool credentialRoute = path == "/credentials" || path == "/credential-process";

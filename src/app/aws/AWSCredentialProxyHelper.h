@@ -5,9 +5,12 @@
 // five minutes before they expire; misses that arrive together run one `aws` process.
 // Threads: one thread owns the sockets (accepting, reading, writing); replies are computed on a small pool of
 // its own, so a slow `aws` run holds only the connections that wait for it. A request is read until the end of
-// its headers, 65,536 bytes, the peer's half-close or 5 seconds without data. Every member may be called from
-// any thread. stopListening() and the destructor stop accepting and kill a running `aws`; the destructor joins
-// every thread. Nothing is logged; the token is compared in constant time and never stored elsewhere.
+// its head, 65,536 bytes, the peer's half-close or 5 seconds from the connection, and answered as its head says
+// (bytes after it play no part). At most 256 connections are read at once: past that, and whenever the process
+// runs out of descriptors, the oldest still being read is closed unanswered, so that peers that drip or stay
+// silent cannot crowd out a real request. Every member may be called from any thread. stopListening() and the
+// destructor stop accepting and kill a running `aws`; the destructor joins every thread. Nothing is logged; the token
+// is compared in constant time and never stored elsewhere.
 //   AWSCredentialProxyHelper helper(id, token, metadata, resolver, "dev", "eu-west-1", tokenPath, identity);
 //   helper.start();                     // throws std::system_error when it cannot listen
 //   const std::uint16_t port = *helper.port();
@@ -18,6 +21,7 @@
 #include "app/base/Json.h"
 #include "app/base/UUID.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -37,6 +41,13 @@ public:
     using RequestCallback = std::function<void(Date requestedAt, std::optional<Date> credentialExpiration)>;
     using Clock = std::function<Date()>;
 
+    struct ConnectionLimits {
+        // From the connection to the end of the request's head; then what arrived is answered.
+        std::chrono::milliseconds requestDeadline{5'000};
+        // Connections being read at once; a new one past this closes the oldest.
+        std::size_t maximumConnections = 256;
+    };
+
     AWSCredentialProxyHelper(UUID id, std::string token, AWSTokenMetadata tokenMetadata, AWSCLIResolver resolver,
                              std::string profile, std::string region, std::string tokenPath,
                              std::optional<AWSIdentity> identity, std::string listenAddress = "0.0.0.0",
@@ -45,6 +56,8 @@ public:
     AWSCredentialProxyHelper(const AWSCredentialProxyHelper&) = delete;
     AWSCredentialProxyHelper& operator=(const AWSCredentialProxyHelper&) = delete;
 
+    // Call before start(); the defaults above serve the application.
+    void setConnectionLimits(ConnectionLimits limits);
     // Returns once the listener accepts connections; throws std::system_error when it cannot be made.
     void start();
     // Stops accepting and kills a running `aws`; connections already read still get their reply.
@@ -70,6 +83,7 @@ private:
     struct Server;
 
     AWSCredentialSet credentials();
+    void acceptNext(Server& server);
 
     UUID id_;
     std::string profile_;

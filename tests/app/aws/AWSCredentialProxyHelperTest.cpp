@@ -13,9 +13,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <future>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -99,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"query_part", "GET /credentials?x=1 HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
         ResponseCase{"lf_only_lines", "GET /credentials HTTP/1.1\nAuthorization: " + helperToken + "\n\n", unauthorized},
         ResponseCase{"not_utf8", "GET /credentials \xFF\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
+        // Only the head is read: what follows it, UTF-8 or not, changes nothing.
+        ResponseCase{"no_utf8_after_the_head",
+                     "GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n\xFF\xFE\x80",
+                     reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})")},
+        ResponseCase{"no_utf8_after_a_lf_only_head", "GET /health HTTP/1.1\n\n\xFF", unauthorized},
+        ResponseCase{"authorization_in_the_body", "GET /health HTTP/1.1\r\n\r\nAuthorization: " + helperToken + "\r\n",
+                     unauthorized},
         ResponseCase{"one_word", "GET\r\n\r\n", notFound},
         ResponseCase{
             "version", "GET /version HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
@@ -212,6 +223,11 @@ public:
         ASSERT_EQ(::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
     void halfClose() { ::shutdown(descriptor_, SHUT_WR); }
+    // True when a reply or the end of the connection is there to read within `wait`.
+    bool readable(std::chrono::milliseconds wait) const {
+        pollfd ready{descriptor_, POLLIN, 0};
+        return ::poll(&ready, 1, static_cast<int>(wait.count())) > 0;
+    }
     std::string receiveAll() {
         std::string bytes;
         char buffer[4096];
@@ -256,6 +272,141 @@ TEST(AWSCredentialProxyHelperSocketTest, IdleConnectionsDoNotHoldUpARealRequest)
     Client real(port);
     real.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
     EXPECT_EQ(real.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
+}
+
+TEST(AWSCredentialProxyHelperSocketTest, BytesAfterTheHeadInTheSameReadChangeNothing) {
+    ProxyHelperFixture fixture;
+    fixture.helper->start();
+    Client client(fixture.helper->port().value());
+    client.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n\xC3\x28\xFF");
+    EXPECT_EQ(client.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
+}
+
+TEST(AWSCredentialProxyHelperSocketTest, ADrippingPeerIsAnsweredAndCutAtTheDeadlineFromItsConnection) {
+    ProxyHelperFixture fixture;
+    fixture.helper->setConnectionLimits({.requestDeadline = std::chrono::milliseconds(300)});
+    fixture.helper->start();
+    Client dripping(fixture.helper->port().value());
+    // A byte every 50 ms never leaves the line idle; 60 bytes take ten times the deadline.
+    const std::string head = "GET /health HTTP/1.1\r\nX-Slow: " + std::string(60, 'x');
+    std::size_t sent = 0;
+    while (sent < head.size() && !dripping.readable(std::chrono::milliseconds(50))) {
+        dripping.send(head.substr(sent++, 1));
+    }
+    ASSERT_LT(sent, head.size()) << "the connection was still open after the whole drip";
+    EXPECT_TRUE(dripping.receiveAll().starts_with("HTTP/1.1 "));
+}
+
+TEST(AWSCredentialProxyHelperSocketTest, PastTheCapTheOldestConnectionBeingReadIsClosedFirst) {
+    ProxyHelperFixture fixture;
+    fixture.helper->setConnectionLimits({.requestDeadline = std::chrono::minutes(5), .maximumConnections = 3});
+    fixture.helper->start();
+    const std::uint16_t port = fixture.helper->port().value();
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int index = 0; index < 4; ++index) {
+        idle.push_back(std::make_unique<Client>(port));
+        idle.back()->send("GET /health HTTP/1.1\r\n"); // never finished
+    }
+    // The fourth made room by closing the first, unanswered.
+    ASSERT_TRUE(idle[0]->readable(std::chrono::seconds(10)));
+    EXPECT_EQ(idle[0]->receiveAll(), "");
+    Client real(port);
+    real.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
+    EXPECT_EQ(real.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
+    ASSERT_TRUE(idle[1]->readable(std::chrono::seconds(10)));
+    EXPECT_EQ(idle[1]->receiveAll(), "");
+    for (std::size_t index = 2; index < idle.size(); ++index) {
+        EXPECT_FALSE(idle[index]->readable(std::chrono::milliseconds(0))) << "connection " << index;
+    }
+}
+
+// A credential server in a child process whose descriptor limit leaves room for `spare` connections only. The
+// child serves until the test closes its end of a pipe, then ends.
+class ServerWithFewDescriptors {
+public:
+    explicit ServerWithFewDescriptors(rlim_t spare) {
+        int portPipe[2];
+        int stopPipe[2];
+        if (::pipe(portPipe) != 0 || ::pipe(stopPipe) != 0) {
+            ADD_FAILURE() << "no pipes";
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(portPipe[0]);
+            ::close(stopPipe[1]);
+            serveInChild(spare, portPipe[1], stopPipe[0]);
+        }
+        ::close(portPipe[1]);
+        ::close(stopPipe[0]);
+        stop_ = stopPipe[1];
+        pollfd ready{portPipe[0], POLLIN, 0};
+        std::uint16_t port = 0;
+        if (::poll(&ready, 1, 10'000) == 1 && ::read(portPipe[0], &port, sizeof port) == sizeof port) {
+            port_ = port;
+        }
+        ::close(portPipe[0]);
+    }
+    ~ServerWithFewDescriptors() {
+        ::close(stop_);
+        int status = 0;
+        if (child_ > 0) {
+            ::waitpid(child_, &status, 0);
+        }
+    }
+    ServerWithFewDescriptors(const ServerWithFewDescriptors&) = delete;
+    ServerWithFewDescriptors& operator=(const ServerWithFewDescriptors&) = delete;
+
+    std::optional<std::uint16_t> port() const { return port_; }
+
+private:
+    [[noreturn]] static void serveInChild(rlim_t spare, int portOut, int stopIn) {
+        {
+            const Date now = Date::now();
+            AWSCredentialProxyHelper helper(
+                UUID::random(), helperToken,
+                AWSTokenMetadata{"sha256:x", "dev", "eu-west-1", "pending-x", now,
+                                 Date::fromUnixSeconds(now.unixSeconds() + 86'400)},
+                AWSCLIResolver{"/nonexistent/aws", std::make_shared<RealCLIProcessRunner>()}, "dev", "eu-west-1",
+                "/tmp/token", std::nullopt, "127.0.0.1");
+            // Neither the deadline nor the cap would make room in time: only running out of descriptors does.
+            helper.setConnectionLimits({.requestDeadline = std::chrono::minutes(5), .maximumConnections = 10'000});
+            helper.start();
+            rlim_t open = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+                ++open;
+            }
+            const rlimit limit{open + spare, open + spare};
+            const std::uint16_t port = *helper.port();
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || ::write(portOut, &port, sizeof port) != sizeof port) {
+                ::_exit(1);
+            }
+            char ignored = 0;
+            while (::read(stopIn, &ignored, 1) > 0) {
+            }
+        }
+        ::_exit(0);
+    }
+
+    pid_t child_ = -1;
+    int stop_ = -1;
+    std::optional<std::uint16_t> port_;
+};
+
+TEST(AWSCredentialProxyHelperSocketTest, OutOfDescriptorsTheOldestConnectionBeingReadMakesRoom) {
+    const ServerWithFewDescriptors server(4);
+    ASSERT_TRUE(server.port().has_value());
+    std::vector<std::unique_ptr<Client>> dripping;
+    for (int index = 0; index < 12; ++index) {
+        dripping.push_back(std::make_unique<Client>(*server.port()));
+        dripping.back()->send("GET /health HTTP/1.1\r\n");
+    }
+    Client real(*server.port());
+    real.send("GET /health HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n");
+    ASSERT_TRUE(real.readable(std::chrono::seconds(10))) << "the real request was not answered";
+    EXPECT_EQ(real.receiveAll(), reply(200, "OK", R"({"profile":"dev","region":"eu-west-1","status":"ok"})"));
+    ASSERT_TRUE(dripping[0]->readable(std::chrono::seconds(10)));
+    EXPECT_EQ(dripping[0]->receiveAll(), "");
 }
 
 TEST(AWSCredentialProxyHelperSocketTest, SilentPeerIsAnsweredAfterFiveIdleSeconds) {

@@ -73,8 +73,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 void replaceFile(const std::filesystem::path& path, std::string_view content, FileMode mode) {
     const std::optional<mode_t> finalMode = finalModeFor(path, mode);
-    const std::filesystem::path temporary =
-        path.parent_path() / (temporaryPrefix(path) + randomSuffix());
+    const std::filesystem::path temporary = path.parent_path() / (temporaryPrefix(path) + randomSuffix());
     // Created private and widened only once the content is in, so it is never readable with a wider mode.
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, finalMode ? 0600 : 0666);
     if (descriptor < 0) {

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>

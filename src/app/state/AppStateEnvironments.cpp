@@ -188,8 +188,8 @@ AppState::setAsideEnvironmentValues(const std::map<std::string, UserDefaults::Da
     }
     const std::filesystem::path file =
         dependencies_.environmentSetAsideFolder /
-        ("savedEnvironments.unreadable-" +
-         iso8601UTC(std::chrono::system_clock::now(), Iso8601Fraction::milliseconds) + ".json");
+        ("savedEnvironments.unreadable-" + iso8601UTC(std::chrono::system_clock::now(), Iso8601Fraction::milliseconds) +
+         ".json");
     writeFileAtomically(file, dumpJson(document) + "\n");
     return file;
 }

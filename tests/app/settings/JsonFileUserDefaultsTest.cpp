@@ -268,14 +268,14 @@ TEST_F(JsonFileUserDefaultsTest, ASaveWritesOnlyItsOwnChangesOverNewerValuesOfOt
 
 TEST_F(JsonFileUserDefaultsTest, AFileDamagedWhileOpenIsSetAsideAtTheNextSaveAndReplacedByThisStore) {
     std::vector<UserDefaultsError::Kind> reported;
-    JsonFileUserDefaults defaults(file(), [&](const UserDefaultsError& problem) { reported.push_back(problem.kind()); });
+    JsonFileUserDefaults defaults(file(),
+                                  [&](const UserDefaultsError& problem) { reported.push_back(problem.kind()); });
     defaults.setBool("before", true);
     test::writeFile(file(), std::string("{}") + std::string(8, '\0'));
     defaults.setBool("after", true);
     EXPECT_EQ(reported, std::vector<UserDefaultsError::Kind>{UserDefaultsError::Kind::corrupt});
     EXPECT_EQ(defaults.loadProblem(), std::nullopt);
-    EXPECT_EQ(valuesOnDisk(file(), {"before", "after"}),
-              (UserDefaults::Values{{"before", true}, {"after", true}}));
+    EXPECT_EQ(valuesOnDisk(file(), {"before", "after"}), (UserDefaults::Values{{"before", true}, {"after", true}}));
     EXPECT_EQ(test::fileNamesIn(tempPath()).size(), 3u); // the file, its lock and the damaged copy
 }
 

@@ -255,26 +255,25 @@ TEST_P(DamagedSetTest, IsShownDamagedAndItsStoredBytesNeverChangeUntilItIsDelete
     EXPECT_EQ(makeState()->environments().size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DamagedSetTest,
-    ::testing::Values(DamageCase{"one byte altered",
-                                 [](UserDefaults::Data sealed, const EncryptedCodableStore&) {
-                                     sealed[sealed.size() / 2] ^= 0x01;
-                                     return sealed;
-                                 },
-                                 unopenableText},
-                      DamageCase{"cut short",
-                                 [](UserDefaults::Data sealed, const EncryptedCodableStore&) {
-                                     sealed.resize(27);
-                                     return sealed;
-                                 },
-                                 "The saved data is too short to be sealed data."},
-                      DamageCase{"sealed text of another shape",
-                                 [](UserDefaults::Data, const EncryptedCodableStore& store) {
-                                     return *store.encode(std::string("not a list"));
-                                 },
-                                 "The saved data opens but does not hold what was saved there."}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, DamagedSetTest,
+                         ::testing::Values(DamageCase{"one byte altered",
+                                                      [](UserDefaults::Data sealed, const EncryptedCodableStore&) {
+                                                          sealed[sealed.size() / 2] ^= 0x01;
+                                                          return sealed;
+                                                      },
+                                                      unopenableText},
+                                           DamageCase{"cut short",
+                                                      [](UserDefaults::Data sealed, const EncryptedCodableStore&) {
+                                                          sealed.resize(27);
+                                                          return sealed;
+                                                      },
+                                                      "The saved data is too short to be sealed data."},
+                                           DamageCase{"sealed text of another shape",
+                                                      [](UserDefaults::Data, const EncryptedCodableStore& store) {
+                                                          return *store.encode(std::string("not a list"));
+                                                      },
+                                                      "The saved data opens but does not hold what was saved there."}),
+                         CaseName());
 
 TEST_F(AppStateEnvironmentsTest, UpdateWithoutACurrentSetChangesNothing) {
     state = makeState();

@@ -205,8 +205,8 @@ void EnvView::syncPicker() {
     std::vector<ValuePicker::Entry> entries;
     for (const Environment& environment : state_.environments()) {
         const QString name = toQString(environment.name);
-        entries.push_back({environment.damage ? name + QStringLiteral(" (damaged)") : name,
-                           toQString(environment.id.text())});
+        entries.push_back(
+            {environment.damage ? name + QStringLiteral(" (damaged)") : name, toQString(environment.id.text())});
     }
     picker_->setEntries(std::move(entries));
     const std::optional<UUID>& current = state_.currentEnvironmentID();

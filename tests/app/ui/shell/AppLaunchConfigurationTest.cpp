@@ -106,7 +106,8 @@ TEST_F(LaunchDefaultsTest, AnInterfaceRunEmptiesItsOwnSuiteAndNeverTouchesTheUse
 
 TEST_F(LaunchDefaultsTest, AnInterfaceRunKeepsColumnWidthsInAStoreOfItsOwnBetweenRuns) {
     JsonFileUserDefaults(userFile()).setDouble("savedSplitWidth.containers.sidebar", 250.0);
-    const AppLaunchConfiguration launch(environment({{"PALLINOR_UI_TESTING", "1"}, {"PALLINOR_UI_TEST_SUITE", "Widths"}}));
+    const AppLaunchConfiguration launch(
+        environment({{"PALLINOR_UI_TESTING", "1"}, {"PALLINOR_UI_TEST_SUITE", "Widths"}}));
     const UserDefaultsConfiguration settings = launch.userDefaultsConfiguration();
     launch.openUITestWidthDefaults()->setDouble("savedSplitWidth.containers.sidebar", 320.0);
 

@@ -2,6 +2,7 @@
 
 #include "Cofferly/TerminalDevice.h"
 #include "TerminalProgress/ProgressFormatting.h"
+#include "app/base/QuietWrite.h"
 #include "app/base/UnicodeText.h"
 
 #include <algorithm>
@@ -557,17 +558,8 @@ void ProgressBar::display(const std::string& text) {
         return;
     }
     std::lock_guard lock(termMutex_);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(*term_, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break; // a failed write is dropped: the bar never fails its caller
-        }
-        written += static_cast<std::size_t>(count);
-    }
+    // A failed write is dropped, and a closed pipe raises no SIGPIPE: the bar never fails or ends its caller.
+    pallinor::writeQuietly(*term_, text);
     // A terminal or pipe refuses fsync; that failure is ignored like any other. Never tcdrain, which blocks on a
     // stalled terminal.
     ::fsync(*term_);

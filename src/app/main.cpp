@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ std::optional<pallinor::SidebarItem> pageNamed(const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a write to a pipe whose reader has gone (`| head -1`) must fail with EPIPE, not end us.
+    std::signal(SIGPIPE, SIG_IGN);
     QCommandLineParser options;
     options.addHelpOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),

@@ -7,6 +7,7 @@
 #include "app/base/Json.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -20,6 +21,8 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
+    // First of all: a write to a pipe whose reader has gone (`| head -1`) must fail with EPIPE, not end us.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc < 3 || std::string(argv[1]) != "--fixture") {
         std::cerr << "usage: fake-aws --fixture DIR [arguments...]\n";
         return 98;

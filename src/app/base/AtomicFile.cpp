@@ -18,19 +18,8 @@ namespace {
     throw std::system_error(error, std::generic_category(), step + " " + path.string());
 }
 
-void createPrivateFolders(const std::filesystem::path& folder) {
-    std::filesystem::path current;
-    for (const std::filesystem::path& part : folder) {
-        current /= part;
-        if (::mkdir(current.c_str(), 0700) == 0) {
-            continue;
-        }
-        const int error = errno;
-        std::error_code ignored;
-        if (!std::filesystem::is_directory(current, ignored)) {
-            failWithErrno(error, "cannot create the folder", current);
-        }
-    }
+std::string temporaryPrefix(const std::filesystem::path& path) {
+    return "." + path.filename().string() + ".tmp-";
 }
 
 std::string randomSuffix() {
@@ -84,8 +73,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 void replaceFile(const std::filesystem::path& path, std::string_view content, FileMode mode) {
     const std::optional<mode_t> finalMode = finalModeFor(path, mode);
-    const std::filesystem::path temporary =
-        path.parent_path() / ("." + path.filename().string() + ".tmp-" + randomSuffix());
+    const std::filesystem::path temporary = path.parent_path() / (temporaryPrefix(path) + randomSuffix());
     // Created private and widened only once the content is in, so it is never readable with a wider mode.
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, finalMode ? 0600 : 0666);
     if (descriptor < 0) {
@@ -118,6 +106,35 @@ void replaceFile(const std::filesystem::path& path, std::string_view content, Fi
         failWithErrno(error, "cannot replace", path);
     }
     syncFolder(path.parent_path());
+}
+
+void createPrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path current;
+    for (const std::filesystem::path& part : folder) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) == 0) {
+            continue;
+        }
+        const int error = errno;
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(current, ignored)) {
+            failWithErrno(error, "cannot create the folder", current);
+        }
+    }
+}
+
+void removeLeftoverTemporaryFiles(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    const std::string prefix = temporaryPrefix(path);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() > prefix.size() && name.starts_with(prefix)) {
+            std::error_code ignored;
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content, std::filesystem::perms mode) {

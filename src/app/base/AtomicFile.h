@@ -30,6 +30,13 @@ struct FileMode {
 
 void replaceFile(const std::filesystem::path& path, std::string_view content, FileMode mode);
 
+// Makes the folder and any missing parents with mode 0700; folders that exist are left as they are.
+void createPrivateFolders(const std::filesystem::path& folder);
+
+// Removes the temporary files that replaceFile leaves beside `path` when its process dies mid-write. Only for a
+// caller that knows no writer of `path` is at work (it holds the writers' lock). Failures are ignored.
+void removeLeftoverTemporaryFiles(const std::filesystem::path& path);
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          std::filesystem::perms mode = std::filesystem::perms::owner_read |
                                                        std::filesystem::perms::owner_write);

@@ -1,6 +1,7 @@
 #include "app/log/Logger.h"
 
 #include "app/base/Iso8601.h"
+#include "app/base/QuietWrite.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,23 +17,6 @@ namespace pallinor {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Goes on after interrupted and partial writes. Returns the count of bytes written: all of them unless the
-// descriptor refused the rest.
-std::size_t writeAll(int descriptor, std::string_view bytes) {
-    std::size_t total = 0;
-    while (total < bytes.size()) {
-        const ssize_t written = ::write(descriptor, bytes.data() + total, bytes.size() - total);
-        if (written > 0) {
-            total += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    return total;
-}
 
 // Empty and relative values count as unset, as the XDG base directory rules ask: a relative folder would move with
 // the working directory.
@@ -120,7 +104,8 @@ void Logger::printToStandardOutput(std::string_view text) {
     bytes.reserve(text.size() + 1);
     bytes.append(text);
     bytes.push_back('\n');
-    writeAll(STDOUT_FILENO, bytes);
+    // A closed standard output (a reader that has gone) loses the line, never the process.
+    writeQuietly(STDOUT_FILENO, bytes);
 }
 
 void Logger::runWriter(std::stop_token stop) {
@@ -172,7 +157,7 @@ void Logger::appendToFile(const std::string& bytes) {
     if (descriptor < 0) {
         return;
     }
-    const std::size_t written = writeAll(descriptor, bytes);
+    const std::size_t written = writeQuietly(descriptor, bytes);
     struct stat info {};
     if (written > 0 && written < bytes.size() && ::fstat(descriptor, &info) == 0) {
         // A line cut short (disk full, file size limit) is taken out again, so the next line does not continue it.

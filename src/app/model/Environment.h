@@ -12,6 +12,7 @@
 #include "app/base/JsonReader.h"
 #include "app/base/UUID.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ struct Environment {
     UUID id{};
     std::string name{};
     std::vector<EnvVarItemData> variables{}; // in the user's order
+    // Why its saved variables cannot be opened; such a set is shown empty and is never saved over. Not in JSON.
+    std::optional<std::string> damage{};
 
     // {"id": the identifier's text, "name", "variables"}, all required; an identifier that is not a UUID's
     // text fails as dataCorrupted.

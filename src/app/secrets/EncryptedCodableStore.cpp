@@ -9,32 +9,40 @@ namespace pallinor {
 EncryptedCodableStore::EncryptedCodableStore(std::shared_ptr<SymmetricKeyStore> keyStore)
     : keyStore_(std::move(keyStore)) {}
 
-std::optional<SymmetricKey> EncryptedCodableStore::key() const {
+SymmetricKey EncryptedCodableStore::key() const {
     try {
         return keyStore_->loadOrCreateKey();
-    } catch (const std::exception&) {
-        // The key store logs its own failures; here a missing key only means no document.
-        return std::nullopt;
+    } catch (const std::exception& failure) {
+        throw SealedDocumentError(SealedDocumentError::Kind::noKey, failure.what());
     }
 }
 
 std::optional<std::vector<std::uint8_t>> EncryptedCodableStore::seal(std::string_view plaintext) const {
-    const std::optional<SymmetricKey> currentKey = key();
-    if (!currentKey) {
+    try {
+        return sealAESGCM(key(), plaintext);
+    } catch (const SealedDocumentError&) {
         return std::nullopt;
     }
-    return sealAESGCM(*currentKey, plaintext);
 }
 
 std::optional<std::string> EncryptedCodableStore::open(std::span<const std::uint8_t> sealed) const {
+    try {
+        return openOrThrow(sealed);
+    } catch (const SealedDocumentError&) {
+        return std::nullopt;
+    }
+}
+
+std::string EncryptedCodableStore::openOrThrow(std::span<const std::uint8_t> sealed) const {
+    // Checked before the key is asked for, so a document that cannot be one never reaches the keyring.
     if (sealed.size() < aesGCMMinimumSealedSize) {
-        return std::nullopt;
+        throw SealedDocumentError(SealedDocumentError::Kind::tooShort);
     }
-    const std::optional<SymmetricKey> currentKey = key();
-    if (!currentKey) {
-        return std::nullopt;
+    std::optional<std::string> text = openAESGCM(key(), sealed);
+    if (!text) {
+        throw SealedDocumentError(SealedDocumentError::Kind::notAuthentic);
     }
-    return openAESGCM(*currentKey, sealed);
+    return std::move(*text);
 }
 
 } // namespace pallinor

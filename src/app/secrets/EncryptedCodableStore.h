@@ -3,7 +3,8 @@
 // is asked on every call and never cached. Every failure (no key, a key of a length AES refuses, a box that is too
 // short, altered or sealed under another key, JSON of another shape) gives nothing; nothing throws, nothing is
 // logged here. A document shorter than a nonce and a tag gives nothing without asking the key store.
-// Thread-safety is the key store's.
+// openOrThrow and decodeOrThrow are the same, but throw SealedDocumentError saying why, for callers that must
+// tell a damaged document apart from a missing one. Thread-safety is the key store's.
 //   EncryptedCodableStore store(keyStore);
 //   std::optional<std::vector<std::uint8_t>> sealed = store.encode(variables);
 //   std::optional<std::vector<std::string>> back = store.decode<std::vector<std::string>>(*sealed);
@@ -11,6 +12,7 @@
 
 #include "app/base/JsonReader.h"
 #include "app/base/JsonWriter.h"
+#include "app/secrets/SealedDocumentError.h"
 #include "app/secrets/SymmetricKeyStore.h"
 
 #include <cstdint>
@@ -35,26 +37,34 @@ public:
 
     template<class T>
     std::optional<T> decode(std::span<const std::uint8_t> data) const {
-        const std::optional<std::string> text = open(data);
-        if (!text) {
+        try {
+            return decodeOrThrow<T>(data);
+        } catch (const SealedDocumentError&) {
             return std::nullopt;
         }
+    }
+
+    template<class T>
+    T decodeOrThrow(std::span<const std::uint8_t> data) const {
+        const std::string text = openOrThrow(data);
         try {
-            return decodeJson<T>(*text);
+            return decodeJson<T>(text);
         } catch (const std::exception&) {
             // A record's own checks may refuse what the JSON holds; for the caller it is the same as bad JSON.
-            return std::nullopt;
+            throw SealedDocumentError(SealedDocumentError::Kind::wrongContent);
         }
     }
 
     // The codec on raw text, under encode and decode.
     std::optional<std::vector<std::uint8_t>> seal(std::string_view plaintext) const;
     std::optional<std::string> open(std::span<const std::uint8_t> sealed) const;
+    std::string openOrThrow(std::span<const std::uint8_t> sealed) const;
 
     const std::shared_ptr<SymmetricKeyStore>& keyStore() const { return keyStore_; }
 
 private:
-    std::optional<SymmetricKey> key() const;
+    // SealedDocumentError(noKey) with the key store's text when it has no key.
+    SymmetricKey key() const;
 
     std::shared_ptr<SymmetricKeyStore> keyStore_;
 };

@@ -13,7 +13,7 @@ public:
     InMemoryUserDefaults() = default;
 
 private:
-    void save(const Values&) override {}
+    void save(const Values&, const std::string&) override {}
 };
 
 } // namespace pallinor

@@ -2,6 +2,7 @@
 
 #include "app/base/AtomicFile.h"
 #include "app/base/Base64.h"
+#include "app/base/ExclusiveFileLock.h"
 #include "app/base/Iso8601.h"
 #include "app/base/JsonReader.h"
 #include "app/base/JsonWriter.h"
@@ -14,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -125,6 +128,26 @@ ReadOutcome readWholeFile(const std::filesystem::path& path, std::string& conten
     return outcome;
 }
 
+// The file's top level, which must be an object; DecodingError when it is not.
+Json readSettingsDocument(const std::string& content) {
+    Json document = parseJson(content);
+    (void)ObjectReader(document);
+    return document;
+}
+
+// Keys in order, so the file reads the same whichever store wrote it last.
+std::string sortedDocumentText(const Json& document) {
+    std::map<std::string, const Json*> sorted;
+    for (const auto& [key, value] : document.items()) {
+        sorted.emplace(key, &value);
+    }
+    Json ordered = Json::object();
+    for (const auto& [key, value] : sorted) {
+        ordered[key] = *value;
+    }
+    return dumpJson(ordered) + "\n";
+}
+
 // Never replaces an earlier copy: two failures within the same millisecond get numbered names.
 std::optional<std::filesystem::path> renameAside(const std::filesystem::path& path, int& error) {
     const std::string stem =
@@ -148,6 +171,7 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path path, ProblemHa
     : path_(std::move(path))
     , onProblem_(std::move(onProblem)) {
     load();
+    loaded_ = true;
 }
 
 std::filesystem::path JsonFileUserDefaults::defaultPath() {
@@ -170,7 +194,24 @@ std::filesystem::path JsonFileUserDefaults::defaultPath() {
     throw UserDefaultsError(UserDefaultsError::Kind::noConfigFolder, {}, "");
 }
 
+std::filesystem::path JsonFileUserDefaults::lockPath() const {
+    return path_.string() + ".lock";
+}
+
 void JsonFileUserDefaults::load() {
+    std::optional<ExclusiveFileLock> lock;
+    const std::filesystem::path folder = path_.parent_path().empty() ? "." : path_.parent_path();
+    std::error_code ignored;
+    // Opening a store makes no folder: nothing is written before a change.
+    if (std::filesystem::is_directory(folder, ignored)) {
+        try {
+            lock.emplace(lockPath());
+            // With the lock held no save is under way, so every temporary file of this file is debris.
+            removeLeftoverTemporaryFiles(path_);
+        } catch (const std::system_error&) {
+            // A folder this process cannot write to holds no temporary file of its; the file is read all the same.
+        }
+    }
     std::string content;
     int error = 0;
     switch (readWholeFile(path_, content, error)) {
@@ -185,9 +226,8 @@ void JsonFileUserDefaults::load() {
     Values values;
     std::string damaged;
     try {
-        const Json document = parseJson(content);
-        const ObjectReader entries(document); // the top level must be an object
-        for (const auto& [key, entry] : entries.json().items()) {
+        const Json document = readSettingsDocument(content);
+        for (const auto& [key, entry] : document.items()) {
             try {
                 values.insert_or_assign(key, decodeValue(ValueReader(entry, key)));
             } catch (const DecodingError& problem) {
@@ -200,7 +240,14 @@ void JsonFileUserDefaults::load() {
         return;
     }
     if (!damaged.empty() && setAside(UserDefaultsError::Kind::damagedValues, damaged)) {
-        save(values);
+        for (const auto& [key, value] : values) {
+            unsaved_.insert(key);
+        }
+        try {
+            writeUnsaved(values);
+        } catch (const std::system_error& failure) {
+            report(UserDefaultsError(UserDefaultsError::Kind::notSaved, path_, failure.what()));
+        }
     }
     loadValues(std::move(values));
 }
@@ -218,7 +265,7 @@ bool JsonFileUserDefaults::setAside(UserDefaultsError::Kind kind, const std::str
 }
 
 void JsonFileUserDefaults::report(UserDefaultsError problem) {
-    if (!loadProblem_) {
+    if (!loaded_ && !loadProblem_) {
         loadProblem_ = problem;
     }
     if (onProblem_) {
@@ -226,22 +273,60 @@ void JsonFileUserDefaults::report(UserDefaultsError problem) {
     }
 }
 
-void JsonFileUserDefaults::save(const Values& values) {
+void JsonFileUserDefaults::save(const Values& values, const std::string& changedKey) {
     if (!saving_) {
         return;
     }
-    Json document = Json::object();
-    for (const auto& [key, value] : values) {
-        document[key] = encodeValue(value);
-    }
+    unsaved_.insert(changedKey);
     try {
-        writeFileAtomically(path_, dumpJson(document) + "\n");
+        if (!path_.parent_path().empty()) {
+            createPrivateFolders(path_.parent_path());
+        }
+        const ExclusiveFileLock lock(lockPath());
+        writeUnsaved(values);
     } catch (const std::system_error& failure) {
-        const UserDefaultsError problem(UserDefaultsError::Kind::notSaved, path_, failure.what());
-        if (onProblem_) {
-            onProblem_(problem);
+        report(UserDefaultsError(UserDefaultsError::Kind::notSaved, path_, failure.what()));
+    }
+}
+
+void JsonFileUserDefaults::writeUnsaved(const Values& values) {
+    Json document = Json::object();
+    std::string content;
+    int error = 0;
+    std::optional<std::pair<UserDefaultsError::Kind, std::string>> damage;
+    switch (readWholeFile(path_, content, error)) {
+    case ReadOutcome::missing:
+        break;
+    case ReadOutcome::failed:
+        damage.emplace(UserDefaultsError::Kind::unreadable, errnoText(error));
+        break;
+    case ReadOutcome::read:
+        try {
+            document = readSettingsDocument(content);
+        } catch (const DecodingError& problem) {
+            damage.emplace(UserDefaultsError::Kind::corrupt, problem.what());
+        }
+        break;
+    }
+    if (damage) {
+        if (!setAside(damage->first, damage->second)) {
+            return;
+        }
+        // Nothing of the damaged file can be merged, so every value of this store takes its place.
+        for (const auto& [key, value] : values) {
+            unsaved_.insert(key);
         }
     }
+    // Values of other stores that this one cannot read stay as they are: only the keys changed here are touched.
+    for (const std::string& key : unsaved_) {
+        if (const auto found = values.find(key); found != values.end()) {
+            document[key] = encodeValue(found->second);
+        } else {
+            document.erase(key);
+        }
+    }
+    writeFileAtomically(path_, sortedDocumentText(document));
+    unsaved_.clear();
 }
 
 } // namespace pallinor

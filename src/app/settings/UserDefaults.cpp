@@ -53,6 +53,16 @@ bool UserDefaults::contains(const std::string& key) const {
     return values_.contains(key);
 }
 
+std::vector<std::string> UserDefaults::keys() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<std::string> found;
+    found.reserve(values_.size());
+    for (const auto& [key, value] : values_) {
+        found.push_back(key);
+    }
+    return found;
+}
+
 namespace {
 
 template<class T>
@@ -103,7 +113,7 @@ void UserDefaults::setValue(const std::string& key, Value value) {
             return;
         }
         values_.insert_or_assign(key, std::move(value));
-        save(values_);
+        save(values_, key);
     }
     notifyChanged(key);
 }
@@ -114,7 +124,7 @@ void UserDefaults::remove(const std::string& key) {
         if (values_.erase(key) == 0) {
             return;
         }
-        save(values_);
+        save(values_, key);
     }
     notifyChanged(key);
 }

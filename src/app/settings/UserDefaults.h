@@ -59,6 +59,8 @@ public:
     std::optional<Value> value(const std::string& key) const;
     // True when the key holds a value of any type.
     bool contains(const std::string& key) const;
+    // Every key that holds a value, in order.
+    std::vector<std::string> keys() const;
 
     std::optional<bool> getBool(const std::string& key) const;
     std::optional<std::int64_t> getInteger(const std::string& key) const;
@@ -86,9 +88,9 @@ protected:
     void loadValues(Values values);
 
 private:
-    // Called after each change with every value, the store's lock held, so that what is saved follows the
-    // order of the changes. A store keeps the values in memory whether saving works or not.
-    virtual void save(const Values& values) = 0;
+    // Called after each change with every value and the key that changed, the store's lock held, so that what
+    // is saved follows the order of the changes. A store keeps the values in memory whether saving works or not.
+    virtual void save(const Values& values, const std::string& changedKey) = 0;
     void notifyChanged(const std::string& key) const;
 
     mutable std::mutex mutex_;

@@ -36,7 +36,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -326,6 +328,14 @@ public:
     void createNewEnvironment(const std::string& name);
     void deleteEnvironment(UUID id); // a copy: the identifier may be read from the list it changes
     void updateCurrentEnvironment(const std::string& name, const std::vector<const EnvVarItem*>& variables);
+    // While environmentStoreProblem is set, the three calls above change nothing. A new store can be started
+    // when the stored index exists but cannot be opened (a replaced key, damaged bytes); not when the key store
+    // is what fails, since the sets open again once it answers.
+    bool canStartNewEnvironmentStore() const { return environmentIndexUnreadable_; }
+    // Loads the sets again; when the index still cannot be opened, writes every stored environment value, sealed
+    // as it is, into a new file in environmentSetAsideFolder, removes them from the settings and starts with no
+    // sets. A failure to write that file removes nothing and is shown as the problem.
+    void startNewEnvironmentStore();
 
     // The one chooser of a file or folder, for the screens that ask the user for a path (the dependencies').
     const PathChoicePrompt& pathChoicePrompt() const { return dependencies_.choosePath; }
@@ -460,10 +470,16 @@ private:
     void bindAWSActiveHelpers();
     void deliverAWSActiveHelpers(std::vector<AWSCredentialProxyRecord> records);
 
-    void saveEnvironments();
-    std::optional<std::vector<Environment>> loadPersistedEnvironments() const;
-    std::vector<EnvVarItemData> loadPersistedVariables(const std::string& key) const;
-    bool environmentKeyAvailable() const;
+    // Seals and writes the sets, or writes nothing and says why.
+    std::optional<std::string> saveEnvironments(const std::vector<Environment>& sets);
+    // Publishes the sets once they are saved; false when refused or not saved (the problem is then published).
+    bool commitEnvironments(std::vector<Environment> sets);
+    // No index: no sets. Throws SealedDocumentError when the index cannot be opened; a set whose value cannot
+    // be opened comes back empty and marked damaged.
+    std::vector<Environment> loadPersistedEnvironments() const;
+    std::vector<EnvVarItemData> loadPersistedVariables(const std::string& key) const; // throws SealedDocumentError
+    std::optional<std::string> environmentKeyProblem() const;
+    std::filesystem::path setAsideEnvironmentValues(const std::map<std::string, UserDefaults::Data>& values) const;
 
     // Page timers: which of the five timer properties a page uses.
     using PageTimerGetter = const std::optional<ScheduledTimer>& (AppStateFields::*)() const;
@@ -559,6 +575,7 @@ private:
     AWSCredentialProxyHelperManager awsProxyManager_;
     AWSOperations aws_; // after the manager it uses
     EncryptedCodableStore environmentStore_;
+    bool environmentIndexUnreadable_ = false;
     BackgroundTasks tasks_;
     BackgroundTasks followTasks_;
 

@@ -42,6 +42,9 @@ struct AppStateDependencies {
     // Wiped and made again when the state object is made: the credential servers' token folders. Absent: the
     // credential-server manager's own private default.
     std::optional<std::filesystem::path> credentialTokenRoot;
+    // The folder of the settings file, where saved environments that cannot be opened are kept when the user starts
+    // a new store; empty: no new store can be started.
+    std::filesystem::path environmentSetAsideFolder;
     // Where saved build logs live; empty: the build-log store's own default.
     std::filesystem::path buildLogFolder;
     // The launch's canned-data fixture, if any.

@@ -35,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseJsonTest,
                                            NotJsonCase{"second line", "{\"a\":1,\n \"b\" 2}", "line 2, column 6"},
                                            NotJsonCase{"trailing text", "{} {}", "line 1, column 4"},
                                            NotJsonCase{"invalid UTF-8 in a string", "[\"a\xFF\"]", "UTF-8"},
-                                           NotJsonCase{"number beyond double", "[1e400]", "number overflow"}),
+                                           NotJsonCase{"number beyond double", "[1e400]", "number overflow"},
+                                           NotJsonCase{"NUL bytes after the value", std::string("{}\n\0\0", 5),
+                                                       "NUL byte at line 2, column 1"},
+                                           NotJsonCase{"NUL then more text", std::string("[1]\0 x", 6),
+                                                       "NUL byte at line 1, column 4"}),
                          test::CaseName());
 
 TEST(ParseJsonTest, KeepsKeyOrder) {

@@ -6,8 +6,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +84,7 @@ TEST_F(JsonFileUserDefaultsTest, WritesAtomicallyIntoPrivateFoldersAndLeavesNoTe
         defaults.setString("name", std::to_string(width));
     }
     defaults.remove("name");
-    EXPECT_EQ(test::fileNamesIn(path.parent_path()), std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(test::fileNamesIn(path.parent_path()), (std::vector<std::string>{"defaults.json", "defaults.json.lock"}));
     EXPECT_EQ(modeOf(tempPath() / "config"), 0700u);
     EXPECT_EQ(modeOf(path.parent_path()), 0700u);
     EXPECT_EQ(modeOf(path), 0600u);
@@ -117,6 +122,7 @@ TEST_P(DamagedFileTest, IsSetAsideReportedAndNeverOverwritten) {
     // The original is kept aside, byte for byte, under the name the problem gives.
     // When some values were kept they are saved at once, so the damage is not reported again.
     std::vector<std::string> names = test::fileNamesIn(tempPath());
+    std::erase(names, "defaults.json.lock");
     EXPECT_EQ(names.size(), GetParam().kept.empty() ? 1u : 2u) << ::testing::PrintToString(names);
     std::erase(names, "defaults.json");
     ASSERT_EQ(names.size(), 1u);
@@ -140,6 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DamagedFileTest,
     ::testing::Values(DamagedCase{"not JSON", "{\"a\":{\"bool\":tr", UserDefaultsError::Kind::corrupt, {}},
                       DamagedCase{"empty file", "", UserDefaultsError::Kind::corrupt, {}},
+                      DamagedCase{"NUL bytes after the document",
+                                  std::string(R"({"a":{"bool":true}})") + std::string(4, '\0'),
+                                  UserDefaultsError::Kind::corrupt,
+                                  {}},
+                      DamagedCase{"other bytes after the document",
+                                  R"({"a":{"bool":true}} {"b":{"bool":true}})",
+                                  UserDefaultsError::Kind::corrupt,
+                                  {}},
                       DamagedCase{"top level not an object", "[{\"bool\":true}]", UserDefaultsError::Kind::corrupt, {}},
                       DamagedCase{"a folder in its place", "<folder>", UserDefaultsError::Kind::unreadable, {}},
                       DamagedCase{"unknown type kept apart",
@@ -185,6 +199,122 @@ TEST_F(JsonFileUserDefaultsTest, AFailedSaveIsReportedAndTheChangeKeptInMemory) 
     EXPECT_EQ(reported[0].rfind("The settings could not be saved. ", 0), 0u) << reported[0];
     EXPECT_EQ(defaults.loadProblem(), std::nullopt);
     EXPECT_EQ(test::fileNamesIn(tempPath()), std::vector<std::string>{"later"});
+}
+
+// What a fresh store of the file reads: the file as every store left it.
+UserDefaults::Values valuesOnDisk(const fs::path& file, const std::vector<std::string>& keys) {
+    const JsonFileUserDefaults reader(file);
+    EXPECT_EQ(reader.loadProblem(), std::nullopt);
+    UserDefaults::Values found;
+    for (const std::string& key : keys) {
+        if (std::optional<Value> value = reader.value(key)) {
+            found.emplace(key, std::move(*value));
+        }
+    }
+    return found;
+}
+
+TEST_F(JsonFileUserDefaultsTest, TwoStoresOfOneFileSavingInTurnKeepEveryKeysLastValue) {
+    JsonFileUserDefaults first(file());
+    JsonFileUserDefaults second(file());
+    UserDefaults::Values expected;
+    std::vector<std::string> keys;
+    for (int save = 0; save < 1000; ++save) {
+        JsonFileUserDefaults& store = save % 2 == 0 ? first : second;
+        const std::string key = (save % 2 == 0 ? "first." : "second.") + std::to_string(save % 14);
+        store.setInteger(key, save);
+        expected.insert_or_assign(key, std::int64_t{save});
+        keys.push_back(key);
+    }
+    first.remove("first.0");
+    expected.erase("first.0");
+    EXPECT_EQ(valuesOnDisk(file(), keys), expected);
+}
+
+TEST_F(JsonFileUserDefaultsTest, StoresSavingAtOnceFromTwoThreadsLoseNothing) {
+    JsonFileUserDefaults first(file());
+    JsonFileUserDefaults second(file());
+    const auto saveMany = [](JsonFileUserDefaults& store, const std::string& prefix) {
+        for (int save = 0; save < 150; ++save) {
+            store.setInteger(prefix + std::to_string(save % 10), save);
+        }
+    };
+    std::thread firstWriter(saveMany, std::ref(first), "first.");
+    std::thread secondWriter(saveMany, std::ref(second), "second.");
+    firstWriter.join();
+    secondWriter.join();
+    UserDefaults::Values expected;
+    std::vector<std::string> keys;
+    for (int key = 0; key < 10; ++key) {
+        for (const std::string prefix : {"first.", "second."}) {
+            expected.emplace(prefix + std::to_string(key), std::int64_t{140 + key});
+            keys.push_back(prefix + std::to_string(key));
+        }
+    }
+    EXPECT_EQ(valuesOnDisk(file(), keys), expected);
+}
+
+TEST_F(JsonFileUserDefaultsTest, ASaveWritesOnlyItsOwnChangesOverNewerValuesOfOthers) {
+    JsonFileUserDefaults first(file());
+    first.setString("shared", "first");
+    first.setString("unknownToSecond", "kept");
+    JsonFileUserDefaults second(file());
+    second.setString("shared", "second");
+    first.setString("own", "x"); // must not write its stale "shared" back
+    second.remove("unknownToSecond");
+    EXPECT_EQ(valuesOnDisk(file(), {"shared", "own", "unknownToSecond"}),
+              (UserDefaults::Values{{"shared", std::string("second")}, {"own", std::string("x")}}));
+}
+
+TEST_F(JsonFileUserDefaultsTest, AFileDamagedWhileOpenIsSetAsideAtTheNextSaveAndReplacedByThisStore) {
+    std::vector<UserDefaultsError::Kind> reported;
+    JsonFileUserDefaults defaults(file(),
+                                  [&](const UserDefaultsError& problem) { reported.push_back(problem.kind()); });
+    defaults.setBool("before", true);
+    test::writeFile(file(), std::string("{}") + std::string(8, '\0'));
+    defaults.setBool("after", true);
+    EXPECT_EQ(reported, std::vector<UserDefaultsError::Kind>{UserDefaultsError::Kind::corrupt});
+    EXPECT_EQ(defaults.loadProblem(), std::nullopt);
+    EXPECT_EQ(valuesOnDisk(file(), {"before", "after"}), (UserDefaults::Values{{"before", true}, {"after", true}}));
+    EXPECT_EQ(test::fileNamesIn(tempPath()).size(), 3u); // the file, its lock and the damaged copy
+}
+
+TEST_F(JsonFileUserDefaultsTest, OpeningRemovesTheTemporaryFilesOfKilledSavesOnly) {
+    JsonFileUserDefaults(file()).setBool("kept", true);
+    test::writeFile(tempPath() / ".defaults.json.tmp-0123456789ab", "{\"half\":");
+    test::writeFile(tempPath() / ".defaults.json.tmp-ba9876543210", "");
+    test::writeFile(tempPath() / ".other.json.tmp-0123456789ab", "not ours");
+    const JsonFileUserDefaults reopened(file());
+    EXPECT_EQ(reopened.getBool("kept"), true);
+    EXPECT_EQ(test::fileNamesIn(tempPath()),
+              (std::vector<std::string>{".other.json.tmp-0123456789ab", "defaults.json", "defaults.json.lock"}));
+}
+
+TEST_F(JsonFileUserDefaultsTest, AWriterKilledWhileSavingLeavesAValidFileAndTheNextOpenCleansUp) {
+    for (int round = 0; round < 5; ++round) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            JsonFileUserDefaults store(file());
+            // Large values keep each save long enough for the kill to land inside one.
+            for (std::int64_t count = 1;; ++count) {
+                store.setString("payload", std::string(static_cast<std::size_t>(200000 + count % 5 * 100000), 'x'));
+                store.setInteger("count", count);
+            }
+        }
+        // Ready once the writer has saved a few times, whatever the machine's speed.
+        const std::int64_t target = 3 + round;
+        while (JsonFileUserDefaults(file()).getInteger("count").value_or(0) < target) {
+            std::this_thread::yield();
+        }
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        const JsonFileUserDefaults reopened(file());
+        EXPECT_EQ(reopened.loadProblem(), std::nullopt) << "round " << round;
+        EXPECT_TRUE(reopened.getString("payload")) << "round " << round;
+        EXPECT_EQ(test::fileNamesIn(tempPath()), (std::vector<std::string>{"defaults.json", "defaults.json.lock"}))
+            << "round " << round;
+    }
 }
 
 using test::ScopedEnvironment;

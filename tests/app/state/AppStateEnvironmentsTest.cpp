@@ -1,7 +1,13 @@
 #include "AppStateTestSupport.h"
 
+#include "app/base/Base64.h"
+#include "app/base/Json.h"
+#include "app/secrets/EncryptedCodableStore.h"
 #include "app/secrets/SymmetricKeyStoreError.h"
+#include "support/CaseName.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace pallinor::test {
@@ -110,35 +116,164 @@ TEST_F(AppStateEnvironmentsTest, DeletingTheCurrentSetSelectsTheFirstRemaining) 
     EXPECT_TRUE(makeState()->environments().empty());
 }
 
-TEST_F(AppStateEnvironmentsTest, AReplacedKeyShowsNoSetsAndLeavesTheStoreAlone) {
+const std::string unopenableText = "The saved data does not open with the stored key: the key was replaced or the "
+                                   "data is damaged.";
+
+TEST_F(AppStateEnvironmentsTest, AReplacedKeyShowsTheProblemRefusesEditsAndANewStoreSetsTheOldDataAside) {
     state = makeState();
     state->createNewEnvironment("kept");
+    setVariables("kept", {{"TOKEN", "s3cret", false}});
     const std::string key = environmentKeys().front();
     const auto index = defaults->getData("savedEnvironmentIndex");
+    const auto value = defaults->getData(key);
 
     switchable->replaceKey();
     state = makeState();
     EXPECT_TRUE(state->environments().empty());
+    EXPECT_EQ(state->environmentStoreProblem(), "The saved environments cannot be opened. " + unopenableText);
+    EXPECT_TRUE(state->canStartNewEnvironmentStore());
     state->createNewEnvironment("new");
+    EXPECT_TRUE(state->environments().empty());
+    EXPECT_FALSE(state->currentEnvironmentID());
     EXPECT_EQ(defaults->getData("savedEnvironmentIndex"), index);
-    EXPECT_TRUE(defaults->contains(key));
+
+    state->startNewEnvironmentStore();
+    EXPECT_EQ(state->environmentStoreProblem(), std::nullopt);
+    EXPECT_FALSE(state->canStartNewEnvironmentStore());
+    EXPECT_FALSE(defaults->contains("savedEnvironmentIndex"));
+    EXPECT_FALSE(defaults->contains(key));
+    // Kept beside the settings exactly as sealed, so the old key, if it turns up, still opens them.
+    const std::vector<std::string> kept = fileNamesIn(folder.path() / "settings");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().rfind("savedEnvironments.unreadable-", 0), 0u) << kept.front();
+    const Json aside = parseJson(readFile(folder.path() / "settings" / kept.front()));
+    EXPECT_EQ(aside.size(), 2u);
+    EXPECT_EQ(aside.at("savedEnvironmentIndex"), encodeBase64(*index));
+    EXPECT_EQ(aside.at(key), encodeBase64(*value));
+
+    state->createNewEnvironment("new");
+    ASSERT_EQ(makeState()->environments().size(), 1u);
+    EXPECT_EQ(makeState()->environments().front().name, "new");
 }
 
-TEST_F(AppStateEnvironmentsTest, AnUnavailableKeyLoadsNothingAndSavesNothing) {
+TEST_F(AppStateEnvironmentsTest, AnUnavailableKeyRefusesChangesKeepsWhatIsShownAndOffersNoNewStore) {
     state = makeState();
     state->createNewEnvironment("kept");
     const auto index = defaults->getData("savedEnvironmentIndex");
 
     switchable->available = false;
     state->createNewEnvironment("lost");
+    const std::string keyText = "The key that opens the saved data is not available. The keyring that holds the "
+                                "encryption key is locked.";
+    EXPECT_EQ(state->environmentStoreProblem(), "The change could not be saved. " + keyText);
+    ASSERT_EQ(state->environments().size(), 1u);
+    EXPECT_EQ(state->environments().front().name, "kept");
     state->deleteEnvironment(state->environments().front().id);
+    EXPECT_EQ(state->environments().size(), 1u);
     EXPECT_EQ(defaults->getData("savedEnvironmentIndex"), index);
-    EXPECT_TRUE(makeState()->environments().empty());
+
+    const auto locked = makeState();
+    EXPECT_TRUE(locked->environments().empty());
+    EXPECT_EQ(locked->environmentStoreProblem(), "The saved environments cannot be opened. " + keyText);
+    EXPECT_FALSE(locked->canStartNewEnvironmentStore());
+    locked->startNewEnvironmentStore();
+    EXPECT_EQ(defaults->getData("savedEnvironmentIndex"), index);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "settings"));
 
     switchable->available = true;
-    ASSERT_EQ(makeState()->environments().size(), 1u);
-    EXPECT_EQ(makeState()->environments().front().name, "kept");
+    locked->loadEnvironments();
+    EXPECT_EQ(locked->environmentStoreProblem(), std::nullopt);
+    ASSERT_EQ(locked->environments().size(), 1u);
+    EXPECT_EQ(locked->environments().front().name, "kept");
 }
+
+TEST_F(AppStateEnvironmentsTest, ANewStoreThatCannotBeSetAsideRemovesNothing) {
+    state = makeState();
+    state->createNewEnvironment("kept");
+    const auto index = defaults->getData("savedEnvironmentIndex");
+    writeFile(folder.path() / "settings", "a file where the folder belongs");
+    switchable->replaceKey();
+    state = makeState();
+    state->startNewEnvironmentStore();
+    ASSERT_TRUE(state->environmentStoreProblem());
+    EXPECT_EQ(state->environmentStoreProblem()->rfind("The saved environments that cannot be opened could not be set "
+                                                      "aside, so no new store was started. ",
+                                                      0),
+              0u)
+        << *state->environmentStoreProblem();
+    EXPECT_EQ(defaults->getData("savedEnvironmentIndex"), index);
+    EXPECT_TRUE(state->canStartNewEnvironmentStore());
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<UserDefaults::Data(UserDefaults::Data sealed, const EncryptedCodableStore& store)> damage;
+    std::string text;
+};
+
+class DamagedSetTest : public AppStateEnvironmentsTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedSetTest, IsShownDamagedAndItsStoredBytesNeverChangeUntilItIsDeleted) {
+    state = makeState();
+    state->createNewEnvironment("first");
+    setVariables("first", {{"A", "1", false}});
+    state->createNewEnvironment("damaged");
+    setVariables("damaged", {{"TOKEN", "s3cret", false}});
+    const UUID damagedID = *state->currentEnvironmentID();
+    const std::string damagedKey = environmentKeys().back();
+    const UserDefaults::Data damagedBytes =
+        GetParam().damage(*defaults->getData(damagedKey), EncryptedCodableStore(keyStore));
+    defaults->setData(damagedKey, damagedBytes);
+
+    state = makeState();
+    ASSERT_EQ(state->environments().size(), 2u);
+    const Environment& shown = state->environments()[1];
+    EXPECT_EQ(shown.name, "damaged");
+    EXPECT_TRUE(shown.variables.empty());
+    EXPECT_EQ(shown.damage, GetParam().text);
+    EXPECT_EQ(state->environments()[0].damage, std::nullopt);
+    EXPECT_EQ(state->environmentStoreProblem(), std::nullopt);
+
+    // Creating and editing the others, and trying to edit the damaged one, leave its bytes alone.
+    state->createNewEnvironment("third");
+    setVariables("third", {{"B", "2", false}});
+    state->setCurrentEnvironmentID(state->environments()[0].id);
+    setVariables("first renamed", {{"A", "1b", false}});
+    state->setCurrentEnvironmentID(damagedID);
+    setVariables("damaged renamed", {{"X", "y", false}});
+    EXPECT_EQ(state->environments()[1].name, "damaged");
+    EXPECT_EQ(defaults->getData(damagedKey), damagedBytes);
+
+    const auto reloaded = makeState();
+    ASSERT_EQ(reloaded->environments().size(), 3u);
+    EXPECT_EQ(reloaded->environments()[0].name, "first renamed");
+    EXPECT_EQ(reloaded->environments()[1].damage, GetParam().text);
+    EXPECT_EQ(reloaded->environments()[2].variables.front().value, "2");
+
+    state->deleteEnvironment(damagedID);
+    EXPECT_FALSE(defaults->contains(damagedKey));
+    EXPECT_EQ(makeState()->environments().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedSetTest,
+                         ::testing::Values(DamageCase{"one byte altered",
+                                                      [](UserDefaults::Data sealed, const EncryptedCodableStore&) {
+                                                          sealed[sealed.size() / 2] ^= 0x01;
+                                                          return sealed;
+                                                      },
+                                                      unopenableText},
+                                           DamageCase{"cut short",
+                                                      [](UserDefaults::Data sealed, const EncryptedCodableStore&) {
+                                                          sealed.resize(27);
+                                                          return sealed;
+                                                      },
+                                                      "The saved data is too short to be sealed data."},
+                                           DamageCase{"sealed text of another shape",
+                                                      [](UserDefaults::Data, const EncryptedCodableStore& store) {
+                                                          return *store.encode(std::string("not a list"));
+                                                      },
+                                                      "The saved data opens but does not hold what was saved there."}),
+                         CaseName());
 
 TEST_F(AppStateEnvironmentsTest, UpdateWithoutACurrentSetChangesNothing) {
     state = makeState();

@@ -211,6 +211,10 @@ TEST(AppStateFieldsTest, EveryPublishedFieldStartsWithItsInitialValue) {
          [](const BareFields& f) {
              return !f.currentEnvironmentID();
          }},
+        {F::environmentStoreProblem,
+         [](const BareFields& f) {
+             return !f.environmentStoreProblem();
+         }},
         {F::selectedTerminalBundleID,
          [](const BareFields& f) {
              return f.selectedTerminalBundleID() == "com.googlecode.iterm2";

@@ -41,6 +41,7 @@ AppStateDependencies AppStateHarness::makeDependencies() const {
     dependencies.processRunner = std::make_shared<RealCLIProcessRunner>();
     dependencies.credentialTokenRoot = folder.path() / "tokens";
     dependencies.buildLogFolder = folder.path() / "build-logs";
+    dependencies.environmentSetAsideFolder = folder.path() / "settings";
     dependencies.awsHomeDirectory = folder.path() / "home";
     return dependencies;
 }

@@ -9,6 +9,8 @@
 #include <sstream>
 
 int main(int argc, char** argv) {
+    // First of all: a write to a pipe whose reader has gone (`| head -1`) must fail with EPIPE, not end us.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string socketDirectory;
     std::string stateDirectory;
     std::vector<std::string> services = fakeservices::FakeServiceHost::allServices();

@@ -7,6 +7,7 @@
 #include "app/base/TextPattern.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -997,6 +998,8 @@ private:
 } // namespace fakecontainer
 
 int main(int argc, char** argv) {
+    // First of all: a write to a pipe whose reader has gone (`| head -1`) must fail with EPIPE, not end us.
+    std::signal(SIGPIPE, SIG_IGN);
     using namespace fakecontainer;
     const char* directory = std::getenv("FAKE_CONTAINER_STATE");
     if (directory == nullptr || *directory == '\0') {

@@ -41,7 +41,12 @@ EnvView::EnvView(AppState& state, QWidget* parent)
     , create_(new QPushButton(QStringLiteral("Create")))
     , delete_(new QPushButton(QStringLiteral("Delete")))
     , nameGroup_(new QWidget)
-    , name_(new QLineEdit(nameGroup_)) {
+    , name_(new QLineEdit(nameGroup_))
+    , problem_(new QWidget)
+    , problemText_(new QLabel(problem_))
+    , retryStore_(new QPushButton(QStringLiteral("Try Again"), problem_))
+    , startNewStore_(new QPushButton(QStringLiteral("Start New Store"), problem_))
+    , damage_(new QLabel) {
     auto* header = new QWidget(this);
     picker_->setParent(header);
     picker_->setMaximumWidth(pickerMaximumWidth);
@@ -69,10 +74,31 @@ EnvView::EnvView(AppState& state, QWidget* parent)
     nameLayout->addWidget(name_);
     nameGroup_->setParent(header);
 
+    // The store's problem, and the one way out of an index that cannot be opened.
+    problemText_->setWordWrap(true);
+    setAccessibilityIdentifier(problemText_, "env.storeProblem");
+    setAccessibilityIdentifier(retryStore_, "env.retryStore");
+    setAccessibilityIdentifier(startNewStore_, "env.startNewStore");
+    auto* problemButtons = new QHBoxLayout;
+    problemButtons->addStretch(1);
+    problemButtons->addWidget(retryStore_);
+    problemButtons->addWidget(startNewStore_);
+    auto* problemLayout = new QVBoxLayout(problem_);
+    problemLayout->setContentsMargins(0, 0, 0, 0);
+    problemLayout->setSpacing(headerSpacing);
+    problemLayout->addWidget(problemText_);
+    problemLayout->addLayout(problemButtons);
+    problem_->setParent(header);
+    damage_->setWordWrap(true);
+    setAccessibilityIdentifier(damage_, "env.damaged");
+    damage_->setParent(header);
+
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(headerMargin, headerMargin, headerMargin, headerMargin);
     headerLayout->setSpacing(headerSpacing);
+    headerLayout->addWidget(problem_);
     headerLayout->addLayout(controls);
+    headerLayout->addWidget(damage_);
     headerLayout->addWidget(nameGroup_);
 
     auto* layout = new QVBoxLayout(this);
@@ -103,6 +129,8 @@ EnvView::EnvView(AppState& state, QWidget* parent)
         showDeleteEnvironmentConfirmation_ = true;
         deleteSheet_->sync();
     });
+    connect(retryStore_, &QPushButton::clicked, this, [this] { state_.loadEnvironments(); });
+    connect(startNewStore_, &QPushButton::clicked, this, [this] { state_.startNewEnvironmentStore(); });
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         envName_ = text.toStdString();
         saveWorkingCopy();
@@ -110,7 +138,15 @@ EnvView::EnvView(AppState& state, QWidget* parent)
     // Every save publishes the sets anew: that only renames the picker's entries. A delete drops the current set
     // just before it makes another current, so the page's look follows the identifier alone, and the editor
     // stays through the delete of one of several sets.
-    observeState(state_, this, {AppStateField::environments}, [this] { syncPicker(); });
+    observeState(state_, this, {AppStateField::environments}, [this] {
+        syncPicker();
+        syncEditability();
+    });
+    // A change that was refused or not saved shows again as the set is kept.
+    observeState(state_, this, {AppStateField::environmentStoreProblem}, [this] {
+        sync();
+        loadEnvironment();
+    });
     observeState(state_, this, {AppStateField::currentEnvironmentID}, [this] {
         sync();
         scheduleLoad();
@@ -135,12 +171,42 @@ void EnvView::sync() {
     delete_->setVisible(hasCurrent);
     nameGroup_->setVisible(hasCurrent);
     syncEditor(hasCurrent);
+    syncEditability();
+}
+
+void EnvView::syncEditability() {
+    const std::optional<std::string>& problem = state_.environmentStoreProblem();
+    problem_->setVisible(problem.has_value());
+    startNewStore_->setVisible(state_.canStartNewEnvironmentStore());
+    if (problem) {
+        problemText_->setText(toQString(*problem) +
+                              (state_.canStartNewEnvironmentStore()
+                                   ? QStringLiteral("\nStarting a new store keeps the unreadable data in a file "
+                                                    "beside the settings.")
+                                   : QString()));
+    }
+    const std::optional<Environment> current = state_.currentEnvironment();
+    const bool damaged = current && current->damage;
+    damage_->setVisible(damaged);
+    if (damaged) {
+        damage_->setText(QStringLiteral("This environment cannot be opened. ") + toQString(*current->damage) +
+                         QStringLiteral(" It is kept as it was saved until you delete it."));
+    }
+    create_->setEnabled(!problem);
+    delete_->setEnabled(!problem);
+    const bool editable = !problem && !damaged;
+    name_->setEnabled(editable);
+    if (editor_) {
+        editor_->setEnabled(editable);
+    }
 }
 
 void EnvView::syncPicker() {
     std::vector<ValuePicker::Entry> entries;
     for (const Environment& environment : state_.environments()) {
-        entries.push_back({toQString(environment.name), toQString(environment.id.text())});
+        const QString name = toQString(environment.name);
+        entries.push_back(
+            {environment.damage ? name + QStringLiteral(" (damaged)") : name, toQString(environment.id.text())});
     }
     picker_->setEntries(std::move(entries));
     const std::optional<UUID>& current = state_.currentEnvironmentID();

@@ -4,7 +4,10 @@
 // saves every change of it at once through AppState, which saves all sets; nothing is unsaved. The working copy
 // is loaded when the page is made and again after each change of the current set's identifier, once the action
 // that changed it has run to its end; a change of the sets alone only renames the picker's entries, so a keystroke
-// keeps the rows, the focus and the cursor. Main thread only.
+// keeps the rows, the focus and the cursor. While the saved sets cannot be used, a banner above the header says why
+// (the state's text) with Try Again and, when the index cannot be opened, Start New Store, and nothing can be
+// edited, created or deleted; a set that cannot be opened is marked "(damaged)" in the picker, says why under the
+// header, and can only be deleted. Main thread only.
 //   QWidget* page = new EnvView(state, centre);
 #pragma once
 
@@ -14,6 +17,7 @@
 
 #include <string>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -43,6 +47,10 @@ public:
     QPushButton* createButton() const { return create_; }
     QPushButton* deleteButton() const { return delete_; }
     QLineEdit* nameField() const { return name_; }
+    QWidget* storeProblem() const { return problem_; }
+    QLabel* storeProblemText() const { return problemText_; }
+    QPushButton* startNewStoreButton() const { return startNewStore_; }
+    QLabel* damageText() const { return damage_; }
     // Null while no set is current.
     EnvEditorView* editor() const { return editor_; }
     EnvVarListModel& rows() const { return *rightPanelItems_; }
@@ -53,6 +61,7 @@ private:
     void sync();
     void syncPicker();
     void syncEditor(bool hasCurrent);
+    void syncEditability();
     void scheduleLoad();
     void saveWorkingCopy();
     Sheet* makeDeleteConfirmation(QWidget* window);
@@ -72,6 +81,11 @@ private:
     QPushButton* delete_;
     QWidget* nameGroup_;
     QLineEdit* name_;
+    QWidget* problem_;
+    QLabel* problemText_;
+    QPushButton* retryStore_;
+    QPushButton* startNewStore_;
+    QLabel* damage_;
     EnvEditorView* editor_ = nullptr;
     SheetBinding* newEnvironmentSheet_;
     SheetBinding* deleteSheet_;

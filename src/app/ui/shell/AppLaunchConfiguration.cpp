@@ -121,6 +121,21 @@ std::shared_ptr<UserDefaults> AppLaunchConfiguration::openStandardDefaults() con
     });
 }
 
+std::optional<std::filesystem::path> AppLaunchConfiguration::uiTestWidthsPath() const {
+    const std::string suite = variable("PALLINOR_UI_TEST_SUITE").value_or(defaultUITestSuite);
+    const std::optional<std::filesystem::path> path = suitePath(suite);
+    return path ? std::optional(path->parent_path() / "Widths" / path->filename()) : std::nullopt;
+}
+
+std::shared_ptr<UserDefaults> AppLaunchConfiguration::openUITestWidthDefaults() const {
+    if (const std::optional<std::filesystem::path> path = uiTestWidthsPath()) {
+        return std::make_shared<JsonFileUserDefaults>(*path, [](const UserDefaultsError& problem) {
+            Logger::shared().log(std::string("[Pallinor] Column widths of the UI test: ") + problem.what());
+        });
+    }
+    return std::make_shared<InMemoryUserDefaults>();
+}
+
 UserDefaultsConfiguration AppLaunchConfiguration::userDefaultsConfiguration() const {
     if (isUITesting()) {
         return uiTestDefaults();

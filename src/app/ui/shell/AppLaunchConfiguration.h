@@ -51,6 +51,10 @@ public:
 
     // The user's own settings; in memory when there is no settings folder.
     std::shared_ptr<UserDefaults> openStandardDefaults() const;
+    // Where an interface run keeps the main window's column widths: a file of its own per suite, kept between
+    // runs, so the run never writes the user's settings; in memory when the suite cannot be a file.
+    std::optional<std::filesystem::path> uiTestWidthsPath() const;
+    std::shared_ptr<UserDefaults> openUITestWidthDefaults() const;
     UserDefaultsConfiguration userDefaultsConfiguration() const;
 
 private:

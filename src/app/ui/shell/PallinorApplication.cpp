@@ -45,6 +45,9 @@ PallinorApplication::PallinorApplication(AppLaunchConfiguration launch, Pallinor
         seams.makeDependencies ? seams.makeDependencies(settings_.defaults, std::move(keyStore))
                                : AppStateDependencies::makeDefault(settings_.defaults, std::move(keyStore));
     dependencies.uiTestFixture = fixture;
+    if (!settings_.fileURL.empty()) {
+        dependencies.environmentSetAsideFolder = settings_.fileURL.parent_path();
+    }
     if (!dependencies.chooseSaveFile) {
         dependencies.chooseSaveFile = showSaveFileDialog;
     }
@@ -84,12 +87,11 @@ void PallinorApplication::logStartupSummary() {
     logger_.log("log directory: " + (logDirectory ? logDirectory->string() : std::string("unavailable")));
 }
 
-std::shared_ptr<UserDefaults> PallinorApplication::standardDefaults() {
-    if (!standardDefaults_) {
-        // One store per file: a second store of the same file would overwrite the first one's changes.
-        standardDefaults_ = launch_.isUITesting() ? launch_.openStandardDefaults() : settings_.defaults;
+std::shared_ptr<UserDefaults> PallinorApplication::widthDefaults() {
+    if (!widthDefaults_) {
+        widthDefaults_ = launch_.isUITesting() ? launch_.openUITestWidthDefaults() : settings_.defaults;
     }
-    return standardDefaults_;
+    return widthDefaults_;
 }
 
 void PallinorApplication::finishLaunching() {
@@ -106,7 +108,7 @@ PallinorCommands PallinorApplication::commands() {
 }
 
 MainWindow* PallinorApplication::openMainWindow() {
-    auto* window = new MainWindow(*appState_, standardDefaults(), launch_.startsAppState(), commands());
+    auto* window = new MainWindow(*appState_, widthDefaults(), launch_.startsAppState(), commands());
     window->setAttribute(Qt::WA_DeleteOnClose);
     mainWindows_.emplace_back(window);
     return bringForward(window);

@@ -70,13 +70,13 @@ public:
 private:
     void logStartupSummary();
     PallinorCommands commands();
-    // The settings the window widths live in: the user's own, also in interface test runs.
-    std::shared_ptr<UserDefaults> standardDefaults();
+    // The settings the window widths live in: the user's own, or an interface run's widths store.
+    std::shared_ptr<UserDefaults> widthDefaults();
 
     AppLaunchConfiguration launch_;
     Logger& logger_;
     UserDefaultsConfiguration settings_;
-    std::shared_ptr<UserDefaults> standardDefaults_;
+    std::shared_ptr<UserDefaults> widthDefaults_;
     std::unique_ptr<AppState> appState_;
     MenuPresentationState menuPresentationState_;
     HelpSearchNavigation helpSearchNavigation_;

@@ -4,6 +4,7 @@
 #include "EnvironmentsTestSupport.h"
 
 #include "app/model/AccessibilityDisplayOptions.h"
+#include "app/secrets/InMemorySymmetricKeyStore.h"
 #include "app/state/AppStateTestSupport.h"
 #include "app/ui/environments/EnvEditorView.h"
 #include "app/ui/environments/EnvVarListModel.h"
@@ -240,6 +241,72 @@ TEST_F(EnvViewTest, DeletingOneOfSeveralShowsTheFirstRemainingSetUnchanged) {
     EXPECT_EQ(shownRows(), (KeyValues{{"F", "1"}}));
     EXPECT_EQ(savedRows(), (KeyValues{{"F", "1"}}));
     EXPECT_EQ(page->picker()->currentText(), "first");
+}
+
+TEST_F(EnvViewTest, ADamagedSetSaysWhyCanOnlyBeDeletedAndKeepsItsBytesWhileOthersAreMadeAndEdited) {
+    const UUID good = makeSet("good", {{"A", "1", false}});
+    const UUID damaged = makeSet("damaged", {{"TOKEN", "s3cret", false}});
+    const std::string key = "savedEnvironment.damaged::" + damaged.text();
+    UserDefaults::Data bytes = *defaults->getData(key);
+    bytes[bytes.size() / 2] ^= 0x01;
+    defaults->setData(key, bytes);
+    drain(*state);
+    state = makeState();
+    state->setCurrentEnvironmentID(damaged);
+
+    EnvView& shown = showPage();
+    EXPECT_EQ(shown.picker()->itemText(1), "damaged (damaged)");
+    EXPECT_TRUE(shown.damageText()->isVisible());
+    EXPECT_EQ(shown.damageText()->text(),
+              "This environment cannot be opened. The saved data does not open with the stored key: the key was "
+              "replaced or the data is damaged. It is kept as it was saved until you delete it.");
+    EXPECT_FALSE(shown.nameField()->isEnabled());
+    EXPECT_FALSE(shown.editor()->isEnabled());
+    EXPECT_TRUE(shown.deleteButton()->isEnabled());
+    EXPECT_FALSE(shown.storeProblem()->isVisible());
+
+    state->setCurrentEnvironmentID(good);
+    settle();
+    EXPECT_FALSE(shown.damageText()->isVisible());
+    ASSERT_TRUE(shown.nameField()->isEnabled());
+    type(shown.nameField(), "!");
+    NewEnvironmentSheet& sheet = openNewSheet();
+    type(sheet.nameField(), "third");
+    sheet.exportField()->insertPlainText("export C=3");
+    QTest::keyClick(sheet.nameField(), Qt::Key_Return);
+    settle();
+
+    ASSERT_EQ(state->environments().size(), 3U);
+    EXPECT_EQ(state->environments()[0].name, "good!");
+    EXPECT_EQ(savedRows(), (KeyValues{{"C", "3"}}));
+    EXPECT_EQ(defaults->getData(key), bytes);
+}
+
+TEST_F(EnvViewTest, AnUnopenableStoreShowsWhyRefusesEditsAndStartsANewStoreOnRequest) {
+    makeSet("kept", {{"A", "1", false}});
+    drain(*state);
+    keyStore = std::make_shared<InMemorySymmetricKeyStore>(); // the keyring's key was replaced
+    state = makeState();
+
+    EnvView& shown = showPage();
+    ASSERT_TRUE(shown.storeProblem()->isVisible());
+    EXPECT_EQ(shown.storeProblemText()->text(),
+              "The saved environments cannot be opened. The saved data does not open with the stored key: the key "
+              "was replaced or the data is damaged.\nStarting a new store keeps the unreadable data in a file "
+              "beside the settings.");
+    EXPECT_FALSE(shown.createButton()->isEnabled());
+    ASSERT_TRUE(shown.startNewStoreButton()->isVisible());
+
+    shown.startNewStoreButton()->click();
+    EXPECT_FALSE(shown.storeProblem()->isVisible());
+    EXPECT_TRUE(shown.createButton()->isEnabled());
+    EXPECT_EQ(fileNamesIn(folder.path() / "settings").size(), 1U);
+    NewEnvironmentSheet& sheet = openNewSheet();
+    type(sheet.nameField(), "fresh");
+    QTest::keyClick(sheet.nameField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(makeState()->environments().size(), 1U);
+    EXPECT_EQ(makeState()->environments().front().name, "fresh");
 }
 
 TEST_F(EnvViewTest, CreateMakesTheSetAsNamedAndFillsItFromThePastedText) {

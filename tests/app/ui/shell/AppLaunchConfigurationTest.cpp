@@ -104,6 +104,19 @@ TEST_F(LaunchDefaultsTest, AnInterfaceRunEmptiesItsOwnSuiteAndNeverTouchesTheUse
     EXPECT_FALSE(JsonFileUserDefaults(userFile()).contains("containerEnabled"));
 }
 
+TEST_F(LaunchDefaultsTest, AnInterfaceRunKeepsColumnWidthsInAStoreOfItsOwnBetweenRuns) {
+    JsonFileUserDefaults(userFile()).setDouble("savedSplitWidth.containers.sidebar", 250.0);
+    const AppLaunchConfiguration launch(
+        environment({{"PALLINOR_UI_TESTING", "1"}, {"PALLINOR_UI_TEST_SUITE", "Widths"}}));
+    const UserDefaultsConfiguration settings = launch.userDefaultsConfiguration();
+    launch.openUITestWidthDefaults()->setDouble("savedSplitWidth.containers.sidebar", 320.0);
+
+    EXPECT_EQ(launch.openUITestWidthDefaults()->getDouble("savedSplitWidth.containers.sidebar"), 320.0);
+    EXPECT_EQ(JsonFileUserDefaults(userFile()).getDouble("savedSplitWidth.containers.sidebar"), 250.0);
+    EXPECT_FALSE(JsonFileUserDefaults(suiteFile("Widths")).contains("savedSplitWidth.containers.sidebar"));
+    EXPECT_NE(launch.uiTestWidthsPath(), suiteFile("Widths"));
+}
+
 TEST_F(LaunchDefaultsTest, ALiveRunIsSeededAndTakesTheRuntimePathWithItsBlanks) {
     const UserDefaultsConfiguration settings =
         AppLaunchConfiguration(environment({{"PALLINOR_UI_TESTING", "1"},
@@ -132,12 +145,15 @@ TEST_F(LaunchDefaultsTest, ASuiteThatCannotBeAFileRunsInMemory) {
     std::filesystem::create_directories(tempPath() / "config" / "Pallinor");
     test::writeFile(tempPath() / "config" / "Pallinor" / "UITestSuites", "not a folder");
     for (const std::string& suite : {std::string("../defaults"), std::string(""), std::string("Blocked")}) {
-        const UserDefaultsConfiguration settings =
-            AppLaunchConfiguration(environment({{"PALLINOR_UI_TESTING", "1"}, {"PALLINOR_UI_TEST_SUITE", suite}}))
-                .userDefaultsConfiguration();
+        const AppLaunchConfiguration launch(
+            environment({{"PALLINOR_UI_TESTING", "1"}, {"PALLINOR_UI_TEST_SUITE", suite}}));
+        const UserDefaultsConfiguration settings = launch.userDefaultsConfiguration();
         EXPECT_EQ(settings.domain, suite);
         settings.defaults->setBool("dockerEnabled", true);
         EXPECT_EQ(settings.defaults->getBool("dockerEnabled"), true) << suite;
+        const std::shared_ptr<UserDefaults> widths = launch.openUITestWidthDefaults();
+        widths->setDouble("savedSplitWidth.containers.detail", 400.0);
+        EXPECT_EQ(widths->getDouble("savedSplitWidth.containers.detail"), 400.0) << suite;
     }
     EXPECT_FALSE(std::filesystem::exists(userFile())) << "the user's settings are never the fallback";
     EXPECT_EQ(test::readFile(tempPath() / "config" / "Pallinor" / "UITestSuites"), "not a folder");

@@ -96,7 +96,7 @@ struct AnnouncedRow {
 
 class FrameReaderGrowthTest : public ::testing::TestWithParam<AnnouncedRow> {};
 
-// A peer that announces a large frame and sends little of it costs what it sent (or a read chunk), not what it
+// A peer that announces a large frame and sends little of it costs what it sent (or a first room), not what it
 // announced; the room doubles at most as the bytes come, so a large frame still arrives in few reads.
 TEST_P(FrameReaderGrowthTest, RoomGrowsWithTheBytesReceivedNotWithTheLengthAnnounced) {
     Object message = Object::dictionary();
@@ -106,7 +106,7 @@ TEST_P(FrameReaderGrowthTest, RoomGrowsWithTheBytesReceivedNotWithTheLengthAnnou
     std::optional<ReceivedFrame> taken;
     for (std::size_t at = 0; at < stream.size();) {
         const std::span<std::uint8_t> room = reader.room();
-        ASSERT_LE(room.size(), std::max(FrameReader::readChunk, at)) << "after " << at << " bytes";
+        ASSERT_LE(room.size(), std::max(FrameReader::firstRoom, at)) << "after " << at << " bytes";
         const std::size_t count = std::min({room.size(), std::size_t{64} * 1024, stream.size() - at});
         std::memcpy(room.data(), stream.data() + at, count);
         reader.received(count);

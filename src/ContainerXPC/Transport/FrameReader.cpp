@@ -23,7 +23,7 @@ FrameReader::FrameReader(std::size_t apartMinimum)
     : apartMinimum_(apartMinimum) {}
 
 std::size_t FrameReader::growth(std::size_t arrived, std::size_t rest) const {
-    return std::min(rest, std::max(readChunk, arrived));
+    return std::min(rest, std::max(firstRoom, arrived));
 }
 
 std::span<std::uint8_t> FrameReader::room() {
@@ -40,7 +40,7 @@ std::span<std::uint8_t> FrameReader::room() {
             capacity_ = 0;
         }
     }
-    reserve(std::max(readChunk, growth(end_ - start_, frameRest())));
+    reserve(std::max(firstRoom, growth(end_ - start_, frameRest())));
     // While the body is walked, a read stops soon after where a large value may start.
     const std::size_t size = capacity_ - end_;
     return {buffer_.get() + end_, walk_ == Walk::walking ? std::min(size, readChunk) : size};

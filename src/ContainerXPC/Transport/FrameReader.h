@@ -2,7 +2,7 @@
 // the room it gives, and in a large frame each large data value is read into storage of its own, which the
 // decoded value then keeps: its bytes are not copied again. Room grows with the bytes that have arrived (at most
 // doubling what is there), never with the length a header announces, so a peer that announces 64 MiB and sends
-// 45 bytes costs a read chunk, not 64 MiB. Descriptors that arrived beside the bytes are handed
+// 45 bytes costs a first room, not 64 MiB. Descriptors that arrived beside the bytes are handed
 // to it in order. Not thread-safe: one reader per socket, used by whoever reads that socket. next() throws
 // FrameError for a malformed frame, after which the stream cannot go on.
 //   const std::span<std::uint8_t> room = reader.room();
@@ -25,6 +25,8 @@ struct ReceivedFrame {
 class FrameReader {
 public:
     static constexpr std::size_t readChunk = 256 * 1024;
+    // The room a reader starts with, and a value read apart: an idle or dripping peer costs this much.
+    static constexpr std::size_t firstRoom = 16 * 1024;
 
     // Data values of at least `apartMinimum` bytes, in a body at least that long, are read apart.
     explicit FrameReader(std::size_t apartMinimum = readChunk);

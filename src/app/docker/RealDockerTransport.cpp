@@ -333,8 +333,16 @@ DockerTransportReply RealDockerTransport::execute(const std::string& method, con
     transfer.timeoutSeconds = timeoutSeconds;
     transfer.lowSpeedLimit = lowSpeedLimit_;
     DockerTransportReply reply;
-    transfer.onHead = [&transfer, responseLimitBytes](int, std::optional<std::uint64_t> length) {
-        return declaredLengthFits(transfer, length, responseLimitBytes);
+    transfer.onHead = [&transfer, &reply, responseLimitBytes](int, std::optional<std::uint64_t> length) {
+        if (!declaredLengthFits(transfer, length, responseLimitBytes)) {
+            return false;
+        }
+        // One buffer of the declared size instead of doublings that hold the old and the new at once. Its pages
+        // become resident only as bytes arrive, so a length announced and never sent costs address space alone.
+        if (length) {
+            reply.data.reserve(static_cast<std::size_t>(*length));
+        }
+        return true;
     };
     transfer.onBody = [&transfer, &reply, responseLimitBytes](std::string_view bytes) {
         return appendBounded(transfer, reply.data, bytes, responseLimitBytes);

@@ -32,8 +32,9 @@ std::string containerList() {
                 R"("],"Image":"docker.io/library/busybox:latest","ImageID":"sha256:)" + id + id + id + id + id + id +
                 R"(abcd","Command":"sleep 3600","Created":1700000000,"Ports":[{"PrivatePort":80,"Type":"tcp"}],)"
                 R"("Labels":{"com.example.team":"platform","com.example.owner":"row-)" +
-                id + R"("},"State":"running","Status":"Up 2 hours","HostConfig":{"NetworkMode":"host"},)"
-                     R"("NetworkSettings":{"Networks":{"host":{"NetworkID":")" +
+                id +
+                R"("},"State":"running","Status":"Up 2 hours","HostConfig":{"NetworkMode":"host"},)"
+                R"("NetworkSettings":{"Networks":{"host":{"NetworkID":")" +
                 id + R"(","IPAddress":""}}},"Mounts":[]})";
     }
     list += "]";

@@ -68,7 +68,7 @@ public:
         --depth_;
         return builder_.end_array();
     }
-    template <typename Exception>
+    template<typename Exception>
     bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
         return builder_.parse_error(position, token, error); // throws the error
     }

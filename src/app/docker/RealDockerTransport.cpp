@@ -315,8 +315,7 @@ void runStream(const std::string& socketPath, const std::string& method, const s
 
 } // namespace
 
-RealDockerTransport::RealDockerTransport(std::string socketPath, Logger& logger,
-                                         DockerReplyLowSpeedLimit lowSpeedLimit)
+RealDockerTransport::RealDockerTransport(std::string socketPath, Logger& logger, DockerReplyLowSpeedLimit lowSpeedLimit)
     : socketPath_(std::move(socketPath))
     , logger_(logger)
     , lowSpeedLimit_(lowSpeedLimit) {}

@@ -63,16 +63,16 @@ TEST(JsonTextTest, PrintsNestingFarDeeperThanTheStackAllows) {
 TEST(JsonTextTest, IndentsEachLevelOfAMixedNesting) {
     const Json value = parseJson(R"([[{"b":[1],"a":{}}],[]])");
     EXPECT_EQ(formatJsonText(value, {.spaceBeforeColon = false}), "[\n"
-                                                                   "  [\n"
-                                                                   "    {\n"
-                                                                   "      \"a\": {},\n"
-                                                                   "      \"b\": [\n"
-                                                                   "        1\n"
-                                                                   "      ]\n"
-                                                                   "    }\n"
-                                                                   "  ],\n"
-                                                                   "  []\n"
-                                                                   "]");
+                                                                  "  [\n"
+                                                                  "    {\n"
+                                                                  "      \"a\": {},\n"
+                                                                  "      \"b\": [\n"
+                                                                  "        1\n"
+                                                                  "      ]\n"
+                                                                  "    }\n"
+                                                                  "  ],\n"
+                                                                  "  []\n"
+                                                                  "]");
 }
 
 } // namespace

@@ -81,8 +81,8 @@ TEST_F(DockerSocketTest, ListingThatIsNotAListOfObjectsIsAnInvalidResponse) {
 }
 
 TEST_F(DockerSocketTest, HostileListingsAreDecodingErrorsNotCrashesOrHiddenRows) {
-    const std::string deepRow = R"([{"Id":"0123456789abcdef","Labels":)" + std::string(100'000, '[') +
-                                std::string(100'000, ']') + "}]";
+    const std::string deepRow =
+        R"([{"Id":"0123456789abcdef","Labels":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}]";
     const std::string afterNul("[]\0[{\"Id\":\"0123456789abcdef\"}]", 30);
     for (const std::string& body : {deepRow, afterNul}) {
         // Both paths, as a failed listing is asked once more with the version prefix.

@@ -181,11 +181,11 @@ TEST_P(DockerTransportLowSpeedTest, BodyThatComesTooSlowlyFailsWithinAFewPeriods
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DockerTransportLowSpeedTest,
-    ::testing::Values(StallingBodyCase{"one byte at a time", "Content-Length: 100000\r\n", "x"},
-                      StallingBodyCase{"endless small chunks", "Transfer-Encoding: chunked\r\n", "1\r\nx\r\n"}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, DockerTransportLowSpeedTest,
+                         ::testing::Values(StallingBodyCase{"one byte at a time", "Content-Length: 100000\r\n", "x"},
+                                           StallingBodyCase{"endless small chunks", "Transfer-Encoding: chunked\r\n",
+                                                            "1\r\nx\r\n"}),
+                         test::CaseName());
 
 TEST_F(DockerTransportTest, BodyThatKeepsUpWithTheLowSpeedLimitIsReadWhole) {
     serve([](const auto&) {

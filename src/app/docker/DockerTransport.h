@@ -27,7 +27,8 @@ class DockerTransport {
 public:
     virtual ~DockerTransport() = default;
 
-    // `timeoutSeconds` bounds only the wait for the reply head; the body is then read to its end. A body over
+    // `timeoutSeconds` bounds only the wait for the reply head; the body is then read to its end, which may take long
+    // (an image pull's body is its progress), though a body that stalls fails with connectionFailed. A body over
     // `responseLimitBytes` (declared, or counted as it arrives) fails with connectionFailed. Any status is returned.
     virtual DockerTransportReply execute(const std::string& method, const std::string& path,
                                          const std::optional<std::string>& body, const std::string& contentType,

@@ -48,8 +48,12 @@ struct Transfer {
     std::function<bool(int status, std::optional<std::uint64_t> length)> onHead;
     // Called with each piece of the body; false aborts.
     std::function<bool(std::string_view bytes)> onBody;
+    // Only for execute: a stream's body may rightly pause for as long as a build step runs.
+    std::optional<DockerReplyLowSpeedLimit> lowSpeedLimit;
 
     bool headComplete = false;
+    Clock::time_point periodStart; // of the low-speed limit, from the head on
+    std::size_t periodBytes = 0;
     int status = 0;
     std::optional<std::string> abortReason; // our own description of why a callback stopped the transfer
     bool cancelled = false;
@@ -67,6 +71,7 @@ std::size_t onHeaderLine(char* buffer, std::size_t size, std::size_t count, void
         return size * count; // an interim 1xx head; the real one follows
     }
     transfer.headComplete = true;
+    transfer.periodStart = Clock::now();
     transfer.status = static_cast<int>(status);
     curl_off_t length = -1;
     curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -79,7 +84,29 @@ std::size_t onHeaderLine(char* buffer, std::size_t size, std::size_t count, void
 
 std::size_t onBodyBytes(char* buffer, std::size_t size, std::size_t count, void* userData) {
     auto& transfer = *static_cast<Transfer*>(userData);
+    transfer.periodBytes += size * count;
     return transfer.onBody(std::string_view(buffer, size * count)) ? size * count : 0;
+}
+
+std::string periodText(std::chrono::milliseconds period) {
+    return period.count() % 1000 == 0 ? std::to_string(period.count() / 1000) + " seconds"
+                                      : std::to_string(period.count()) + " milliseconds";
+}
+
+// Each period that has passed must have brought the limit's bytes; a period is judged once it is over.
+bool bodyIsTooSlow(Transfer& transfer, Clock::time_point now) {
+    const DockerReplyLowSpeedLimit& limit = *transfer.lowSpeedLimit;
+    if (now - transfer.periodStart < limit.period) {
+        return false;
+    }
+    if (transfer.periodBytes < limit.bytes) {
+        transfer.abortReason = "The Docker Engine sent fewer than " + std::to_string(limit.bytes) +
+                               " bytes of the reply in " + periodText(limit.period) + ".";
+        return true;
+    }
+    transfer.periodStart = now;
+    transfer.periodBytes = 0;
+    return false;
 }
 
 int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -89,12 +116,13 @@ int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         transfer.abortReason = "The request was cancelled.";
         return 1;
     }
-    if (!transfer.headComplete && Clock::now() >= transfer.deadline) {
+    const Clock::time_point now = Clock::now();
+    if (!transfer.headComplete && now >= transfer.deadline) {
         transfer.abortReason =
             "No reply from the Docker Engine within " + std::to_string(transfer.timeoutSeconds) + " seconds.";
         return 1;
     }
-    return 0;
+    return transfer.headComplete && transfer.lowSpeedLimit && bodyIsTooSlow(transfer, now) ? 1 : 0;
 }
 
 struct CurlHandleDeleter {
@@ -189,6 +217,19 @@ std::string bodyLogPart(std::size_t size, const std::string& contentType) {
     return " body=<" + std::to_string(size) + " bytes " + contentType + ">";
 }
 
+// The whole text of a small reply; of a large one its start, cut between UTF-8 sequences, and its size.
+std::string loggedReplyText(const std::string& text) {
+    constexpr std::size_t limit = RealDockerTransport::loggedReplyLimitBytes;
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes in all)";
+}
+
 std::string tooLargeDescription(std::size_t limit) {
     return "The reply is larger than the limit of " + std::to_string(limit) + " bytes.";
 }
@@ -274,9 +315,10 @@ void runStream(const std::string& socketPath, const std::string& method, const s
 
 } // namespace
 
-RealDockerTransport::RealDockerTransport(std::string socketPath, Logger& logger)
+RealDockerTransport::RealDockerTransport(std::string socketPath, Logger& logger, DockerReplyLowSpeedLimit lowSpeedLimit)
     : socketPath_(std::move(socketPath))
-    , logger_(logger) {}
+    , logger_(logger)
+    , lowSpeedLimit_(lowSpeedLimit) {}
 
 DockerTransportReply RealDockerTransport::execute(const std::string& method, const std::string& path,
                                                   const std::optional<std::string>& body,
@@ -288,9 +330,18 @@ DockerTransportReply RealDockerTransport::execute(const std::string& method, con
     Transfer transfer;
     transfer.deadline = headDeadline(timeoutSeconds);
     transfer.timeoutSeconds = timeoutSeconds;
+    transfer.lowSpeedLimit = lowSpeedLimit_;
     DockerTransportReply reply;
-    transfer.onHead = [&transfer, responseLimitBytes](int, std::optional<std::uint64_t> length) {
-        return declaredLengthFits(transfer, length, responseLimitBytes);
+    transfer.onHead = [&transfer, &reply, responseLimitBytes](int, std::optional<std::uint64_t> length) {
+        if (!declaredLengthFits(transfer, length, responseLimitBytes)) {
+            return false;
+        }
+        // One buffer of the declared size instead of doublings that hold the old and the new at once. Its pages
+        // become resident only as bytes arrive, so a length announced and never sent costs address space alone.
+        if (length) {
+            reply.data.reserve(static_cast<std::size_t>(*length));
+        }
+        return true;
     };
     transfer.onBody = [&transfer, &reply, responseLimitBytes](std::string_view bytes) {
         return appendBounded(transfer, reply.data, bytes, responseLimitBytes);
@@ -302,7 +353,7 @@ DockerTransportReply RealDockerTransport::execute(const std::string& method, con
 
     logger_.log(requestLogLine(method, path) + " -> HTTP " + std::to_string(reply.status));
     if (!reply.data.empty() && isValidUtf8(reply.data)) {
-        logger_.log("[DockerSocket] response: " + reply.data);
+        logger_.log("[DockerSocket] response: " + loggedReplyText(reply.data));
     }
     return reply;
 }

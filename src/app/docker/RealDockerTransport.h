@@ -1,8 +1,10 @@
 // RealDockerTransport: the Docker transport on libcurl, one easy handle per request on the calling thread (a
-// stream's request on a thread of its own). The head deadline and cancellation are checked in libcurl's
-// progress callback, which runs at least once a second even while nothing arrives.
+// stream's request on a thread of its own). The head deadline, the low-speed limit on execute's body and
+// cancellation are checked in libcurl's progress callback, which runs at least once a second even while nothing
+// arrives.
 // Logs every request as "[DockerSocket] <method> <path>" (with " body=<N bytes <type>>" for a body, never its
-// content) and every reply of execute with its status and text; streamed replies are not logged.
+// content) and every reply of execute with its status and text, cut after loggedReplyLimitBytes; streamed replies
+// are not logged.
 // A stream's thread holds copies of what it needs, not the transport, and ends when the reply ends or the
 // stream's consumer goes; the logger given must outlive every stream.
 //   auto transport = std::make_shared<RealDockerTransport>("unix:///var/run/docker.sock");
@@ -12,17 +14,29 @@
 #include "app/docker/DockerTransport.h"
 #include "app/log/Logger.h"
 
+#include <chrono>
 #include <string>
 
 namespace pallinor {
+
+// After the reply head, execute's body must bring at least `bytes` in every `period`, or the call fails: the head
+// deadline alone would let a peer that drips its body hold a call for ever, and a deadline on the whole body would cut
+// off an image pull, whose body is its progress for as long as the pull runs.
+struct DockerReplyLowSpeedLimit {
+    std::size_t bytes = 1024;
+    std::chrono::milliseconds period{20'000};
+};
 
 class RealDockerTransport : public DockerTransport {
 public:
     // Only the error bodies of failed streams are read whole, up to this size.
     static constexpr std::size_t streamErrorBodyLimitBytes = 268'435'456;
+    // A reply's text in the log stops after this many bytes, followed by the whole size.
+    static constexpr std::size_t loggedReplyLimitBytes = 4096;
 
     // `socketPath` is a file-system path, or "unix://" followed by one; nothing is checked until a request.
-    explicit RealDockerTransport(std::string socketPath, Logger& logger = Logger::shared());
+    explicit RealDockerTransport(std::string socketPath, Logger& logger = Logger::shared(),
+                                 DockerReplyLowSpeedLimit lowSpeedLimit = {});
     RealDockerTransport(const RealDockerTransport&) = delete;
     RealDockerTransport& operator=(const RealDockerTransport&) = delete;
 
@@ -38,6 +52,7 @@ public:
 private:
     std::string socketPath_;
     Logger& logger_;
+    DockerReplyLowSpeedLimit lowSpeedLimit_;
 };
 
 } // namespace pallinor

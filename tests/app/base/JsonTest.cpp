@@ -29,18 +29,47 @@ TEST_P(ParseJsonTest, FailsAsDataCorruptedSayingWhereWithoutEchoingTheText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParseJsonTest,
-                         ::testing::Values(NotJsonCase{"empty", "", "line 1, column 1"},
-                                           NotJsonCase{"bad literal", "{\"secret\": tru}", "line 1, column 15"},
-                                           NotJsonCase{"second line", "{\"a\":1,\n \"b\" 2}", "line 2, column 6"},
-                                           NotJsonCase{"trailing text", "{} {}", "line 1, column 4"},
-                                           NotJsonCase{"invalid UTF-8 in a string", "[\"a\xFF\"]", "UTF-8"},
-                                           NotJsonCase{"number beyond double", "[1e400]", "number overflow"},
-                                           NotJsonCase{"NUL bytes after the value", std::string("{}\n\0\0", 5),
-                                                       "NUL byte at line 2, column 1"},
-                                           NotJsonCase{"NUL then more text", std::string("[1]\0 x", 6),
-                                                       "NUL byte at line 1, column 4"}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseJsonTest,
+    ::testing::Values(
+        NotJsonCase{"empty", "", "line 1, column 1"},
+        NotJsonCase{"bad literal", "{\"secret\": tru}", "line 1, column 15"},
+        NotJsonCase{"second line", "{\"a\":1,\n \"b\" 2}", "line 2, column 6"},
+        NotJsonCase{"trailing text", "{} {}", "line 1, column 4"},
+        NotJsonCase{"invalid UTF-8 in a string", "[\"a\xFF\"]", "UTF-8"},
+        NotJsonCase{"number beyond double", "[1e400]", "number overflow"},
+        NotJsonCase{"bytes after a NUL", std::string("{}\0{\"a\":1}", 10), "line 1, column 3: a NUL byte"},
+        NotJsonCase{"NUL alone after the value", std::string("[1]\n\0", 5), "line 2, column 1: a NUL byte"},
+        NotJsonCase{"NUL inside a string", std::string("[\"a\0b\"]", 7), "line 1, column 4: a NUL byte"},
+        NotJsonCase{"arrays one level too deep",
+                    std::string(jsonNestingLimit + 1, '[') + std::string(jsonNestingLimit + 1, ']'),
+                    "nest deeper than 512 levels"},
+        NotJsonCase{"objects one level too deep",
+                    [] {
+                        std::string text;
+                        for (int i = 0; i <= jsonNestingLimit; ++i) {
+                            text += "{\"k\":";
+                        }
+                        return text + "1" + std::string(jsonNestingLimit + 1, '}');
+                    }(),
+                    "nest deeper than 512 levels"},
+        // A reply that would take the stack of any recursive walk, cut short.
+        NotJsonCase{"a hundred thousand open arrays", std::string(100'000, '['), "nest deeper than 512 levels"}),
+    test::CaseName());
+
+std::string nestedArrays(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(ParseJsonTest, ReadsNestingUpToTheLimitAndCountsOnlyOpenLevels) {
+    const std::string deepest =
+        std::string(jsonNestingLimit - 1, '[') + "{\"k\":1}" + std::string(jsonNestingLimit - 1, ']');
+    EXPECT_EQ(dumpJson(parseJson(deepest)), deepest);
+    // Closed levels are given back: many siblings each just under the limit, inside one array, are read.
+    const std::string sibling = nestedArrays(jsonNestingLimit - 1);
+    EXPECT_EQ(parseJson("[" + sibling + "," + sibling + "," + sibling + "]").size(), 3u);
+    EXPECT_THROW((void)parseJson("[" + deepest + "]"), DecodingError);
+}
 
 TEST(ParseJsonTest, KeepsKeyOrder) {
     EXPECT_EQ(dumpJson(parseJson(" {\"z\": 1, \"a\": [true, null], \"m\": \"x\"} ")),

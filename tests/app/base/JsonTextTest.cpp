@@ -37,5 +37,43 @@ TEST(JsonTextTest, EscapesSlashesInKeysAndStringsOnRequest) {
     EXPECT_EQ(formatJsonText(Json("a/b")), R"("a/b")");
 }
 
+TEST(JsonTextTest, PrintsNestingFarDeeperThanTheStackAllows) {
+    // Built in memory, not read: parseJson refuses such depth, but a value made in code may still reach the printer.
+    constexpr std::size_t depth = 200'000;
+    Json root = Json::array();
+    Json* innermost = &root;
+    for (std::size_t level = 1; level < depth; ++level) {
+        innermost->push_back(Json::object());
+        innermost = &innermost->back();
+        (*innermost)["k"] = Json::array();
+        innermost = &(*innermost)["k"];
+    }
+    const std::string text = formatJsonText(root, {.indent = -1, .spaceBeforeColon = false});
+    std::string expected;
+    for (std::size_t level = 1; level < depth; ++level) {
+        expected += "[{\"k\":";
+    }
+    expected += "[]";
+    for (std::size_t level = 1; level < depth; ++level) {
+        expected += "}]";
+    }
+    EXPECT_EQ(text, expected);
+}
+
+TEST(JsonTextTest, IndentsEachLevelOfAMixedNesting) {
+    const Json value = parseJson(R"([[{"b":[1],"a":{}}],[]])");
+    EXPECT_EQ(formatJsonText(value, {.spaceBeforeColon = false}), "[\n"
+                                                                  "  [\n"
+                                                                  "    {\n"
+                                                                  "      \"a\": {},\n"
+                                                                  "      \"b\": [\n"
+                                                                  "        1\n"
+                                                                  "      ]\n"
+                                                                  "    }\n"
+                                                                  "  ],\n"
+                                                                  "  []\n"
+                                                                  "]");
+}
+
 } // namespace
 } // namespace pallinor

@@ -1,4 +1,5 @@
 #include "app/docker/DockerSocket.h"
+#include "app/base/DecodingError.h"
 #include "app/docker/DockerErrorMessage.h"
 #include "app/docker/DockerSocketError.h"
 #include "app/docker/UnixHttpServer.h"
@@ -77,6 +78,24 @@ TEST_F(DockerSocketTest, ListingThatIsNotAListOfObjectsIsAnInvalidResponse) {
     }
     serve({{"GET /v1.40/networks", UnixHttpServer::reply(200, "[]")}});
     EXPECT_TRUE(socket_.fetchNetworks().empty());
+}
+
+TEST_F(DockerSocketTest, HostileListingsAreDecodingErrorsNotCrashesOrHiddenRows) {
+    const std::string deepRow =
+        R"([{"Id":"0123456789abcdef","Labels":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}]";
+    const std::string afterNul("[]\0[{\"Id\":\"0123456789abcdef\"}]", 30);
+    for (const std::string& body : {deepRow, afterNul}) {
+        // Both paths, as a failed listing is asked once more with the version prefix.
+        serve({{"GET /containers/json?all=1", UnixHttpServer::reply(200, body)},
+               {"GET /v1.40/containers/json?all=1", UnixHttpServer::reply(200, body)}});
+        try {
+            socket_.fetchContainers();
+            ADD_FAILURE() << "read a listing of " << body.size() << " bytes";
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
+        }
+        server_.reset();
+    }
 }
 
 TEST_F(DockerSocketTest, InfoFallsBackAndReadsNullPluginListsAsEmpty) {

@@ -2,6 +2,7 @@
 #include "app/docker/RealDockerTransport.h"
 #include "app/docker/UnixHttpServer.h"
 #include "support/CapturedLog.h"
+#include "support/CaseName.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
@@ -149,6 +150,67 @@ TEST_F(DockerTransportTest, HeadDeadlineBoundsOnlyTheWaitForTheHead) {
         captureError([this] { transport_.execute("GET", "/late-head", std::nullopt, "application/json", 1, 1024); });
     EXPECT_EQ(late.kind(), DockerSocketError::Kind::connectionFailed);
     EXPECT_EQ(transport_.execute("GET", "/slow-body", std::nullopt, "application/json", 1, 1024).data, "done");
+}
+
+// Hostile bodies after a prompt head, against a low-speed limit short enough for a test: each sends far less than the
+// limit asks per period, and sends it for longer than the call may take, then the server closes.
+struct StallingBodyCase {
+    const char* name;
+    std::string head;
+    std::string piece;
+};
+
+class DockerTransportLowSpeedTest : public DockerTransportTest,
+                                    public ::testing::WithParamInterface<StallingBodyCase> {};
+
+TEST_P(DockerTransportLowSpeedTest, BodyThatComesTooSlowlyFailsWithinAFewPeriods) {
+    const StallingBodyCase& bodyCase = GetParam();
+    serve([&bodyCase](const auto&) {
+        UnixHttpServer::Response response{{{0ms, UnixHttpServer::head(200, bodyCase.head)}}};
+        for (int step = 0; step < 200; ++step) { // 10 seconds in all
+            response.steps.push_back({50ms, bodyCase.piece});
+        }
+        return response;
+    });
+    RealDockerTransport transport("unix://" + socketPath(), log_.logger(), {.bytes = 1024, .period = 500ms});
+    const auto started = std::chrono::steady_clock::now();
+    const DockerSocketError error =
+        captureError([&] { transport.execute("GET", "/info", std::nullopt, "application/json", 5, 64 << 20); });
+    EXPECT_EQ(error.kind(), DockerSocketError::Kind::connectionFailed);
+    EXPECT_EQ(error.detail(), "The Docker Engine sent fewer than 1024 bytes of the reply in 500 milliseconds.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DockerTransportLowSpeedTest,
+                         ::testing::Values(StallingBodyCase{"one byte at a time", "Content-Length: 100000\r\n", "x"},
+                                           StallingBodyCase{"endless small chunks", "Transfer-Encoding: chunked\r\n",
+                                                            "1\r\nx\r\n"}),
+                         test::CaseName());
+
+TEST_F(DockerTransportTest, BodyThatKeepsUpWithTheLowSpeedLimitIsReadWhole) {
+    serve([](const auto&) {
+        UnixHttpServer::Response response{{{0ms, UnixHttpServer::head(200, "Transfer-Encoding: chunked\r\n")}}};
+        for (int step = 0; step < 25; ++step) {
+            response.steps.push_back({100ms, "40\r\n" + std::string(64, 'x') + "\r\n"});
+        }
+        response.steps.push_back({0ms, "0\r\n\r\n"});
+        return response;
+    });
+    // A second without 16 bytes would take a stall of the server's thread ten times its pace.
+    RealDockerTransport transport("unix://" + socketPath(), log_.logger(), {.bytes = 16, .period = 1s});
+    EXPECT_EQ(transport.execute("GET", "/images/create", std::nullopt, "application/json", 5, 1 << 20).data.size(),
+              25u * 64u);
+}
+
+TEST_F(DockerTransportTest, LargeReplyIsLoggedCutBetweenCharactersWithItsSize) {
+    std::string body = "a";
+    for (int i = 0; i < 5000; ++i) {
+        body += "\xC3\xA9"; // the limit falls inside one of these
+    }
+    serveReply(200, body);
+    EXPECT_EQ(get("/containers/json", 1 << 20).data, body);
+    ASSERT_EQ(log_.lines().size(), 3u);
+    EXPECT_EQ(log_.lines()[2], "[DockerSocket] response: " + body.substr(0, 4095) + "... (10001 bytes in all)");
 }
 
 TEST_F(DockerTransportTest, MissingSocketIsAConnectionFailureAndUppercasePrefixIsKept) {

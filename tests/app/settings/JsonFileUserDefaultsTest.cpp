@@ -155,6 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   UserDefaultsError::Kind::corrupt,
                                   {}},
                       DamagedCase{"top level not an object", "[{\"bool\":true}]", UserDefaultsError::Kind::corrupt, {}},
+                      // A crash can leave NUL bytes in a file; what follows them is not to be dropped unseen.
+                      DamagedCase{"bytes after a NUL",
+                                  std::string("{\"a\":{\"bool\":true}}\0{\"bad\":{\"bool\":false}}", 42),
+                                  UserDefaultsError::Kind::corrupt,
+                                  {}},
                       DamagedCase{"a folder in its place", "<folder>", UserDefaultsError::Kind::unreadable, {}},
                       DamagedCase{"unknown type kept apart",
                                   R"({"a":{"bool":true},"bad":{"date":1},"b":{"string":"x"}})",

@@ -237,6 +237,21 @@ TEST_F(DockerRunFormTest, AFractionOfCPUsBlocksRunUntilSwitchedOff) {
     EXPECT_TRUE(form->runButton()->isEnabled());
 }
 
+TEST_F(DockerRunFormTest, AnIncompleteAWSChoiceSaysWhyAndBlocksRun) {
+    state->setAWSCredentialProxyEnabled(true);
+    ASSERT_TRUE(form->awsBlock()->enabledToggle()->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->awsErrorLine()->isVisibleTo(form.get()));
+    form->awsBlock()->enabledToggle()->click();
+    ASSERT_TRUE(form->awsChoice().enabled);
+    // No profile in the test's AWS files: the choice names none.
+    EXPECT_EQ(form->awsErrorLine()->text(), "Choose an AWS profile.");
+    EXPECT_TRUE(form->awsErrorLine()->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->runButton()->isEnabled());
+    state->setAWSCredentialProxyEnabled(false);
+    EXPECT_EQ(form->awsErrorLine()->text(), "AWS Credential Proxy is disabled.");
+    EXPECT_FALSE(form->runButton()->isEnabled());
+}
+
 TEST_F(DockerRunFormTest, TheMACFieldTidiesACompleteAddressAndKeepsPartialInput) {
     turnOn("--mac-address");
     type(field("--mac-address"), "0242ac11");

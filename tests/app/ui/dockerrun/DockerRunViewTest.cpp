@@ -231,9 +231,12 @@ TEST_F(DockerRunFormTest, AFractionOfCPUsBlocksRunUntilSwitchedOff) {
     EXPECT_TRUE(shownMessages("--cpus").empty());
     EXPECT_EQ(form->options().cpusValue, "1.5");
     EXPECT_TRUE(form->runButton()->isEnabled());
-    // A list that only asks for a value shows it but does not block.
+    // A list that only asks for a value shows it but does not block, also a checked list of blank entries.
     turnOn("--env");
     EXPECT_THAT(shownMessages("--env"), ElementsAre("Value required"));
+    EXPECT_TRUE(form->runButton()->isEnabled());
+    turnOn("--label");
+    EXPECT_THAT(shownMessages("--label"), ElementsAre("Value required"));
     EXPECT_TRUE(form->runButton()->isEnabled());
 }
 

@@ -135,8 +135,12 @@ ValueAxisLabels valueAxisLabels(double low, double high, const StatsValueFormat&
     double firstIndex = std::floor(low / step);
     double lastIndex = std::ceil(high / step);
     // A coarser step widens the range, whose larger end may call for a coarser step again.
-    for (double finest = 0; step < (finest = format.resolution(std::max(std::fabs(firstIndex * step),
-                                                                       std::fabs(lastIndex * step))));) {
+    while (true) {
+        const double largest = std::max(std::fabs(firstIndex * step), std::fabs(lastIndex * step));
+        const double finest = format.resolution(largest);
+        if (step >= finest) {
+            break;
+        }
         step = finest;
         firstIndex = std::floor(low / step);
         lastIndex = std::ceil(high / step);

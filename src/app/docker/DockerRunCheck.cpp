@@ -18,9 +18,8 @@ DockerRunCheck checkDockerRun(const DockerRunOptions& options) {
             const std::vector<std::string>& values = options.*option.values;
             messages = validateList(enabled, values, option.check);
             // A list of blank entries only asks for a value: the body drops nothing of it, so Run stays possible.
-            checked = checked && !std::ranges::all_of(values, [](const std::string& value) {
-                return trimmingWhitespaceAndNewlines(value).empty();
-            });
+            const auto blank = [](const std::string& value) { return trimmingWhitespaceAndNewlines(value).empty(); };
+            checked = checked && !std::ranges::all_of(values, blank);
         } else if (option.kind == DockerRunOptionKind::single) {
             messages.resize(1);
             if (enabled && option.check != nullptr) {

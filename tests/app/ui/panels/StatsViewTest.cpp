@@ -52,8 +52,8 @@ ContainerStatsSnapshot sample(std::string id, double seconds, std::int64_t value
 class CommaDecimalLocale {
 public:
     CommaDecimalLocale() {
-        const std::string command = "localedef -c -i de_DE -f UTF-8 '" + (folder_.path() / "de_DE.UTF-8").string() +
-                                    "' > /dev/null 2>&1";
+        const std::string command =
+            "localedef -c -i de_DE -f UTF-8 '" + (folder_.path() / "de_DE.UTF-8").string() + "' > /dev/null 2>&1";
         compiled_ = std::system(command.c_str()) == 0;
         ::setenv("LOCPATH", folder_.path().c_str(), 1);
         active_ = compiled_ && std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
@@ -72,10 +72,9 @@ private:
 };
 
 void expectValueTexts() {
-    const std::vector<std::pair<double, std::string>> cases{{999, "999\u00B5s"},  {1000, "1.0ms"},
-                                                            {999999, "1000.0ms"}, {1000000, "1.00s"},
-                                                            {1500000, "1.50s"},   {2.7, "2\u00B5s"},
-                                                            {-5, "-5\u00B5s"}};
+    const std::vector<std::pair<double, std::string>> cases{
+        {999, "999\u00B5s"}, {1000, "1.0ms"},   {999999, "1000.0ms"}, {1000000, "1.00s"},
+        {1500000, "1.50s"},  {2.7, "2\u00B5s"}, {-5, "-5\u00B5s"}};
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(formatUsec(value), text) << value;
     }
@@ -202,11 +201,15 @@ TEST_F(StatsViewTest, CardsKeepTheirSeriesAcrossTicksAndDropAVanishedContainer) 
 
 // A card of one series, the samples' network Rx bytes, in the given format.
 std::unique_ptr<StatsChartCard> rxCard(const StatsValueFormat& format) {
-    return std::make_unique<StatsChartCard>(
-        "Network", std::vector<StatsMetricLegend>{},
-        std::vector<StatsSeriesDefinition>{
-            {"rx", "Rx", {}, [](const ContainerStatsSnapshot& s) { return static_cast<double>(s.networkRxBytes); }}},
-        format);
+    return std::make_unique<StatsChartCard>("Network", std::vector<StatsMetricLegend>{},
+                                            std::vector<StatsSeriesDefinition>{{"rx",
+                                                                                "Rx",
+                                                                                {},
+                                                                                [](const ContainerStatsSnapshot& s) {
+                                                                                    return static_cast<double>(
+                                                                                        s.networkRxBytes);
+                                                                                }}},
+                                            format);
 }
 
 std::vector<ContainerStatsSnapshot> rxSamples(const std::vector<std::pair<double, std::int64_t>>& atAndValue) {
@@ -229,11 +232,16 @@ TEST(StatsChartCardTest, ValueLabelsStandAtTheValuesTheyRead) {
         std::vector<std::pair<QString, double>> labels;
     };
     const LabelCase cases[] = {
-        {"kilobytes whole, never 2 KB at 1.6 KB", byteCountFormat, 0, 1600,
+        {"kilobytes whole, never 2 KB at 1.6 KB",
+         byteCountFormat,
+         0,
+         1600,
          {{"Zero KB", 0}, {"1 KB", 1000}, {"2 KB", 2000}}},
-        {"megabytes in tenths", byteCountFormat, 1'230'000, 1'290'000,
-         {{"1.2 MB", 1'200'000}, {"1.3 MB", 1'300'000}}},
-        {"bytes under a kilobyte", byteCountFormat, 0, 400,
+        {"megabytes in tenths", byteCountFormat, 1'230'000, 1'290'000, {{"1.2 MB", 1'200'000}, {"1.3 MB", 1'300'000}}},
+        {"bytes under a kilobyte",
+         byteCountFormat,
+         0,
+         400,
          {{"Zero KB", 0}, {"100 bytes", 100}, {"200 bytes", 200}, {"300 bytes", 300}, {"400 bytes", 400}}},
         {"seconds in hundredths", cpuTimeFormat, 1'000'000, 1'004'000, {{"1.00s", 1'000'000}, {"1.01s", 1'010'000}}},
     };

@@ -114,8 +114,14 @@ TEST_F(MenuCommandsTest, EscapeAndCtrlWCloseTheSettingsAndTheHelpWindow) {
     };
     const KeyCase keyCases[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
     const std::pair<const char*, std::function<QWidget*()>> windows[] = {
-        {"settings", [this] { return app->openSettingsWindow(); }},
-        {"help", [this] { return app->openHelpWindow(); }},
+        {"settings",
+         [this] {
+             return app->openSettingsWindow();
+         }},
+        {"help",
+         [this] {
+             return app->openHelpWindow();
+         }},
     };
     for (const auto& [windowName, open] : windows) {
         for (const KeyCase& key : keyCases) {

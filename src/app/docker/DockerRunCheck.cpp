@@ -18,7 +18,9 @@ DockerRunCheck checkDockerRun(const DockerRunOptions& options) {
             const std::vector<std::string>& values = options.*option.values;
             messages = validateList(enabled, values, option.check);
             // A list of blank entries only asks for a value: the body drops nothing of it, so Run stays possible.
-            const auto blank = [](const std::string& value) { return trimmingWhitespaceAndNewlines(value).empty(); };
+            const auto blank = [](const std::string& value) {
+                return trimmingWhitespaceAndNewlines(value).empty();
+            };
             checked = checked && !std::ranges::all_of(values, blank);
         } else if (option.kind == DockerRunOptionKind::single) {
             messages.resize(1);

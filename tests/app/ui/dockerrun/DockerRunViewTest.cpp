@@ -4,6 +4,7 @@
 #include "../../state/AppStateTestSupport.h"
 
 #include "app/docker/DockerRunOptionTable.h"
+#include "app/ui/aws/AWSLaunchOptionsView.h"
 #include "app/ui/dockerrun/DockerRunOptionRows.h"
 #include "app/ui/dockerrun/DockerRunView.h"
 #include "app/ui/kit/InlineErrorLabel.h"

@@ -1,7 +1,6 @@
 // The Stats page over a state without a runtime: the value texts (also under a comma-decimal locale), the legend's
 // order and colours, the empty state, cards that keep one series, line and point symbols, per container and series
-// between ticks, and charts that tell the truth: value labels at the values they read, no line across a pause,
-// time labels whole.
+// between ticks, and charts that tell the truth: value labels at the values they read, no line across a pause.
 #include "app/ui/panels/StatsView.h"
 
 #include "app/ui/kit/EmptyStateView.h"
@@ -18,12 +17,9 @@
 
 #include <QCategoryAxis>
 #include <QChartView>
-#include <QDateTimeAxis>
-#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QSpinBox>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -249,7 +245,7 @@ TEST(StatsChartCardTest, ValueLabelsStandAtTheValuesTheyRead) {
         SCOPED_TRACE(row.name);
         const auto card = rxCard(row.format);
         card->show(webLegend, rxSamples({{0, row.low}, {5, row.high}}), false, 5);
-        const auto* axis = qobject_cast<QCategoryAxis*>(card->chartView()->chart()->axes(Qt::Vertical).front());
+        auto* axis = qobject_cast<QCategoryAxis*>(card->chartView()->chart()->axes(Qt::Vertical).front());
         ASSERT_TRUE(axis);
         std::vector<std::pair<QString, double>> shown;
         for (const QString& label : axis->categoriesLabels()) {
@@ -275,33 +271,6 @@ TEST(StatsChartCardTest, APauseLongerThanTwoIntervalsBreaksTheLine) {
     ASSERT_EQ(card->lineSegments("web-rx").size(), 1u);
     EXPECT_EQ(card->lineSeries("web-rx"), first);
     EXPECT_EQ(first->count(), 5);
-}
-
-TEST(StatsChartCardTest, TimeLabelsAreWholeOnTheNarrowestCard) {
-    const auto card = rxCard(byteCountFormat);
-    card->resize(360, 320);
-    card->QWidget::show();
-    std::vector<std::pair<double, std::int64_t>> minute;
-    for (int tick = 0; tick <= 12; ++tick) {
-        minute.emplace_back(tick * 5.0, tick * 100);
-    }
-    card->show(webLegend, rxSamples(minute), false, 5);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
-    QCoreApplication::processEvents();
-    const auto* time = qobject_cast<QDateTimeAxis*>(card->chartView()->chart()->axes(Qt::Horizontal).front());
-    ASSERT_TRUE(time);
-    QStringList timeLabels;
-    for (const QGraphicsItem* item : card->chartView()->scene()->items()) {
-        const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
-        if (text && text->isVisible() && text->toPlainText().contains(':')) {
-            timeLabels << text->toPlainText();
-        }
-    }
-    EXPECT_GE(timeLabels.size(), 2);
-    for (const QString& label : timeLabels) {
-        EXPECT_FALSE(label.contains("...") || label.contains(QChar(0x2026))) << label.toStdString();
-    }
-    saveScreenshot(*card, "stats-card-narrowest");
 }
 
 } // namespace

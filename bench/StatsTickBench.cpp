@@ -64,7 +64,7 @@ struct Page {
     void update() {
         const auto legend = pallinor::statsLegend(history, pallinor::AccessibleTheme{}.chartPalette());
         for (StatsChartCard* card : cards) {
-            card->show(legend, history, false);
+            card->show(legend, history, false, 5);
         }
     }
 

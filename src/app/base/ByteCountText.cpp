@@ -1,9 +1,10 @@
 #include "app/base/ByteCountText.h"
 
+#include "app/base/DecimalText.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace pallinor {
@@ -30,9 +31,7 @@ std::string byteCountText(std::int64_t bytes, int base) {
         value /= base;
         ++unit;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", units[unit].decimals, value);
-    std::string number = text;
+    std::string number = fixedDecimalText(value, units[unit].decimals);
     if (number.find('.') != std::string::npos) {
         while (number.back() == '0') {
             number.pop_back();

@@ -383,7 +383,10 @@ void applyAWSLaunchArguments(const std::vector<std::string>& arguments, Json& bo
     }
     constexpr std::string_view hostName = "host.docker.internal";
     std::vector<std::string> hosts = listAt(host, "ExtraHosts");
-    if (std::none_of(hosts.begin(), hosts.end(), [&](const std::string& entry) {
+    // A container on another's network shares its hosts file: the engine refuses any mapping of its own there.
+    const bool sharesNetwork = host.contains("NetworkMode") && host["NetworkMode"].is_string() &&
+                               host["NetworkMode"].get_ref<const std::string&>().starts_with("container:");
+    if (!sharesNetwork && std::none_of(hosts.begin(), hosts.end(), [&](const std::string& entry) {
             return trimmingWhitespaceAndNewlines(entry.substr(0, entry.find(':'))) == hostName;
         })) {
         hosts.push_back(std::string(hostName) + ":host-gateway");

@@ -3,6 +3,8 @@
 #include "app/base/UnicodeText.h"
 #include "app/docker/DockerRunOptionTable.h"
 
+#include <algorithm>
+
 namespace pallinor {
 
 DockerRunCheck checkDockerRun(const DockerRunOptions& options) {
@@ -11,8 +13,15 @@ DockerRunCheck checkDockerRun(const DockerRunOptions& options) {
     for (const DockerRunOptionSpec& option : dockerRunOptionTable()) {
         const bool enabled = options.*option.enabled;
         ValidationMessages messages;
+        bool checked = option.check != nullptr;
         if (option.kind == DockerRunOptionKind::list) {
-            messages = validateList(enabled, options.*option.values, option.check);
+            const std::vector<std::string>& values = options.*option.values;
+            messages = validateList(enabled, values, option.check);
+            // A list of blank entries only asks for a value: the body drops nothing of it, so Run stays possible.
+            const auto blank = [](const std::string& value) {
+                return trimmingWhitespaceAndNewlines(value).empty();
+            };
+            checked = checked && !std::ranges::all_of(values, blank);
         } else if (option.kind == DockerRunOptionKind::single) {
             messages.resize(1);
             if (enabled && option.check != nullptr) {
@@ -20,7 +29,7 @@ DockerRunCheck checkDockerRun(const DockerRunOptions& options) {
                 messages[0] = trimmed.empty() ? ValidationMessage("Value required") : option.check(trimmed);
             }
         }
-        check.blocksRun = check.blocksRun || (option.check != nullptr && holdsMessage(messages));
+        check.blocksRun = check.blocksRun || (checked && holdsMessage(messages));
         check.messages.push_back(std::move(messages));
     }
     return check;

@@ -1,8 +1,8 @@
 // DockerRunCheck: every message of the Docker run form worked out at once from its options, one entry per
 // option of dockerRunOptionTable(), and whether they keep Run disabled. A switched-off option reports nothing;
 // a checked single value reports "Value required" when blank, else its check's message; a list reports per
-// entry, where the lists without a check only say "Value required" and never block. Pure; the form calls it on
-// every edit.
+// entry, and a list without a check, or with blank entries only, just says "Value required" and never blocks.
+// Pure; the form calls it on every edit.
 //   DockerRunOptions options;
 //   options.cpusEnabled = true;
 //   options.cpusValue = "1.5";

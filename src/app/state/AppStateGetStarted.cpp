@@ -62,16 +62,16 @@ std::optional<FirstRunPreviewState> AppState::firstRunPreviewState() const {
         return FirstRunPreviewState::preview;
     }
     if (!hasConfiguredContainerRuntime() && !hasConfiguredDockerRuntime()) {
-        return FirstRunPreviewState::noRuntime;
+        return FirstRunPreviewState::setUpRuntime;
     }
     if (!isContainerRuntimeUsable() && !(hasConfiguredDockerRuntime() && hasConfiguredDockerSocket())) {
-        return FirstRunPreviewState::runtimeUnusable;
+        return FirstRunPreviewState::finishRuntimeSetup;
     }
     if (images().empty() && dockerImages().empty()) {
-        return FirstRunPreviewState::noImage;
+        return FirstRunPreviewState::addImage;
     }
     if (containers().empty() && dockerContainers().empty()) {
-        return FirstRunPreviewState::noContainer;
+        return FirstRunPreviewState::runFirstContainer;
     }
     return FirstRunPreviewState::preview;
 }
@@ -82,9 +82,9 @@ std::vector<FirstRunPreviewActionDescriptor> AppState::firstRunPreviewPrimaryAct
     case FirstRunPreviewState::preview:
         return {action(Kind::openImages, "Open Images"), action(Kind::openContainers, "Open Containers"),
                 action(Kind::openPreferences, "Open Preferences")};
-    case FirstRunPreviewState::noRuntime:
+    case FirstRunPreviewState::setUpRuntime:
         return {action(Kind::openPreferences, "Open Preferences", true)};
-    case FirstRunPreviewState::runtimeUnusable: {
+    case FirstRunPreviewState::finishRuntimeSetup: {
         std::vector<FirstRunPreviewActionDescriptor> actions;
         if (hasConfiguredContainerRuntime() && !isContainerRuntimeUsable()) {
             actions.push_back(action(Kind::openContainerSystem, "Open Container System", true));
@@ -95,9 +95,9 @@ std::vector<FirstRunPreviewActionDescriptor> AppState::firstRunPreviewPrimaryAct
         actions.push_back(action(Kind::refresh, "Refresh"));
         return actions;
     }
-    case FirstRunPreviewState::noImage:
+    case FirstRunPreviewState::addImage:
         return {action(Kind::openImages, "Open Images"), action(Kind::openPreferences, "Open Preferences")};
-    case FirstRunPreviewState::noContainer:
+    case FirstRunPreviewState::runFirstContainer:
         return {action(Kind::openImages, "Open Images"), action(Kind::openContainers, "Open Containers")};
     }
     return {};

@@ -39,7 +39,7 @@ struct FirstRunPreviewActionDescriptor {
 
 // In the page's order: set-up complete or not loaded yet, no runtime configured, none usable, no image, no
 // container.
-enum class FirstRunPreviewState { preview, noRuntime, runtimeUnusable, noImage, noContainer };
+enum class FirstRunPreviewState { preview, setUpRuntime, finishRuntimeSetup, addImage, runFirstContainer };
 
 } // namespace pallinor
 

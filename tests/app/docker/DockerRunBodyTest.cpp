@@ -190,6 +190,12 @@ TEST(DockerRunBodyCopiesTest, AWSGrantFollowsTheBodysOwnEntries) {
     Json named = {{"HostConfig", {{"ExtraHosts", {"host.docker.internal:10.0.0.1"}}}}};
     applyAWSLaunchArguments({}, named);
     EXPECT_EQ(named["HostConfig"]["ExtraHosts"], Json::array({"host.docker.internal:10.0.0.1"}));
+    // On another container's network the engine refuses any mapping ("conflicting options: custom host-to-IP
+    // mapping and the network mode"): the grant adds none.
+    Json sharing = {{"HostConfig", {{"NetworkMode", "container:4f1c2a"}}}};
+    applyAWSLaunchArguments({"--env", "AWS_PROFILE=pallinor"}, sharing);
+    EXPECT_FALSE(sharing["HostConfig"].contains("ExtraHosts"));
+    EXPECT_EQ(sharing["Env"], Json::array({"AWS_PROFILE=pallinor"}));
 }
 
 } // namespace

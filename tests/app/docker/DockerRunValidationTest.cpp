@@ -166,16 +166,21 @@ TEST(DockerRunCheckTest, SwitchedOffBlankAndListRules) {
                 ElementsAre(std::nullopt, std::nullopt, Optional(std::string("Use key=value."))));
     EXPECT_TRUE(labels.blocksRun);
 
-    // A list without a check only asks for a value, and does not keep Run disabled.
+    // A list without a check, or a checked one of blank entries only, only asks for a value, and does not keep Run
+    // disabled: nothing of it would be lost from the body.
     const DockerRunCheck required = checkWith([](DockerRunOptions& o) {
         o.envEnabled = true;
         o.envValues = {"", " "};
         o.labelEnabled = true;
         o.labelValues = {};
+        o.publishEnabled = true;
+        o.publishValues = {" ", "\n"};
     });
     EXPECT_THAT(required.messages[indexOf("--env")],
                 ElementsAre(Optional(std::string("Value required")), std::nullopt));
     EXPECT_TRUE(required.messages[indexOf("--label")].empty());
+    EXPECT_THAT(required.messages[indexOf("--publish")],
+                ElementsAre(Optional(std::string("Value required")), std::nullopt));
     EXPECT_FALSE(required.blocksRun);
 
     // An unchecked single value reports nothing, even blank.

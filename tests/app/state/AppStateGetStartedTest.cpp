@@ -49,7 +49,7 @@ const std::vector<PreviewCase> previewCases = {
          f.setContainerEnabled(false);
          f.setDockerEnabled(false);
      },
-     State::noRuntime,
+     State::setUpRuntime,
      {{Kind::openPreferences, "Open Preferences", true}}},
     {"api_mode_without_images_ignores_the_status",
      [](AppStateFields& f) {
@@ -59,11 +59,11 @@ const std::vector<PreviewCase> previewCases = {
          f.setDockerEnabled(false);
          f.setImages({});
      },
-     State::noImage,
+     State::addImage,
      {{Kind::openImages, "Open Images", false}, {Kind::openPreferences, "Open Preferences", false}}},
     {"unusable_runtime_and_blank_socket",
      unusableContainerAndBlankSocket,
-     State::runtimeUnusable,
+     State::finishRuntimeSetup,
      {{Kind::openContainerSystem, "Open Container System", true},
       {Kind::detectDockerSocket, "Detect Docker Socket", false},
       {Kind::refresh, "Refresh", false}}},
@@ -72,14 +72,14 @@ const std::vector<PreviewCase> previewCases = {
          unusableContainerAndBlankSocket(f);
          f.setContainerEnabled(false);
      },
-     State::runtimeUnusable,
+     State::finishRuntimeSetup,
      {{Kind::detectDockerSocket, "Detect Docker Socket", true}, {Kind::refresh, "Refresh", false}}},
     {"docker_with_a_socket_rescues_an_unusable_container_runtime",
      [](AppStateFields& f) {
          f.setSystemStatus(SystemStatus{"stopped"});
          f.setImages({});
      },
-     State::noImage,
+     State::addImage,
      {{Kind::openImages, "Open Images", false}, {Kind::openPreferences, "Open Preferences", false}}},
     {"running_in_capitals_with_blanks_counts",
      [](AppStateFields& f) {
@@ -87,7 +87,7 @@ const std::vector<PreviewCase> previewCases = {
          f.setDockerEnabled(false);
          f.setContainers({});
      },
-     State::noContainer,
+     State::runFirstContainer,
      {{Kind::openImages, "Open Images", false}, {Kind::openContainers, "Open Containers", false}}},
     {"one_docker_image_no_container",
      [](AppStateFields& f) {
@@ -95,7 +95,7 @@ const std::vector<PreviewCase> previewCases = {
          f.setDockerImages({ImageRow{.id = "docker-image"}});
          f.setContainers({});
      },
-     State::noContainer,
+     State::runFirstContainer,
      {{Kind::openImages, "Open Images", false}, {Kind::openContainers, "Open Containers", false}}},
 };
 
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstRunPreviewStateTest, ::testing::ValuesIn(pr
 TEST_F(AppStateTest, TheUnusableButtonsFollowTheSettingsAndKindsReadTheirRawValues) {
     const auto state = makeState();
     setCompleteFirstRunInputs(*state);
-    EXPECT_EQ(state->firstRunPreviewPrimaryActions(State::runtimeUnusable),
+    EXPECT_EQ(state->firstRunPreviewPrimaryActions(State::finishRuntimeSetup),
               (std::vector<FirstRunPreviewActionDescriptor>{{Kind::refresh, "Refresh", false}}));
     for (const Kind kind : {Kind::openImages, Kind::openContainers, Kind::openPreferences, Kind::openContainerSystem,
                             Kind::detectDockerSocket, Kind::refresh}) {

@@ -4,11 +4,17 @@
 
 namespace pallinor {
 
-bool awsCredentialsError(const AWSContainerLaunchOptions& choice, bool credentialProxyEnabled) {
+std::optional<std::string> awsCredentialsError(const AWSContainerLaunchOptions& choice, bool credentialProxyEnabled) {
     if (!choice.enabled) {
-        return false;
+        return std::nullopt;
     }
-    return !credentialProxyEnabled || trimmingWhitespaceAndNewlines(choice.profileName).empty();
+    if (!credentialProxyEnabled) {
+        return "AWS Credential Proxy is disabled.";
+    }
+    if (trimmingWhitespaceAndNewlines(choice.profileName).empty()) {
+        return "Choose an AWS profile.";
+    }
+    return std::nullopt;
 }
 
 } // namespace pallinor

@@ -1,14 +1,16 @@
-// awsCredentialsError: the rule both run forms share for the AWS choice of a launch: present (true) while the
-// choice is switched on but cannot be granted, because the credential proxy is off or no profile is named. The
-// region override is not checked. It shows no text of its own (the AWS block shows its notes); it only keeps
-// Run disabled. Pure.
-//   awsCredentialsError({.enabled = true, .profileName = " "}, true);   // true
+// awsCredentialsError: the rule both run forms share for the AWS choice of a launch: a message while the choice is
+// switched on but cannot be granted, "AWS Credential Proxy is disabled." or "Choose an AWS profile." (a blank
+// name), in that order; a message keeps Run disabled. The region override is not checked. Pure.
+//   awsCredentialsError({.enabled = true, .profileName = " "}, true);   // "Choose an AWS profile."
 #pragma once
 
 #include "app/aws/AWSRecords.h"
 
+#include <optional>
+#include <string>
+
 namespace pallinor {
 
-bool awsCredentialsError(const AWSContainerLaunchOptions& choice, bool credentialProxyEnabled);
+std::optional<std::string> awsCredentialsError(const AWSContainerLaunchOptions& choice, bool credentialProxyEnabled);
 
 } // namespace pallinor

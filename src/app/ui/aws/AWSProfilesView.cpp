@@ -8,6 +8,7 @@
 #include "app/ui/aws/LabeledValueGrid.h"
 #include "app/ui/aws/UniformRowListWidget.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/BusyIndicator.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ScreenTasks.h"
@@ -66,14 +67,13 @@ QString rowCaption(const AWSProfile& profile) {
     return toQString(std::string(rawValue(profile.type)) + separator + profile.region.value_or("no region"));
 }
 
-// The test runs apart from the page: its error line is written only while the page and its profile remain.
+// The test runs apart from the page: it reports its end only while the page remains.
 QCoro::Task<> runProfileTest(AppState& state, QPointer<AWSProfilesView> page, AWSProfile profile,
-                             std::function<void(const std::string&)> showError) {
-    const std::string name = profile.name;
+                             std::function<void(const std::optional<std::string>&)> finished) {
     auto testing = state.testAWSProfile(std::move(profile));
     const std::optional<std::string> failure = co_await testing;
-    if (page && state.selectedAWSProfileName() == name) {
-        showError(failure.value_or(""));
+    if (page) {
+        finished(failure);
     }
 }
 
@@ -154,7 +154,11 @@ QWidget* AWSProfilesView::makeDetailColumn() {
     setSymbol(testProfile_, "checkmark.seal");
     ssoLogin_ = new QPushButton(QStringLiteral("AWS SSO Login"), profileDetail_);
     setSymbol(ssoLogin_, "person.badge.key");
+    testRunning_ = new BusyIndicator(profileDetail_);
+    testRunning_->setFixedSize(48, 12);
+    testRunning_->setAccessibleName(QStringLiteral("Testing profile"));
     actions->addWidget(testProfile_);
+    actions->addWidget(testRunning_);
     actions->addWidget(ssoLogin_);
     actions->addStretch(1);
     profile->addLayout(actions);
@@ -207,14 +211,20 @@ std::vector<std::pair<QString, QString>> AWSProfilesView::activeHelperEntries() 
 void AWSProfilesView::testProfile() {
     const auto found = std::ranges::find(state_.awsProfiles(), state_.selectedAWSProfileName(),
                                          [](const AWSProfile& profile) { return std::optional(profile.name); });
-    if (found == state_.awsProfiles().end()) {
+    if (found == state_.awsProfiles().end() || profilesUnderTest_.contains(found->name)) {
         return;
     }
+    const std::string name = found->name;
+    profilesUnderTest_.insert(name);
     testProfileError_.clear();
     sync();
     QPointer<AWSProfilesView> self(this);
-    startScreenTask(runProfileTest(state_, self, *found, [self](const std::string& error) {
-        self->testProfileError_ = error;
+    startScreenTask(runProfileTest(state_, self, *found, [self, name](const std::optional<std::string>& failure) {
+        self->profilesUnderTest_.erase(name);
+        // The error line belongs to the selected profile: a failure of another one is not shown under it.
+        if (self->state_.selectedAWSProfileName() == name) {
+            self->testProfileError_ = failure.value_or("");
+        }
         self->sync();
     }));
 }
@@ -306,7 +316,9 @@ void AWSProfilesView::syncDetail(const AWSProfile* selected) {
     summary_->setValue(resolvedRegionRow, resolvedRegion(*selected, state_.awsDefaultRegion()));
     summary_->setValue(sourceRow, toQString(selected->source));
     const bool proxyOn = state_.awsCredentialProxyEnabled();
-    testProfile_->setEnabled(proxyOn);
+    const bool testing = profilesUnderTest_.contains(selected->name);
+    testProfile_->setEnabled(proxyOn && !testing);
+    testRunning_->setVisible(testing);
     ssoLogin_->setEnabled(proxyOn);
     ssoLogin_->setVisible(selected->isSSO);
     testError_->setMessage(testProfileError_);

@@ -1,10 +1,11 @@
-// AWSProfilesView: the AWS Profiles page: the profiles read from ~/.aws/config and ~/.aws/credentials, the
-// selected one's summary (with the region a launch would fall back to), "Test Profile" with its error line and
-// the identity it proved, "AWS SSO Login" for SSO profiles, the running credential servers, and the two sheets
-// that add an assume-role profile and static credentials. Each time the page comes into view it rereads the
-// profiles. Test Profile and SSO Login are disabled while the credential proxy is off (a notice says so); the add
-// buttons never are. A test's failure shows only while its profile is still the selected one, and any change of
-// the selection empties the error line. Everything goes through the state. Main thread only.
+// AWSProfilesView: the AWS Profiles page: the profiles read from ~/.aws/config and ~/.aws/credentials, the selected
+// one's summary (with the region a launch would fall back to), "Test Profile" with its error line and the identity it
+// proved, "AWS SSO Login" for SSO profiles, the running credential servers, and the two sheets that add an assume-role
+// profile and static credentials. Each time the page comes into view it rereads the profiles. Test Profile and SSO
+// Login are disabled while the credential proxy is off (a notice says so); the add buttons never are. While a profile's
+// test runs, its Test Profile is disabled beside a busy bar, so one press runs one `aws`; another profile may be tested
+// meanwhile. A test's failure shows only while its profile is still the selected one, and any change of the selection
+// empties the error line. Everything goes through the state. Main thread only.
 //   QWidget* page = new AWSProfilesView(state, centre);
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,7 @@ public:
     QListWidget* profileList() const { return list_; }
     LabeledValueGrid* summaryGrid() const { return summary_; }
     QPushButton* testProfileButton() const { return testProfile_; }
+    QWidget* testRunningIndicator() const { return testRunning_; }
     QPushButton* ssoLoginButton() const { return ssoLogin_; }
     InlineErrorLabel* testErrorLine() const { return testError_; }
     QWidget* identitySection() const { return identitySection_; }
@@ -70,6 +73,7 @@ private:
     bool showAddProfile_ = false;
     bool showAddCredentials_ = false;
     std::string testProfileError_;
+    std::set<std::string> profilesUnderTest_;
     std::optional<std::string> lastSelectedName_;
     std::vector<AWSProfile> listed_;
     std::vector<AWSCredentialProxyRecord> helpersShown_;
@@ -80,6 +84,7 @@ private:
     QWidget* profileDetail_ = nullptr;
     LabeledValueGrid* summary_ = nullptr;
     QPushButton* testProfile_ = nullptr;
+    QWidget* testRunning_ = nullptr;
     QPushButton* ssoLogin_ = nullptr;
     InlineErrorLabel* testError_ = nullptr;
     QWidget* identitySection_ = nullptr;

@@ -44,7 +44,7 @@ bool ContainerActionDelegate::editorEvent(QEvent* event, QAbstractItemModel* mod
     }
     // The press is the button's: taking it keeps the view from selecting the row.
     if (isRelease && index.data(ContainerTableModel::actionEnabledRole).toBool()) {
-        emit pressed(index.data(ContainerTableModel::containerIDRole).toString());
+        emit pressed(index);
     }
     return true;
 }

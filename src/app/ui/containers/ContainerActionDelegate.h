@@ -1,10 +1,11 @@
 // ContainerActionDelegate: the Action column of the container table, drawn as each row's start/stop button. A row
 // that can be started or stopped shows its symbol ("play.fill", "pause.fill"), greyed and not pressable while the
 // row is busy; any other row shows "minus" in the secondary style, not pressable. A press on the symbol emits
-// pressed() with the row's id and neither selects the row nor opens anything. Main thread only; the view owns it.
+// pressed() with the cell's index (an id alone is ambiguous: both runtimes may list it) and neither selects the row
+// nor opens anything. Main thread only; the view owns it.
 //   auto* delegate = new ContainerActionDelegate(table);
 //   table->setItemDelegateForColumn(0, delegate);
-//   connect(delegate, &ContainerActionDelegate::pressed, this, [](const QString& id) { ... });
+//   connect(delegate, &ContainerActionDelegate::pressed, this, [](const QModelIndex& cell) { ... });
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -24,7 +25,7 @@ public:
                      const QModelIndex& index) override;
 
 signals:
-    void pressed(const QString& containerID);
+    void pressed(const QModelIndex& cell);
 };
 
 } // namespace pallinor

@@ -52,13 +52,8 @@ ContainerListView::ContainerListView(AppState& state, QWidget* parent)
 
     auto* delegate = new ContainerActionDelegate(table_);
     table_->setItemDelegateForColumn(static_cast<int>(ContainerTableColumn::action), delegate);
-    connect(delegate, &ContainerActionDelegate::pressed, this, [this](const QString& id) {
-        for (const ContainerRow& row : model_->rows()) {
-            if (row.id == id.toStdString()) {
-                startScreenTask(state_.performPrimaryAction(row));
-                return;
-            }
-        }
+    connect(delegate, &ContainerActionDelegate::pressed, this, [this](const QModelIndex& cell) {
+        startScreenTask(state_.performPrimaryAction(model_->rowAt(proxy_->mapToSource(cell).row())));
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionChangedByUser(); });

@@ -12,6 +12,7 @@
 #include "app/ui/aws/AWSLaunchOptionsView.h"
 #include "app/ui/dockerrun/DockerRunOptionRows.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
+#include "app/ui/kit/InlineErrorLabel.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SectionBox.h"
 #include "app/ui/kit/StateObservation.h"
@@ -102,6 +103,9 @@ QWidget* DockerRunView::makeSections() {
     stack->addStretch(1);
     aws_ = new AWSLaunchOptionsView(state_, awsChoice_, userProcess);
     userProcess->addRow(aws_);
+    awsError_ = new InlineErrorLabel(userProcess);
+    setAccessibilityIdentifier(awsError_, "dockerRun.awsError");
+    userProcess->addRow(awsError_);
     connect(aws_, &AWSLaunchOptionsView::choiceEdited, this, &DockerRunView::sync);
     environment_ = new SavedEnvironmentLine(userProcess);
     userProcess->addRow(environment_);
@@ -226,7 +230,9 @@ bool DockerRunView::runBlocked() const {
 
 void DockerRunView::sync() {
     check_ = checkDockerRun(options_);
-    awsBlocks_ = awsCredentialsError(awsChoice_, state_.awsCredentialProxyEnabled());
+    const std::optional<std::string> awsError = awsCredentialsError(awsChoice_, state_.awsCredentialProxyEnabled());
+    awsError_->setMessage(awsError);
+    awsBlocks_ = awsError.has_value();
     if (networkChoices_.update({options_.networkValue}, networkNames())) {
         network_->setChoices(networkChoices_.choices());
     }

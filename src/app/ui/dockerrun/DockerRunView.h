@@ -32,6 +32,7 @@ namespace pallinor {
 
 class AppState;
 class AWSLaunchOptionsView;
+class InlineErrorLabel;
 class MultiValuePickerOptionRow;
 class OptionRow;
 class SavedEnvironmentLine;
@@ -59,6 +60,8 @@ public:
     OptionRow* row(std::string_view flag) const;
     ValuePicker* environmentPicker() const;
     AWSLaunchOptionsView* awsBlock() const { return aws_; }
+    InlineErrorLabel* awsErrorLine() const { return awsError_; }
+    const AWSContainerLaunchOptions& awsChoice() const { return awsChoice_; }
     RunButton* runButton() const { return run_; }
     QLabel* selectImageHint() const { return hint_; }
 
@@ -99,6 +102,7 @@ private:
     MultiValuePickerOptionRow* volumes_ = nullptr;
     SavedEnvironmentLine* environment_ = nullptr;
     AWSLaunchOptionsView* aws_ = nullptr;
+    InlineErrorLabel* awsError_ = nullptr;
     QLabel* hint_;
     RunButton* run_;
 };

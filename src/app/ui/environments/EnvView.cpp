@@ -58,7 +58,12 @@ EnvView::EnvView(AppState& state, QWidget* parent)
     setSymbol(delete_, "trash");
     styleAsDestructive(delete_);
     setAccessibilityIdentifier(delete_, "env.delete");
+    // The picker's visible title, which also names it to a screen reader.
+    auto* pickerTitle = new QLabel(QStringLiteral("Select Environment"), header);
+    pickerTitle->setBuddy(picker_);
+    setAccessibilityIdentifier(pickerTitle, "env.pickerTitle");
     auto* controls = new QHBoxLayout;
+    controls->addWidget(pickerTitle);
     controls->addWidget(picker_);
     controls->addWidget(create_);
     controls->addStretch(1);

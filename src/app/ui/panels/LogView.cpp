@@ -129,9 +129,10 @@ ColorScheme LogView::effectiveLogAppearance() const {
     return state_.logsColorSchemeOverride().value_or(colorSchemeOf(palette()));
 }
 
-// Only a change of the text moves the view, and only while following with no query.
+// Only a change of the text moves the view, and only while following; under a query the view holds the matching
+// lines alone, so its bottom is the newest match.
 void LogView::followOutput() {
-    if (state_.followLogs() && state_.logsSearchQuery().empty()) {
+    if (state_.followLogs()) {
         text_->scrollToBottom();
     }
 }

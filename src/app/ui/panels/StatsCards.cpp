@@ -27,7 +27,7 @@ std::vector<StatsChartCard*> makeStatsCards(QWidget* parent) {
                              [](const S& s) {
                                  return read(s.blockWriteBytes);
                              }}},
-                           formatBytes, parent),
+                           byteCountFormat, parent),
         new StatsChartCard("CPU", {},
                            {{"cpu",
                              "CPU",
@@ -35,7 +35,7 @@ std::vector<StatsChartCard*> makeStatsCards(QWidget* parent) {
                              [](const S& s) {
                                  return read(s.cpuUsageUsec);
                              }}},
-                           formatUsec, parent),
+                           cpuTimeFormat, parent),
         new StatsChartCard("Memory", {},
                            {{"memory",
                              "Memory",
@@ -43,7 +43,7 @@ std::vector<StatsChartCard*> makeStatsCards(QWidget* parent) {
                              [](const S& s) {
                                  return read(s.memoryUsageBytes);
                              }}},
-                           formatBytes, parent),
+                           byteCountFormat, parent),
         new StatsChartCard("Network", {{"Rx", {}}, {"Tx", dashed}},
                            {{"network-rx",
                              "Rx",
@@ -55,7 +55,7 @@ std::vector<StatsChartCard*> makeStatsCards(QWidget* parent) {
                              [](const S& s) {
                                  return read(s.networkTxBytes);
                              }}},
-                           formatBytes, parent),
+                           byteCountFormat, parent),
     };
 }
 

@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -25,6 +26,9 @@ namespace pallinor {
 namespace {
 
 constexpr int symbolSize = 18;
+constexpr int maximumTimeLabels = 6;
+// The least space between two time labels, in points.
+constexpr double timeLabelGap = 16;
 constexpr double cornerRadius = 10;
 
 // The point symbol of the n-th label: circle, square, triangle, diamond, pentagon, cross, then again.
@@ -117,8 +121,9 @@ struct ValueAxisLabels {
     QList<double> positions;
 };
 
-// Labels at rounded positions: steps of 1, 2 or 5 times a power of ten, about five of them.
-ValueAxisLabels valueAxisLabels(double low, double high, std::string (*formatter)(double)) {
+// Labels at rounded positions: steps of 1, 2 or 5 times a power of ten, about five of them, and never finer than
+// the format names exactly, so that each label stands at the value it reads.
+ValueAxisLabels valueAxisLabels(double low, double high, const StatsValueFormat& format) {
     if (low == high) {
         // Counts are never negative: a flat line at zero or above keeps its axis from going below zero.
         low = low >= 0 ? std::max(0.0, low - 1) : low - 1;
@@ -126,11 +131,25 @@ ValueAxisLabels valueAxisLabels(double low, double high, std::string (*formatter
     }
     const double rough = (high - low) / 5;
     const double power = std::pow(10, std::floor(std::log10(rough)));
-    const double step = power * (rough / power < 1.5 ? 1 : rough / power < 3.5 ? 2 : rough / power < 7.5 ? 5 : 10);
-    ValueAxisLabels axis{std::floor(low / step) * step, std::ceil(high / step) * step, {}, {}};
+    double step = power * (rough / power < 1.5 ? 1 : rough / power < 3.5 ? 2 : rough / power < 7.5 ? 5 : 10);
+    double firstIndex = std::floor(low / step);
+    double lastIndex = std::ceil(high / step);
+    // A coarser step widens the range, whose larger end may call for a coarser step again.
+    while (true) {
+        const double largest = std::max(std::fabs(firstIndex * step), std::fabs(lastIndex * step));
+        const double finest = format.resolution(largest);
+        if (step >= finest) {
+            break;
+        }
+        step = finest;
+        firstIndex = std::floor(low / step);
+        lastIndex = std::ceil(high / step);
+    }
+    ValueAxisLabels axis{firstIndex * step, lastIndex * step, {}, {}};
     int unnamed = 0;
-    for (double at = axis.first; at <= axis.last + step / 2; at += step) {
-        const auto text = statsValueText(at, formatter);
+    for (double index = firstIndex; index <= lastIndex; ++index) {
+        const double at = index * step;
+        const auto text = statsValueText(at, format.text);
         // Category labels must differ; a value without text keeps its grid line under an invisible name.
         axis.labels << (text ? QString::fromStdString(*text) : QString(++unnamed, QChar(0x200B)));
         axis.positions << at;
@@ -183,11 +202,11 @@ QWidget* metricLegendEntry(const StatsMetricLegend& entry, QWidget* parent) {
 } // namespace
 
 StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLegend> metricLegend,
-                               std::vector<StatsSeriesDefinition> definitions, std::string (*formatter)(double),
+                               std::vector<StatsSeriesDefinition> definitions, const StatsValueFormat& format,
                                QWidget* parent)
     : QWidget(parent)
     , definitions_(std::move(definitions))
-    , formatter_(formatter)
+    , format_(format)
     , chart_(new QChart)
     , timeAxis_(new QDateTimeAxis)
     , valueAxis_(new QCategoryAxis) {
@@ -209,8 +228,9 @@ StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLege
     chart_->setAnimationOptions(QChart::NoAnimation);
     chart_->legend()->hide();
     chart_->setBackgroundVisible(false);
-    timeAxis_->setTickCount(6);
+    timeAxis_->setTickCount(maximumTimeLabels);
     timeAxis_->setFormat(timeOfDayFormat());
+    connect(chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) { fitTimeLabels(area.width()); });
     valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
@@ -223,7 +243,8 @@ StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLege
 }
 
 void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
-                          const std::vector<ContainerStatsSnapshot>& history, bool increaseContrast) {
+                          const std::vector<ContainerStatsSnapshot>& history, bool increaseContrast,
+                          double intervalSeconds) {
     std::map<std::string, std::vector<const ContainerStatsSnapshot*>> samplesByContainer;
     for (const ContainerStatsSnapshot& sample : history) {
         samplesByContainer[sample.containerID].push_back(&sample);
@@ -232,6 +253,9 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
         increaseContrast_ = increaseContrast;
         update();
     }
+    // A pause longer than two intervals (the page was left, the runtime did not answer) is a gap in the line,
+    // never a straight stroke across time without samples.
+    const double longestJoinedStep = 2 * intervalSeconds * 1000;
     const double width = increaseContrast ? 3 : 2;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -246,53 +270,50 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
             const std::string key = container.containerID + "-" + definition.id;
             auto found = series_.find(key);
             if (found == series_.end()) {
-                // The line draws its own point symbols: a scatter series would make one scene item per sample.
-                auto* line = new QLineSeries;
-                line->setPointsVisible(true);
-                chart_->addSeries(line);
-                line->attachAxis(timeAxis_);
-                line->attachAxis(valueAxis_);
-                found = series_.emplace(key, Series{line, {}, -1, 0}).first;
+                found = series_.emplace(key, Series{}).first;
             }
             Series& series = found->second;
             const int shape = labelNumber(container.label) % 6;
-            if (series.color != color || series.width != width) {
-                series.line->setPen(linePen(color, definition.dash, width));
+            const bool restyled = series.color != color || series.width != width || series.shape != shape;
+            if (restyled) {
+                series.pen = linePen(color, definition.dash, width);
+                series.symbol = croppedToSymbol(symbolImage(shape, color));
+                series.color = color;
+                series.shape = shape;
+                series.width = width;
             }
-            if (series.color != color || series.shape != shape) {
-                const QImage symbol = croppedToSymbol(symbolImage(shape, color));
-                series.line->setLightMarker(symbol);
-                series.line->setMarkerSize(symbol.width());
-            }
-            series.color = color;
-            series.shape = shape;
-            series.width = width;
-            QList<QPointF> values;
-            values.reserve(static_cast<qsizetype>(samples.size()));
+            std::vector<QList<QPointF>> runs;
+            double previous = 0;
             for (const ContainerStatsSnapshot* sample : samples) {
                 const double x = sample->timestamp.unixSeconds() * 1000;
                 const double y = definition.value(*sample);
-                values << QPointF(x, y);
+                if (runs.empty() || x - previous > longestJoinedStep) {
+                    runs.emplace_back();
+                }
+                runs.back() << QPointF(x, y);
+                previous = x;
                 low = std::min(low, y);
                 high = std::max(high, y);
                 earliest = std::min(earliest, x);
                 latest = std::max(latest, x);
             }
-            points.emplace_back(series.line, std::move(values));
-            kept.emplace(key, series);
+            fitSegments(series, runs.size(), restyled);
+            for (std::size_t run = 0; run < runs.size(); ++run) {
+                points.emplace_back(series.segments[run], std::move(runs[run]));
+            }
+            kept.emplace(key, std::move(series));
             series_.erase(found);
         }
     }
-    for (const auto& [key, gone] : series_) {
-        chart_->removeSeries(gone.line);
-        delete gone.line;
+    for (auto& [key, gone] : series_) {
+        fitSegments(gone, 0, false);
     }
     series_ = std::move(kept);
     if (earliest <= latest) {
         const double margin = earliest == latest ? 1000 : 0;
         const QDateTime from = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(earliest - margin));
         const QDateTime to = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(latest + margin));
-        const ValueAxisLabels labels = valueAxisLabels(low, high, formatter_);
+        const ValueAxisLabels labels = valueAxisLabels(low, high, format_);
         const bool valuesMoved = !axisShows(*valueAxis_, labels);
         if (valuesMoved || timeAxis_->min() != from || timeAxis_->max() != to) {
             // An axis change lays out every series at once, each again when its points are replaced: emptied
@@ -308,6 +329,43 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
     }
     for (const auto& [line, values] : points) {
         line->replace(values);
+    }
+}
+
+void StatsChartCard::fitSegments(Series& series, std::size_t count, bool restyled) {
+    while (series.segments.size() > count) {
+        chart_->removeSeries(series.segments.back());
+        delete series.segments.back();
+        series.segments.pop_back();
+    }
+    const auto style = [&series](QLineSeries* line) {
+        line->setPen(series.pen);
+        line->setLightMarker(series.symbol);
+        line->setMarkerSize(series.symbol.width());
+    };
+    if (restyled) {
+        std::ranges::for_each(series.segments, style);
+    }
+    while (series.segments.size() < count) {
+        // The line draws its own point symbols: a scatter series would make one scene item per sample.
+        auto* line = new QLineSeries;
+        line->setPointsVisible(true);
+        chart_->addSeries(line);
+        line->attachAxis(timeAxis_);
+        line->attachAxis(valueAxis_);
+        style(line);
+        series.segments.push_back(line);
+    }
+}
+
+// As many time labels as fit the plot's width whole, up to six: a label is never cut short.
+void StatsChartCard::fitTimeLabels(double plotWidth) {
+    const QFontMetricsF metrics(timeAxis_->labelsFont());
+    const QString widest = QLocale().toString(QDateTime(QDate(2000, 1, 1), QTime(23, 58, 58)), timeAxis_->format());
+    const double room = metrics.horizontalAdvance(widest) + timeLabelGap;
+    const int count = std::clamp(static_cast<int>(plotWidth / room) + 1, 2, maximumTimeLabels);
+    if (count != timeAxis_->tickCount()) {
+        timeAxis_->setTickCount(count);
     }
 }
 
@@ -332,8 +390,13 @@ std::vector<std::string> StatsChartCard::seriesKeys() const {
 }
 
 QLineSeries* StatsChartCard::lineSeries(const std::string& key) const {
+    const std::vector<QLineSeries*> segments = lineSegments(key);
+    return segments.empty() ? nullptr : segments.front();
+}
+
+std::vector<QLineSeries*> StatsChartCard::lineSegments(const std::string& key) const {
     const auto found = series_.find(key);
-    return found == series_.end() ? nullptr : found->second.line;
+    return found == series_.end() ? std::vector<QLineSeries*>{} : found->second.segments;
 }
 
 } // namespace pallinor

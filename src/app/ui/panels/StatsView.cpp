@@ -106,7 +106,7 @@ void StatsView::sync() {
     legendColumns_ = std::max(1, width() / legendItemMinimumWidth);
     legend_->show(legend, theme.colorScheme == ColorScheme::dark ? Qt::white : Qt::black, legendColumns_);
     for (StatsChartCard* card : cards_) {
-        card->show(legend, state_.statsHistory(), theme.increaseContrast);
+        card->show(legend, state_.statsHistory(), theme.increaseContrast, state_.statsUpdateIntervalSeconds());
     }
     placeCards();
 }

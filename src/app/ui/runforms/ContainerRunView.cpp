@@ -213,7 +213,8 @@ bool ContainerRunView::runBlocked() const {
 }
 
 void ContainerRunView::sync() {
-    check_ = checkContainerRun(options_, awsCredentialsError(awsChoice_, state_.awsCredentialProxyEnabled()));
+    check_ =
+        checkContainerRun(options_, awsCredentialsError(awsChoice_, state_.awsCredentialProxyEnabled()).has_value());
     if (networkChoices_.update({options_.networkValue}, networkNames())) {
         network_->setChoices(networkChoices_.choices());
     }

@@ -8,17 +8,17 @@ FirstRunHeaderText firstRunHeaderText(FirstRunPreviewState state) {
         return {"Preview First-Run Surface",
                 "The app may already be in a usable state, but forced preview mode keeps this first-run surface "
                 "visible so you can review the concept and jump into the real screens."};
-    case FirstRunPreviewState::noRuntime:
+    case FirstRunPreviewState::setUpRuntime:
         return {"Set Up A Runtime", "Pallinor needs at least one configured runtime before the main workflows are "
                                     "useful. This preview keeps both runtime paths visible and equal."};
-    case FirstRunPreviewState::runtimeUnusable:
+    case FirstRunPreviewState::finishRuntimeSetup:
         return {"Finish Runtime Setup",
                 "A runtime is configured, but there is still setup left before the app can do useful work. Use the "
                 "cards below to fix the missing pieces."};
-    case FirstRunPreviewState::noImage:
+    case FirstRunPreviewState::addImage:
         return {"Add An Image", "A usable runtime is available. The next meaningful step is to add an image, ideally "
                                 "the sample workload, so the app can show real logs and stats."};
-    case FirstRunPreviewState::noContainer:
+    case FirstRunPreviewState::runFirstContainer:
         return {"Run A First Container", "Images are available, but nothing has been launched yet. The next step is "
                                          "to wire this preview into the real run flow."};
     }
@@ -30,15 +30,15 @@ std::string_view firstRunNextActionsIntroduction(FirstRunPreviewState state) {
     case FirstRunPreviewState::preview:
         return "This machine already has enough state for the normal app flow. Use this screen as a checklist and "
                "jump into the native Images and Containers screens when you are ready.";
-    case FirstRunPreviewState::noRuntime:
+    case FirstRunPreviewState::setUpRuntime:
         return "Start by configuring either runtime path. This MVP keeps both runtime options visible instead of "
                "asking for a default choice.";
-    case FirstRunPreviewState::runtimeUnusable:
+    case FirstRunPreviewState::finishRuntimeSetup:
         return "Finish whichever runtime setup is closest to working. Once one path is usable, the preview should "
                "move on to image setup.";
-    case FirstRunPreviewState::noImage:
+    case FirstRunPreviewState::addImage:
         return "Download the sample files, then open Images and use the native build flow to create the image.";
-    case FirstRunPreviewState::noContainer:
+    case FirstRunPreviewState::runFirstContainer:
         return "You have image data available. Open Images, build the sample if needed, then use Run Container from "
                "the native image workflow.";
     }

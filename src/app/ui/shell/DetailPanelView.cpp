@@ -63,7 +63,13 @@ void DetailPanelView::sync() {
     if (wanted == shown_ && (panel_ != nullptr) == (wanted != DetailPanelContent::nothing)) {
         return;
     }
-    delete panel_;
+    if (panel_) {
+        // The change may come from the panel's own Close, still inside its click: the panel goes once that has
+        // returned.
+        panel_->hide();
+        layout()->removeWidget(panel_);
+        panel_->deleteLater();
+    }
     panel_ = makePanel(wanted, state_, this);
     shown_ = wanted;
     if (panel_) {

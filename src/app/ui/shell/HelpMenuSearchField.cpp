@@ -3,6 +3,7 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/shell/HelpMenuSearchHandler.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QWidgetAction>
@@ -22,6 +23,15 @@ HelpMenuSearchField::HelpMenuSearchField(const HelpMenuSearchHandler& handler, Q
     separator_ = menu->addSeparator();
     separator_->setVisible(false);
     connect(field_, &QLineEdit::textChanged, this, &HelpMenuSearchField::search);
+    menu->installEventFilter(this);
+}
+
+bool HelpMenuSearchField::eventFilter(QObject* watched, QEvent* event) {
+    // The keys typed right after the menu opens are a search: the field has the focus from the start.
+    if (watched == menu_ && event->type() == QEvent::Show) {
+        field_->setFocus(Qt::PopupFocusReason);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void HelpMenuSearchField::search(const QString& text) {
@@ -35,8 +45,9 @@ void HelpMenuSearchField::search(const QString& text) {
         return;
     }
     const std::string typed = text.toStdString();
-    auto add = [this](const QString& title) {
-        auto* action = new QAction(title, menu_);
+    auto add = [this](QString title) {
+        // A title's own "&" is shown, not taken for a mnemonic.
+        auto* action = new QAction(title.replace('&', QStringLiteral("&&")), menu_);
         menu_->insertAction(separator_, action);
         results_.push_back(action);
         return action;

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/shell/MarkdownDocumentView.h"
+#include "app/ui/shell/WindowCloseKeys.h"
 
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@ HelpWindow::HelpWindow(HelpSearchNavigation& navigation, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    closeOnWindowKeys(this);
 }
 
 } // namespace pallinor

@@ -13,24 +13,14 @@
 #include "app/ui/environments/EnvView.h"
 #include "app/ui/images/ImagesListView.h"
 #include "app/ui/images/RegistryView.h"
-#include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/panels/StatsView.h"
 #include "app/ui/settings/FirstRunPreviewView.h"
 #include "app/ui/settings/PreferencesView.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace pallinor {
-
-namespace {
-
-// The screens of the pages still to be built show their name, so the window can be walked through meanwhile.
-QWidget* comingPage(SidebarItem page, QWidget* parent) {
-    return new EmptyStateView(std::string(title(page)), std::string(systemImage(page)),
-                              "This page is not available in this version yet.", parent);
-}
-
-} // namespace
 
 QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
     switch (page) {
@@ -65,9 +55,10 @@ QWidget* makePageView(SidebarItem page, AppState& state, QWidget* parent) {
         return new AWSProfilesView(state, parent);
     case SidebarItem::registry:
         return new RegistryView(state, parent);
-    default:
-        return comingPage(page, parent);
     }
+    // Every page has its case above, so that a page without a screen does not compile; only a value outside the
+    // enumeration arrives here.
+    throw std::invalid_argument("No screen for sidebar item " + std::to_string(static_cast<int>(page)));
 }
 
 } // namespace pallinor

@@ -1,5 +1,6 @@
 // PageViews: the one factory of the screen each sidebar page shows in the main window's centre column. Each call
-// makes the page's screen afresh, with its own view-local state at its starting values. Main thread only.
+// makes the page's screen afresh, with its own view-local state at its starting values; a value outside the
+// enumeration throws std::invalid_argument. Main thread only.
 //   QWidget* page = makePageView(SidebarItem::containers, state, centre);
 #pragma once
 

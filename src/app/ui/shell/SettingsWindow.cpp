@@ -5,6 +5,7 @@
 #include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/settings/PreferencesView.h"
+#include "app/ui/shell/WindowCloseKeys.h"
 
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@ SettingsWindow::SettingsWindow(AppState& state, QWidget* parent)
     observeState(state, this, {AppStateField::appAppearance},
                  [this] { applyAppearance(this, state_.appAppearance()); });
     applyAppearance(this, state.appAppearance());
+    closeOnWindowKeys(this);
 }
 
 } // namespace pallinor

@@ -1,5 +1,5 @@
 // SettingsWindow: the window of the Preferences command, in the appearance the user chose; at least 680 by 620,
-// opened at 760 by 720. One per application. Main thread only.
+// opened at 760 by 720; Escape and Ctrl+W close it. One per application. Main thread only.
 //   auto* settings = new SettingsWindow(state);
 //   settings->show();
 #pragma once

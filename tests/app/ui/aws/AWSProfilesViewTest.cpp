@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+
 namespace pallinor::test {
 namespace {
 
@@ -162,6 +164,43 @@ TEST_F(AWSProfilesViewTest, AFailedTestShowsUnderItsProfileOnlyAndASuccessShowsT
     EXPECT_EQ(page->testErrorLine()->text(), "Choose a region before enabling AWS credentials for profile 'nowhere'.");
     select(page, "fast");
     EXPECT_TRUE(page->identitySection()->isVisible()); // the earlier result, still the last success
+}
+
+TEST_F(AWSProfilesViewTest, ARunningTestShowsItselfAndTakesNoSecondPressOfItsProfile) {
+    writeAWSFile("config", "[profile ops]\nregion = eu-west-1\n[profile dev]\nregion = eu-west-1\n");
+    const std::string identity = R"({"Account":"123456789012","Arn":"arn:aws:iam::123456789012:role/Dev"})";
+    fakeAWS.reply({"sts", "get-caller-identity"}, identity);
+    makeAWSState(fakeAWS.path());
+    AWSProfilesView* page = openPage();
+    const auto testsOf = [this](const std::string& profile) {
+        int count = 0;
+        for (const FakeAWSCommand::Call& call : fakeAWS.calls()) {
+            count += std::ranges::find(call.arguments, profile) != call.arguments.end() ? 1 : 0;
+        }
+        return count;
+    };
+
+    select(page, "ops");
+    EXPECT_FALSE(page->testRunningIndicator()->isVisible());
+    QTest::mouseClick(page->testProfileButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->testProfileButton()->isEnabled());
+    EXPECT_TRUE(page->testRunningIndicator()->isVisible());
+    QTest::mouseClick(page->testProfileButton(), Qt::LeftButton);
+    // Another profile is not held up by the one under test, and shows its own state.
+    select(page, "dev");
+    EXPECT_TRUE(page->testProfileButton()->isEnabled());
+    EXPECT_FALSE(page->testRunningIndicator()->isVisible());
+    select(page, "ops");
+    EXPECT_FALSE(page->testProfileButton()->isEnabled());
+
+    drainScreens();
+    EXPECT_EQ(testsOf("ops"), 1);
+    EXPECT_TRUE(page->testProfileButton()->isEnabled());
+    EXPECT_FALSE(page->testRunningIndicator()->isVisible());
+    EXPECT_TRUE(page->identitySection()->isVisible());
+    QTest::mouseClick(page->testProfileButton(), Qt::LeftButton);
+    drainScreens();
+    EXPECT_EQ(testsOf("ops"), 2);
 }
 
 TEST_F(AWSProfilesViewTest, ARealTestFailureAndASuccessfulSSOLoginReachTheirLines) {

@@ -1,13 +1,17 @@
 // The Containers page's wired controls pressed on a shown page over the fake `container`'s running container:
 // Logs and View Logs fill the logs panel, Inspect and Run Command the command panel, and Run Command with TTY
-// opens one terminal (a recording x-terminal-emulator script first on PATH).
+// opens one terminal (a recording x-terminal-emulator script first on PATH); a row's Action button acts in the
+// runtime of the row pressed, also when both runtimes list the same id.
 #include "RecordingTerminal.h"
 
 #include "app/ui/containers/ContainerActionRow.h"
 #include "app/ui/containers/ContainerCommandRow.h"
 #include "app/ui/containers/ContainerContextMenu.h"
+#include "app/ui/containers/ContainerListView.h"
+#include "app/ui/containers/ContainerTableColumn.h"
 #include "app/ui/containers/ContainersView.h"
 
+#include "app/docker/DockerCLI.h"
 #include "app/state/FakeContainerStateTest.h"
 #include "app/terminal/TerminalConfig.h"
 #include "app/ui/kit/ScreenTasks.h"
@@ -17,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -24,6 +29,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -119,6 +125,50 @@ TEST_F(ContainersViewControlsTest, TheWiredControlsFillThePanelsAndOpenOneTermin
     EXPECT_EQ(state->commandOutput(), "hi");
     EXPECT_THAT(printed, Not(HasSubstr("not available")));
     EXPECT_FALSE(state->activeError());
+}
+
+TEST_F(ContainersViewControlsTest, TheActionButtonActsInTheRuntimeOfTheRowPressed) {
+    // A docker of the test's own that records its words, so the Docker row's press is seen without an engine.
+    const std::filesystem::path docker = tempPath() / "docker";
+    const std::filesystem::path dockerCalls = tempPath() / "docker-calls";
+    std::ofstream(docker) << "#!/bin/sh\necho \"$@\" >> '" << dockerCalls.string() << "'\n";
+    std::filesystem::permissions(docker, std::filesystem::perms::owner_all);
+    DockerCLI::setDockerRuntimePath(docker.string());
+    const auto dockerLines = [&dockerCalls] {
+        std::vector<std::string> lines;
+        std::ifstream file(dockerCalls);
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    };
+
+    // One id in both runtimes: the container runtime's "web" runs, Docker's has exited.
+    ContainerListView view(*state);
+    view.resize(900, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ContainerRow runtimeRow = containerRow("web", "running");
+    runtimeRow.creatorCommand = ObjectCreatorCommand::container;
+    ContainerRow dockerRow = containerRow("web", "exited");
+    dockerRow.creatorCommand = ObjectCreatorCommand::docker;
+    view.setRows({runtimeRow, dockerRow});
+    const auto pressAction = [&view](int row) {
+        QTableView* table = view.table();
+        const QModelIndex cell = table->model()->index(row, static_cast<int>(ContainerTableColumn::action));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+    };
+
+    pressAction(1);
+    settle();
+    EXPECT_EQ(dockerLines(), (std::vector<std::string>{"start web"}));
+    EXPECT_TRUE(callsOf("stop").empty());
+
+    pressAction(0);
+    settle();
+    EXPECT_EQ(callsOf("stop").size(), 1U);
+    EXPECT_TRUE(callsOf("start").empty());
+    EXPECT_EQ(dockerLines().size(), 1U);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "../../state/AppStateTestSupport.h"
 
 #include "app/docker/DockerRunOptionTable.h"
+#include "app/ui/aws/AWSLaunchOptionsView.h"
 #include "app/ui/dockerrun/DockerRunOptionRows.h"
 #include "app/ui/dockerrun/DockerRunView.h"
 #include "app/ui/kit/InlineErrorLabel.h"
@@ -231,10 +232,28 @@ TEST_F(DockerRunFormTest, AFractionOfCPUsBlocksRunUntilSwitchedOff) {
     EXPECT_TRUE(shownMessages("--cpus").empty());
     EXPECT_EQ(form->options().cpusValue, "1.5");
     EXPECT_TRUE(form->runButton()->isEnabled());
-    // A list that only asks for a value shows it but does not block.
+    // A list that only asks for a value shows it but does not block, also a checked list of blank entries.
     turnOn("--env");
     EXPECT_THAT(shownMessages("--env"), ElementsAre("Value required"));
     EXPECT_TRUE(form->runButton()->isEnabled());
+    turnOn("--label");
+    EXPECT_THAT(shownMessages("--label"), ElementsAre("Value required"));
+    EXPECT_TRUE(form->runButton()->isEnabled());
+}
+
+TEST_F(DockerRunFormTest, AnIncompleteAWSChoiceSaysWhyAndBlocksRun) {
+    state->setAWSCredentialProxyEnabled(true);
+    ASSERT_TRUE(form->awsBlock()->enabledToggle()->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->awsErrorLine()->isVisibleTo(form.get()));
+    form->awsBlock()->enabledToggle()->click();
+    ASSERT_TRUE(form->awsChoice().enabled);
+    // No profile in the test's AWS files: the choice names none.
+    EXPECT_EQ(form->awsErrorLine()->text(), "Choose an AWS profile.");
+    EXPECT_TRUE(form->awsErrorLine()->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->runButton()->isEnabled());
+    state->setAWSCredentialProxyEnabled(false);
+    EXPECT_EQ(form->awsErrorLine()->text(), "AWS Credential Proxy is disabled.");
+    EXPECT_FALSE(form->runButton()->isEnabled());
 }
 
 TEST_F(DockerRunFormTest, TheMACFieldTidiesACompleteAddressAndKeepsPartialInput) {

@@ -119,6 +119,13 @@ TEST_F(EnvViewTest, WithoutSetsOnlyThePickerAndCreateShow) {
     EXPECT_TRUE(showsOnlyTheHeader());
     EXPECT_EQ(shown.picker()->count(), 0);
     EXPECT_TRUE(shown.createButton()->isVisible());
+    // The picker's title stands visibly before it, whether or not there are sets.
+    const QList<QLabel*> labels = shown.findChildren<QLabel*>();
+    const auto title = std::find_if(labels.begin(), labels.end(), [&shown](const QLabel* label) {
+        return label->text() == "Select Environment" && label->isVisible() && label->buddy() == shown.picker();
+    });
+    ASSERT_NE(title, labels.end());
+    EXPECT_LE((*title)->mapTo(&shown, QPoint((*title)->width(), 0)).x(), shown.picker()->mapTo(&shown, QPoint()).x());
 }
 
 TEST_F(EnvViewTest, TheLoaderShowsBothFormsOfAKeyOnlyVariableAsKeyOnly) {

@@ -1,12 +1,18 @@
 // The topics of a help document, the menu search over them (one table), the handler's items and requests, and
-// the navigation's consume rule.
+// the navigation's consume rule, and the Help menu's field as a user meets it: typing right after the menu opens.
+#include "app/ui/shell/HelpMenuSearchField.h"
 #include "app/ui/shell/HelpMenuSearchHandler.h"
 #include "app/ui/shell/HelpSearchIndex.h"
 #include "app/ui/shell/HelpSearchNavigation.h"
 #include "app/ui/shell/MarkdownBlockParser.h"
 #include "support/CaseName.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +23,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* helpDocument = R"(Text before the first heading mentions docker volume.
+constexpr const char* helpSearchDocument = R"(Text before the first heading mentions docker volume.
 # Guide
 ## Table of Contents
 - [Docker Volumes](#docker-volumes) and a docker volume
@@ -38,7 +44,7 @@ Crème brûlée.
 )";
 
 std::vector<HelpSearchTopic> fixtureTopics() {
-    return HelpSearchIndex::topics(MarkdownBlockParser::parse(helpDocument));
+    return HelpSearchIndex::topics(MarkdownBlockParser::parse(helpSearchDocument));
 }
 
 std::vector<std::string> titles(const std::vector<HelpSearchTopic>& topics) {
@@ -111,7 +117,7 @@ std::vector<HelpMenuSearchHandler::Item> search(const HelpMenuSearchHandler& han
 
 TEST(HelpMenuSearchHandlerTest, ItemsCarryTwoTitlesAndPublishTheirTopicWithAQueuedCall) {
     HelpSearchNavigation navigation;
-    const HelpMenuSearchHandler handler(helpDocument, navigation, "en_US");
+    const HelpMenuSearchHandler handler(helpSearchDocument, navigation, "en_US");
     const std::vector<HelpMenuSearchHandler::Item> items = search(handler, "docker volume");
     ASSERT_EQ(items.size(), 2u);
     EXPECT_THAT(handler.localizedTitles(items[0]), ElementsAre("Pallinor Help", "Docker Volumes"));
@@ -146,6 +152,25 @@ TEST(HelpMenuSearchHandlerTest, TwoTopicsWithOneAnchorStillAnswer) {
         EXPECT_THAT(handler.localizedTitles(item), ElementsAre("Pallinor Help", "Setup"));
     }
     EXPECT_THAT(search(handler, "nothing like it"), IsEmpty());
+}
+
+TEST(HelpMenuSearchFieldTest, KeysTypedAsTheMenuOpensSearchAndTitlesShowTheirAmpersand) {
+    HelpSearchNavigation navigation;
+    const HelpMenuSearchHandler handler("## Ports & Volumes\nPublish ports.\n", navigation, "en");
+    QMenu menu;
+    const HelpMenuSearchField search(handler, &menu);
+    menu.addAction(QStringLiteral("Pallinor Help"));
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+
+    // No widget given: the keys go where the desktop sends them, to the open menu's focus.
+    QTest::keyClicks(nullptr, QStringLiteral("ports"));
+    EXPECT_EQ(search.field()->text(), "ports");
+    const std::vector<QAction*>& results = search.resultActions();
+    ASSERT_EQ(results.size(), 3u);
+    // The shown text, with mnemonic markers resolved as the menu draws them.
+    EXPECT_EQ(results[1]->iconText(), "Ports & Volumes");
+    menu.close();
 }
 
 TEST(HelpSearchNavigationTest, ConsumeClearsOnlyTheCurrentRequest) {

@@ -80,28 +80,34 @@ TEST_F(LogViewTest, TheFieldWritesTheQueryAndTheClearButtonShowsOnlyWithOne) {
     EXPECT_EQ(field->text(), "");
 }
 
-// Each change of the text scrolls while following with no query; the first showing and other states do not.
-TEST_F(LogViewTest, AppendsScrollToTheBottomOnlyWhileFollowingWithNoQuery) {
+// Each change of the text scrolls while following, with a query to its newest match; the first showing and other
+// states do not.
+TEST_F(LogViewTest, AppendsScrollToTheNewestLineOrMatchWhileFollowing) {
     state_->setFollowLogs(true);
     state_->setLogsOutput(manyLines(400));
     LogView panel(*state_);
     panel.resize(500, 400);
     panel.show();
-    QScrollBar* bar = panel.textView()->verticalScrollBar();
+    LogTextView* text = panel.textView();
+    QScrollBar* bar = text->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), 0) << "the first showing keeps the top";
 
     state_->appendLogsOutput("appended\n");
-    EXPECT_TRUE(panel.textView()->isAtBottom());
+    EXPECT_TRUE(text->isAtBottom());
 
     state_->setLogsSearchQuery("line");
+    ASSERT_TRUE(QTest::qWaitFor([text] { return !text->isBusy(); }));
     bar->setValue(0);
-    state_->appendLogsOutput("line more\n");
-    EXPECT_EQ(bar->value(), 0) << "a query stops the scrolling";
+    state_->appendLogsOutput("unmatched\nline more\n");
+    ASSERT_TRUE(QTest::qWaitFor([text] { return !text->isBusy(); }));
+    ASSERT_GT(text->shownLineCount(), 0u);
+    EXPECT_EQ(text->shownLineText(text->shownLineCount() - 1), "line more");
+    EXPECT_TRUE(text->isAtBottom()) << "the filtered view follows to its newest match";
 
     state_->setLogsSearchQuery("");
     state_->appendLogsOutput("again\n");
-    EXPECT_TRUE(panel.textView()->isAtBottom()) << "clearing the query resumes it at the next append";
+    EXPECT_TRUE(text->isAtBottom()) << "clearing the query follows the whole log again";
 
     state_->setFollowLogs(false);
     bar->setValue(0);

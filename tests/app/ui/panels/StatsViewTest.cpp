@@ -1,5 +1,6 @@
-// The Stats page over a state without a runtime: the value texts, the legend's order and colours, the empty
-// state, and cards that keep one series, line and point symbols, per container and series between ticks.
+// The Stats page over a state without a runtime: the value texts (also under a comma-decimal locale), the legend's
+// order and colours, the empty state, cards that keep one series, line and point symbols, per container and series
+// between ticks, and charts that tell the truth: value labels at the values they read, no line across a pause.
 #include "app/ui/panels/StatsView.h"
 
 #include "app/ui/kit/EmptyStateView.h"
@@ -9,6 +10,8 @@
 #include "app/ui/panels/StatsLegend.h"
 
 #include "app/state/AppStateTestSupport.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
 #include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
 
@@ -20,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,17 +43,50 @@ ContainerStatsSnapshot sample(std::string id, double seconds, std::int64_t value
             .networkTxBytes = value * 3};
 }
 
-TEST(StatsFormattingTest, FormatsMicrosecondsInTheCLocale) {
-    const std::vector<std::pair<double, std::string>> cases{{999, "999\u00B5s"},  {1000, "1.0ms"},
-                                                            {999999, "1000.0ms"}, {1000000, "1.00s"},
-                                                            {2.7, "2\u00B5s"},    {-5, "-5\u00B5s"}};
+// A comma-decimal locale (de_DE) compiled into a folder of the test's own and made the process locale, as the Qt
+// application makes the desktop's; the C locale comes back when it goes.
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale() {
+        const std::string command =
+            "localedef -c -i de_DE -f UTF-8 '" + (folder_.path() / "de_DE.UTF-8").string() + "' > /dev/null 2>&1";
+        compiled_ = std::system(command.c_str()) == 0;
+        ::setenv("LOCPATH", folder_.path().c_str(), 1);
+        active_ = compiled_ && std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~CommaDecimalLocale() { std::setlocale(LC_ALL, "C"); }
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+
+    bool active() const { return active_ && std::string(std::localeconv()->decimal_point) == ","; }
+
+private:
+    TemporaryDirectory folder_;
+    ScopedEnvironment locPath_{"LOCPATH"};
+    bool compiled_ = false;
+    bool active_ = false;
+};
+
+void expectValueTexts() {
+    const std::vector<std::pair<double, std::string>> cases{
+        {999, "999\u00B5s"}, {1000, "1.0ms"},   {999999, "1000.0ms"}, {1000000, "1.00s"},
+        {1500000, "1.50s"},  {2.7, "2\u00B5s"}, {-5, "-5\u00B5s"}};
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(formatUsec(value), text) << value;
     }
     EXPECT_EQ(statsValueText(1499.9, formatBytes), "1 KB");
+    EXPECT_EQ(formatBytes(1'500'000), "1.5 MB");
+    EXPECT_EQ(formatBytes(2'000'000), "2 MB");
     EXPECT_EQ(statsValueText(std::nan(""), formatUsec), std::nullopt);
     EXPECT_EQ(statsValueText(1e19, formatBytes), std::nullopt);
     EXPECT_EQ(statsValueText(-9.3e18, formatBytes), std::nullopt);
+}
+
+TEST(StatsFormattingTest, FormatsWithAPointWhateverTheProcessLocale) {
+    expectValueTexts();
+    const CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << "localedef could not make de_DE.UTF-8 (the locales package is missing)";
+    expectValueTexts();
 }
 
 TEST(StatsLegendTest, SortedIdsTakeThePaletteInTurnAndRepeatAfterItsEnd) {
@@ -155,6 +193,84 @@ TEST_F(StatsViewTest, CardsKeepTheirSeriesAcrossTicksAndDropAVanishedContainer) 
     EXPECT_GT(pixelsOfColour(disk->chartView()->grab().toImage(), blue), 20)
         << "the line and its points are drawn in the container's colour";
     saveScreenshot(page, "stats-page-one-container");
+}
+
+// A card of one series, the samples' network Rx bytes, in the given format.
+std::unique_ptr<StatsChartCard> rxCard(const StatsValueFormat& format) {
+    return std::make_unique<StatsChartCard>("Network", std::vector<StatsMetricLegend>{},
+                                            std::vector<StatsSeriesDefinition>{{"rx",
+                                                                                "Rx",
+                                                                                {},
+                                                                                [](const ContainerStatsSnapshot& s) {
+                                                                                    return static_cast<double>(
+                                                                                        s.networkRxBytes);
+                                                                                }}},
+                                            format);
+}
+
+std::vector<ContainerStatsSnapshot> rxSamples(const std::vector<std::pair<double, std::int64_t>>& atAndValue) {
+    std::vector<ContainerStatsSnapshot> history;
+    for (const auto& [seconds, value] : atAndValue) {
+        ContainerStatsSnapshot snapshot = sample("web", seconds, 0);
+        snapshot.networkRxBytes = value;
+        history.push_back(snapshot);
+    }
+    return history;
+}
+
+const std::vector<StatsLegendEntry> webLegend{{"web", "C1", AccessibleTheme{}.chartPalette()[0]}};
+
+TEST(StatsChartCardTest, ValueLabelsStandAtTheValuesTheyRead) {
+    struct LabelCase {
+        const char* name;
+        const StatsValueFormat& format;
+        std::int64_t low, high;
+        std::vector<std::pair<QString, double>> labels;
+    };
+    const LabelCase cases[] = {
+        {"kilobytes whole, never 2 KB at 1.6 KB",
+         byteCountFormat,
+         0,
+         1600,
+         {{"Zero KB", 0}, {"1 KB", 1000}, {"2 KB", 2000}}},
+        {"megabytes in tenths", byteCountFormat, 1'230'000, 1'290'000, {{"1.2 MB", 1'200'000}, {"1.3 MB", 1'300'000}}},
+        {"bytes under a kilobyte",
+         byteCountFormat,
+         0,
+         400,
+         {{"Zero KB", 0}, {"100 bytes", 100}, {"200 bytes", 200}, {"300 bytes", 300}, {"400 bytes", 400}}},
+        {"seconds in hundredths", cpuTimeFormat, 1'000'000, 1'004'000, {{"1.00s", 1'000'000}, {"1.01s", 1'010'000}}},
+    };
+    for (const LabelCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto card = rxCard(row.format);
+        card->show(webLegend, rxSamples({{0, row.low}, {5, row.high}}), false, 5);
+        auto* axis = qobject_cast<QCategoryAxis*>(card->chartView()->chart()->axes(Qt::Vertical).front());
+        ASSERT_TRUE(axis);
+        std::vector<std::pair<QString, double>> shown;
+        for (const QString& label : axis->categoriesLabels()) {
+            shown.emplace_back(label, axis->endValue(label));
+        }
+        EXPECT_EQ(shown, row.labels);
+    }
+}
+
+TEST(StatsChartCardTest, APauseLongerThanTwoIntervalsBreaksTheLine) {
+    const auto card = rxCard(byteCountFormat);
+    // Ticks every 5 seconds, a 10-second step still joined, then the page was left for a minute and a half.
+    card->show(webLegend, rxSamples({{0, 1}, {5, 2}, {15, 3}, {105, 4}, {110, 5}}), false, 5);
+    std::vector<int> runs;
+    for (const QLineSeries* line : card->lineSegments("web-rx")) {
+        runs.push_back(static_cast<int>(line->count()));
+    }
+    EXPECT_EQ(runs, (std::vector<int>{3, 2}));
+    QLineSeries* first = card->lineSeries("web-rx");
+
+    // A longer interval joins what was a pause; the first line is kept, the second goes.
+    card->show(webLegend, rxSamples({{0, 1}, {5, 2}, {15, 3}, {105, 4}, {110, 5}}), false, 60);
+    ASSERT_EQ(card->lineSegments("web-rx").size(), 1u);
+    EXPECT_EQ(card->lineSeries("web-rx"), first);
+    EXPECT_EQ(first->count(), 5);
 }
 
 } // namespace

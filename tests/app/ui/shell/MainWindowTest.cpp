@@ -28,6 +28,7 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -415,6 +416,28 @@ TEST_F(MainWindowTest, TheDetailPanelFollowsItsFlags) {
     EXPECT_EQ(panel.shownContent(), DetailPanelContent::commandOutput);
     state->setShowCommandPanel(false);
     EXPECT_EQ(panel.panel(), nullptr);
+}
+
+TEST_F(MainWindowTest, APanelsCloseRemovesThePanelOnlyAfterItsClickHasReturned) {
+    state->setShowLogsPanel(true);
+    DetailPanelView detail(*state);
+    detail.show();
+    const QPointer<QWidget> panel = detail.panel();
+    ASSERT_NE(panel, nullptr);
+    auto* close = test::findWidgetById<QPushButton>("logs.close", panel);
+    ASSERT_NE(close, nullptr);
+    // Whether the panel, and the button with it, still stood when the button's own handlers ran.
+    bool panelStoodThroughTheClick = false;
+    QObject::connect(close, &QPushButton::clicked, &detail, [&] { panelStoodThroughTheClick = panel != nullptr; });
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(state->showLogsPanel());
+    EXPECT_EQ(detail.panel(), nullptr);
+    EXPECT_TRUE(panelStoodThroughTheClick);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel, nullptr);
 }
 
 // The Browse Files flag opens the copy sheet of the chosen row, on the row's runtime; Close clears the flag.

@@ -21,10 +21,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -101,6 +104,37 @@ TEST_F(MenuCommandsTest, CtrlCommaOpensTheSettingsAndCtrlQuestionMarkTheOneHelpW
         QTest::keyClick(window, Qt::Key_Question, Qt::ControlModifier);
     }
     EXPECT_EQ(windowsOf(), std::pair(1, 1));
+}
+
+TEST_F(MenuCommandsTest, EscapeAndCtrlWCloseTheSettingsAndTheHelpWindow) {
+    struct KeyCase {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const KeyCase keyCases[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    const std::pair<const char*, std::function<QWidget*()>> windows[] = {
+        {"settings",
+         [this] {
+             return app->openSettingsWindow();
+         }},
+        {"help",
+         [this] {
+             return app->openHelpWindow();
+         }},
+    };
+    for (const auto& [windowName, open] : windows) {
+        for (const KeyCase& key : keyCases) {
+            SCOPED_TRACE(std::string(windowName) + " " + key.name);
+            const QPointer<QWidget> opened = open();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(opened));
+            QTest::keyClick(opened, key.key, key.modifiers);
+            // Closed, the window deletes itself once the key's handling has returned.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(opened, nullptr);
+        }
+    }
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MenuCommandsTest, TheAboutSheetShowsTheIconAndTheVersionAndAcknowledgementsNeither) {

@@ -30,9 +30,10 @@ dev_t cloneTestDeviceOf(const fs::path& path) {
 
 // Names, kinds, modes, sizes and link targets of a tree, with the space its files take and their checksums.
 std::string describeClonedTree(const fs::path& folder) {
-    return pallinor::test::shellOutput("cd '" + folder.string() +
-                       "' && find . -printf '%p %y %m %s %l\\n' | sort && du -s -B1 --apparent-size . && "
-                       "du -s -B1 disk.img | cut -f1 && md5sum disk.img sub/note.txt");
+    return pallinor::test::shellOutput(
+        "cd '" + folder.string() +
+        "' && find . -printf '%p %y %m %s %l\\n' | sort && du -s -B1 --apparent-size . && "
+        "du -s -B1 disk.img | cut -f1 && md5sum disk.img sub/note.txt");
 }
 
 void makeClonableTree(const fs::path& tree) {
@@ -77,12 +78,14 @@ TEST_P(CrossFileSystemCloneTest, CopiesFilesSparseFilesAndTreesAsCpDoes) {
     cloneItem(from / "tree" / "sub" / "note.txt", to / "note.txt");
     EXPECT_EQ(pallinor::test::readFile(to / "note.txt"), "hello");
     cloneItem(from / "tree" / "disk.img", to / "disk.img");
-    EXPECT_EQ(pallinor::test::shellOutput("cmp '" + (to / "disk.img").string() + "' '" + (from / "tree" / "disk.img").string() + "'"),
+    EXPECT_EQ(pallinor::test::shellOutput("cmp '" + (to / "disk.img").string() + "' '" +
+                                          (from / "tree" / "disk.img").string() + "'"),
               "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, CrossFileSystemCloneTest,
-                         ::testing::Values(CloneDirection{"memory_to_disk", true}, CloneDirection{"disk_to_memory", false}),
+                         ::testing::Values(CloneDirection{"memory_to_disk", true},
+                                           CloneDirection{"disk_to_memory", false}),
                          pallinor::test::CaseName());
 
 class FailedCloneTest : public pallinor::test::TemporaryDirectoryTest {};

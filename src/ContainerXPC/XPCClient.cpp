@@ -95,6 +95,14 @@ private:
 const auto ignoreEvents = [](const Object&) {
 };
 
+// A service that is starting is waited for, but never past the request's own time-out.
+Connection::Duration connectWindowWithin(const XPCClient::Timeout& responseTimeout) {
+    if (!responseTimeout) {
+        return Connection::connectWindow;
+    }
+    return std::min(Connection::connectWindow, std::chrono::duration_cast<Connection::Duration>(*responseTimeout));
+}
+
 } // namespace
 
 XPCMessage XPCResult::get() const {
@@ -135,7 +143,9 @@ std::shared_ptr<PendingRequest> XPCClient::start(const XPCMessage& request, Time
     }
     auto guard = std::make_shared<ReplyGuard>(pending);
     try {
-        connection_->sendWithReply(request.underlying(), [guard](const Object& reply) { guard->complete(reply); });
+        connection_->sendWithReply(
+            request.underlying(), [guard](const Object& reply) { guard->complete(reply); },
+            connectWindowWithin(responseTimeout));
     } catch (const Transport::FrameError& error) {
         pending->complete({std::nullopt, failure(Code::invalidArgument, error.what())});
     }
@@ -147,7 +157,7 @@ XPCMessage XPCClient::send(const XPCMessage& request, Timeout responseTimeout, s
         // Only the reply ends this wait, so the reply is read on this thread and wakes it directly.
         Object reply;
         try {
-            reply = connection_->sendWithReplySync(request.underlying());
+            reply = connection_->sendWithReplySync(request.underlying(), Connection::connectWindow);
         } catch (const Transport::FrameError& error) {
             throw ContainerRuntimeError(Code::invalidArgument, error.what());
         }

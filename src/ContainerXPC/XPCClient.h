@@ -2,8 +2,10 @@
 // service at its first request, sends one XPCMessage per request and turns the outcome into the reply or a thrown
 // ContainerRuntimeError: a connection error is `interrupted` ("XPC connection error: ..."), an error payload is
 // thrown with its own code, a time-out is `internalError` "XPC timeout for request to <service>/<route>".
-// Requests may be sent concurrently from any thread. The client never reconnects or retries: after close(), or
-// once the service is gone, its requests fail. Destroying the client closes its connection.
+// Requests may be sent concurrently from any thread. No request is sent twice: one that fails, fails. A service
+// whose socket is not there or not listening yet (one that is starting) is waited for, on the caller's thread, for
+// up to Transport::Connection::connectWindow and never past the request's time-out; after close() requests fail.
+// Destroying the client closes its connection.
 //   auto client = std::make_shared<XPCClient>("div.azeva.ririzurud.apiserver");
 //   XPCMessage reply = client->send(request, XPCClient::xpcRegistrationTimeout);
 //   client->sendAsync(request, std::nullopt, [](XPCResult result) { ... });   // holds no thread while it waits
@@ -53,7 +55,8 @@ public:
     // Blocks until the reply, the time-out or, while a time-out runs, a stop (ContainerRuntimeError cancelled
     // "XPC request cancelled"). Without a time-out it waits however long the reply takes, stop or not.
     XPCMessage send(const XPCMessage& request, Timeout responseTimeout = std::nullopt, std::stop_token stop = {});
-    // The same without blocking: `completion` runs once, on the pool or on the thread that advances the clock.
+    // The same without waiting for the reply (only a service that is starting is waited for): `completion` runs
+    // once, on the pool or on the thread that advances the clock.
     void sendAsync(const XPCMessage& request, Timeout responseTimeout, Completion completion);
 
     pid_t remotePid() const;

@@ -89,6 +89,42 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameReaderPiecesTest,
                                            PieceRow{"all_at_once", std::size_t{64} << 20}),
                          CaseName());
 
+struct AnnouncedRow {
+    std::string name;
+    Object value; // under one key of the message: a large value announced in the frame's first bytes
+};
+
+class FrameReaderGrowthTest : public ::testing::TestWithParam<AnnouncedRow> {};
+
+// A peer that announces a large frame and sends little of it costs what it sent (or a read chunk), not what it
+// announced; the room doubles at most as the bytes come, so a large frame still arrives in few reads.
+TEST_P(FrameReaderGrowthTest, RoomGrowsWithTheBytesReceivedNotWithTheLengthAnnounced) {
+    Object message = Object::dictionary();
+    message.set("value", GetParam().value);
+    const auto stream = wireBytes(encodeFrame(FrameKind::oneWay, 0, message));
+    FrameReader reader;
+    std::optional<ReceivedFrame> taken;
+    for (std::size_t at = 0; at < stream.size();) {
+        const std::span<std::uint8_t> room = reader.room();
+        ASSERT_LE(room.size(), std::max(FrameReader::readChunk, at)) << "after " << at << " bytes";
+        const std::size_t count = std::min({room.size(), std::size_t{64} * 1024, stream.size() - at});
+        std::memcpy(room.data(), stream.data() + at, count);
+        reader.received(count);
+        at += count;
+        taken = reader.next();
+        EXPECT_EQ(taken.has_value(), at == stream.size());
+    }
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->body == message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameReaderGrowthTest,
+                         ::testing::Values(AnnouncedRow{"data_value_read_apart",
+                                                        Object::data(pattern(std::size_t{16} << 20, 5))},
+                                           AnnouncedRow{"string_read_in_the_buffer",
+                                                        Object::string(std::string(std::size_t{16} << 20, 's'))}),
+                         CaseName());
+
 TEST(FrameTest, LargeDataValuesAreSharedNotCopiedAndSmallOnesCopied) {
     Object message = Object::dictionary();
     message.set("large", Object::data(Object::Bytes(sharedDataMinimum, 1)));

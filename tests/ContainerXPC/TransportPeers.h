@@ -30,9 +30,9 @@ public:
     }
     void put(const Object& object) const { put(*state_, object); }
     // The next object not yet taken; a failure when none arrives in time.
-    Object next() const {
+    Object next(std::chrono::seconds within = std::chrono::seconds(120)) const {
         std::unique_lock lock(state_->mutex);
-        if (!state_->changed.wait_for(lock, std::chrono::seconds(120),
+        if (!state_->changed.wait_for(lock, within,
                                       [&] { return state_->taken < state_->objects.size(); })) {
             ADD_FAILURE() << "nothing arrived";
             return {};
@@ -112,8 +112,10 @@ inline Object echo(const Object& request) {
 // A listener at a socket path whose peers answer every request with `answer(request)`.
 class EchoServer {
 public:
-    explicit EchoServer(const std::filesystem::path& path, Answer answer = echo)
+    explicit EchoServer(const std::filesystem::path& path, Answer answer = echo,
+                        Connection::Duration frameDeadline = Connection::frameDeadline)
         : listener_(Listener::atSocketPath(path)) {
+        listener_->setFrameDeadline(frameDeadline);
         auto shared = std::make_shared<const Answer>(std::move(answer));
         listener_->setEventHandler(peers_.accepting([shared](const std::weak_ptr<Connection>& weakPeer) {
             return [shared, weakPeer](const Object& message) {

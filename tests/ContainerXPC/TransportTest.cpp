@@ -411,13 +411,20 @@ std::unique_ptr<Listener> silentServer(const fs::path& path, const KeptPeers& pe
 }
 
 TEST_F(TransportTest, ConnectionErrorRules) {
-    // A service that does not exist: invalid for good, to the request and to the event handler.
-    auto missing = Connection::toSocketPath(tempPath() / "missing");
-    Inbox missingEvents;
-    missing->setEventHandler(missingEvents.handler());
-    missing->activate();
-    EXPECT_TRUE(roundTrip(*missing, Object::dictionary()) == Object::connectionInvalid());
-    EXPECT_TRUE(missingEvents.next() == Object::connectionInvalid());
+    // A service that is not there: interrupted, to the request and to the event handler, but not for good: once
+    // it listens, the next send reaches it.
+    {
+        auto missing = Connection::toSocketPath(tempPath() / "late");
+        Inbox missingEvents;
+        missing->setEventHandler(missingEvents.handler());
+        missing->activate();
+        Inbox reply;
+        missing->sendWithReply(Object::dictionary(), reply.handler(), 20ms);
+        EXPECT_TRUE(reply.next() == Object::connectionInterrupted());
+        EXPECT_TRUE(missingEvents.next() == Object::connectionInterrupted());
+        EchoServer late(tempPath() / "late");
+        EXPECT_EQ(roundTrip(*missing, Object::dictionary()).type(), ObjectType::dictionary);
+    }
 
     // The server drops the connection with a request pending: interrupted, and the next send connects again.
     {
@@ -599,7 +606,7 @@ TEST_F(TransportTest, BlockingCallerIsAnsweredByEveryEndOfItsRequest) {
     auto missing = Connection::toSocketPath(tempPath() / "missing");
     missing->setEventHandler([](const Object&) {});
     missing->activate();
-    EXPECT_TRUE(missing->sendWithReplySync(Object::dictionary()) == Object::connectionInvalid());
+    EXPECT_TRUE(missing->sendWithReplySync(Object::dictionary(), 20ms) == Object::connectionInterrupted());
 
     struct End {
         std::string name;

@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -90,38 +88,11 @@ XPCServer::Routes routes(const std::shared_ptr<Probe>& probe) {
     };
 }
 
-// Whether the kernel lists a socket bound at `socket` that accepts connections (the listening flag).
-bool isListening(const std::filesystem::path& socket) {
-    constexpr unsigned long acceptingConnections = 0x10000;
-    std::ifstream table("/proc/net/unix");
-    std::string line;
-    std::getline(table, line); // the column names
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, references, protocol, type, state, inode, path;
-        unsigned long flags = 0;
-        fields >> slot >> references >> protocol >> std::hex >> flags >> type >> state >> inode >> path;
-        if (path == socket.string() && (flags & acceptingConnections) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// listen() activates the listener on its own thread; a client that connects before would fail for good. The
-// socket's file appears at bind(), a moment before it listens, so its existence alone is not enough.
-void waitForSocket(const std::filesystem::path& socket) {
-    for (int i = 0; i < 10'000 && !isListening(socket); ++i) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(isListening(socket));
-}
-
 class XPCServerTest : public pallinor::test::TemporaryDirectoryTest {
 protected:
     XPCServerTest() {
+        // A client that comes before listen() has activated the listener finds it within its connect window.
         serving = std::jthread([this] { server.listen(); });
-        waitForSocket(tempPath() / "service");
     }
     ~XPCServerTest() override {
         server.cancel();
@@ -309,8 +280,11 @@ TEST(XPCServerUidTest, RequestOfAnotherUserIsRefusedAndNoHandlerRuns) {
     auto probe = std::make_shared<Probe>();
     XPCServer server(Listener::atSocketPath(open / "service"), routes(probe), log.logger());
     std::jthread serving([&server] { server.listen(); });
-    waitForSocket(open / "service");
-    ::chmod((open / "service").c_str(), 0777);
+    // Its mode is opened to the other user once the file is there; the child's connect waits for it to listen.
+    for (int i = 0; i < 10'000 && !std::filesystem::exists(open / "service"); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(::chmod((open / "service").c_str(), 0777), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         ::_exit(requestAsNobody(open / "service"));

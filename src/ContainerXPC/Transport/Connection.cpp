@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -107,15 +108,15 @@ void Connection::send(const Object& message) {
     const auto& target = message.replyTarget();
     const bool isReply = target && target->requestId;
     core_->send(encodeFrame(isReply ? FrameKind::reply : FrameKind::oneWay, isReply ? *target->requestId : 0, message),
-                nullptr);
+                nullptr, connectWindow);
 }
 
-void Connection::sendWithReply(const Object& message, Handler reply) {
-    core_->send(encodeFrame(FrameKind::request, 0, message), std::move(reply));
+void Connection::sendWithReply(const Object& message, Handler reply, Duration connectWithin) {
+    core_->send(encodeFrame(FrameKind::request, 0, message), std::move(reply), connectWithin);
 }
 
-Object Connection::sendWithReplySync(const Object& message) {
-    return core_->sendWithReplySync(encodeFrame(FrameKind::request, 0, message));
+Object Connection::sendWithReplySync(const Object& message, Duration connectWithin) {
+    return core_->sendWithReplySync(encodeFrame(FrameKind::request, 0, message), connectWithin);
 }
 
 void Connection::cancel() {
@@ -138,9 +139,10 @@ Connection::Core::Core(Target kind, std::optional<sockaddr_un> peerAddress)
     , address(peerAddress)
     , loop(Reactor::shared().loop()) {}
 
-std::shared_ptr<Connection> Connection::Core::makePeer(int fd, PeerCredentials credentials) {
+std::shared_ptr<Connection> Connection::Core::makePeer(int fd, PeerCredentials credentials, Duration frameDeadline) {
     auto connection = makeConnection(Target::peer, std::nullopt);
     auto& core = *connection->core();
+    core.frameDeadline = frameDeadline;
     core.socket = std::make_shared<Socket>(fd, credentials);
     core.lastCredentials = credentials;
     return connection;
@@ -167,15 +169,15 @@ void Connection::Core::activate() {
     }
 }
 
-void Connection::Core::send(EncodedFrame frame, Handler reply) {
-    std::lock_guard lock(mutex);
-    sendLocked(std::move(frame), {std::move(reply), nullptr});
+void Connection::Core::send(EncodedFrame frame, Handler reply, Duration connectWithin) {
+    std::unique_lock lock(mutex);
+    sendLocked(lock, std::move(frame), {std::move(reply), nullptr}, connectWithin);
 }
 
-Object Connection::Core::sendWithReplySync(EncodedFrame frame) {
+Object Connection::Core::sendWithReplySync(EncodedFrame frame, Duration connectWithin) {
     auto answer = std::make_shared<std::optional<Object>>();
     std::unique_lock lock(mutex);
-    sendLocked(std::move(frame), {nullptr, answer});
+    sendLocked(lock, std::move(frame), {nullptr, answer}, connectWithin);
     while (!*answer) {
         // While the request is pending its socket is the core's: a failure answers it.
         if (const auto current = socket; current && current->reading == Reader::none) {
@@ -199,10 +201,18 @@ void Connection::Core::readAsCallerLocked(std::unique_lock<std::mutex>& lock, co
     s->reading = Reader::caller;
     setInterestLocked(*s);
     while (!answer && !s->retired) {
+        // What the request has left to write is written here too: the loop that would may be this very thread,
+        // in a handler of this connection.
+        const short out = s->writing ? POLLOUT : 0;
         lock.unlock();
-        std::array<pollfd, 2> ready{{{s->fd.get(), POLLIN, 0}, {s->wake.get(), POLLIN, 0}}};
-        const bool drainOwed = ::poll(ready.data(), ready.size(), -1) > 0 && ready[0].revents != 0 && readAvailable(s);
+        std::array<pollfd, 2> ready{{{s->fd.get(), static_cast<short>(POLLIN | out), 0}, {s->wake.get(), POLLIN, 0}}};
+        const bool polled = ::poll(ready.data(), ready.size(), -1) > 0;
+        if (polled && (ready[0].revents & POLLOUT)) {
+            flush(s);
+        }
+        const bool drainOwed = polled && (ready[0].revents & ~POLLOUT) != 0 && readAvailable(s, false);
         lock.lock();
+        noteProgressLocked(s);
         if (drainOwed) {
             startDrainLocked(); // what else it read runs on the loop, in order, and without waiting for the reply
         }
@@ -216,9 +226,12 @@ void Connection::Core::readAsCallerLocked(std::unique_lock<std::mutex>& lock, co
     replied.notify_all(); // another waiting caller may read it now
 }
 
-void Connection::Core::sendLocked(EncodedFrame frame, Pending reply) {
-    if (final || !connectLocked()) {
-        if (reply.expected() && replyLocked(reply, Object::connectionInvalid())) {
+void Connection::Core::sendLocked(std::unique_lock<std::mutex>& lock, EncodedFrame frame, Pending reply,
+                                  Duration connectWithin) {
+    if (!connectLocked(lock, connectWithin)) {
+        // A service client that found no service may find it at its next send: only the others end for good.
+        const Object& error = final ? Object::connectionInvalid() : Object::connectionInterrupted();
+        if (reply.expected() && replyLocked(reply, error)) {
             startDrainLocked();
         }
         return;
@@ -254,40 +267,70 @@ void Connection::Core::sendLocked(EncodedFrame frame, Pending reply) {
     }
 }
 
-bool Connection::Core::connectLocked() {
-    if (socket) {
-        return true;
-    }
-    if (target == Target::peer || !address) {
-        final = true;
-        deliverInvalidOnceLocked();
-        return false;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false; // out of descriptors: this send fails, a later one may connect
-    }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), addressLength(*address)) != 0) {
+namespace {
+// The errors of a connect that a service which is starting, or busy, gives: its socket is not there yet, is
+// bound but not listening yet, or its backlog is full.
+bool connectMayWork(Connection::Core::Target target, int error) {
+    return error == EAGAIN ||
+           (target == Connection::Core::Target::service && (error == ENOENT || error == ECONNREFUSED));
+}
+} // namespace
+
+bool Connection::Core::connectLocked(std::unique_lock<std::mutex>& lock, Duration connectWithin) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + connectWithin;
+    Duration pause = 1ms;
+    for (;;) {
+        if (socket) {
+            return true; // another send connected while this one waited
+        }
+        if (final) {
+            return false;
+        }
+        if (target == Target::peer || !address) {
+            final = true;
+            deliverInvalidOnceLocked();
+            return false;
+        }
+        // Non-blocking: a Unix socket connects at once or says why not, so the mutex is never held for long.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            deliverEventLocked(Object::connectionInterrupted());
+            return false; // out of descriptors: this send fails, a later one may connect
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), addressLength(*address)) == 0) {
+            lastCredentials = peerCredentials(fd);
+            auto connected = std::make_shared<Socket>(fd, lastCredentials);
+            if (!watchLocked(connected)) {
+                deliverEventLocked(Object::connectionInterrupted());
+                return false; // closed with it; a later send may connect
+            }
+            socket = std::move(connected);
+            return true;
+        }
+        const int error = errno;
         ::close(fd);
-        final = true;
-        deliverInvalidOnceLocked();
-        return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!connectMayWork(target, error) || now >= deadline) {
+            if (target == Target::service) {
+                deliverEventLocked(Object::connectionInterrupted());
+            } else {
+                final = true;
+                deliverInvalidOnceLocked();
+            }
+            return false;
+        }
+        // cancel() wakes it; a send that connected meanwhile is seen above.
+        replied.wait_for(lock, std::min(pause, deadline - now));
+        pause = std::min<Duration>(pause * 2, 50ms);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    lastCredentials = peerCredentials(fd);
-    auto connected = std::make_shared<Socket>(fd, lastCredentials);
-    if (!watchLocked(connected)) {
-        return false; // closed with it; a later send may connect
-    }
-    socket = std::move(connected);
-    return true;
 }
 
 namespace {
 // EPOLLIN unless a caller reads it; EPOLLOUT only while the loop has something to write, or it would wake the
 // loop at every read of the peer's.
 std::uint32_t interestOf(const Connection::Core::Socket& s) {
-    const std::uint32_t in = EPOLLIN;
+    const std::uint32_t in = EPOLLIN | EPOLLRDHUP;
     const std::uint32_t out = EPOLLOUT;
     return (s.reading == Connection::Core::Reader::caller ? 0 : in) | (s.writing ? out : 0);
 }
@@ -312,6 +355,7 @@ void Connection::Core::setInterestLocked(Socket& s) {
 void Connection::Core::cancel() {
     std::lock_guard lock(mutex);
     final = true;
+    replied.notify_all(); // a send waiting to connect again gives up
     closeSocketLocked();
     for (auto& [id, reply] : pending) {
         if (replyLocked(reply, Object::connectionInvalid())) {
@@ -341,8 +385,10 @@ void Connection::Core::closeIfIdleLocked(const std::shared_ptr<Socket>& s) {
     s->closing = true;
     loop.post([s, &loop = loop] {
         loop.unwatch(s->watch);
+        loop.unwatch(s->frameTimerWatch);
         s->fd.reset();
         s->wake.reset();
+        s->frameTimer.reset();
     });
 }
 
@@ -442,12 +488,12 @@ void Connection::Core::onReady(const std::shared_ptr<Socket>& s, std::uint32_t e
     if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) {
         flush(s);
     }
-    if (events & (EPOLLIN | EPOLLERR | EPOLLHUP)) {
-        onReadable(s);
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP)) {
+        onReadable(s, (events & (EPOLLRDHUP | EPOLLERR | EPOLLHUP)) != 0);
     }
 }
 
-void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
+void Connection::Core::onReadable(const std::shared_ptr<Socket>& s, bool peerClosed) {
     {
         std::lock_guard lock(mutex);
         if (s->retired || s->reading != Reader::none) {
@@ -455,9 +501,10 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
         }
         s->reading = Reader::loop;
     }
-    const bool drainOwed = readAvailable(s);
+    const bool drainOwed = readAvailable(s, peerClosed);
     {
         std::lock_guard lock(mutex);
+        noteProgressLocked(s);
         s->reading = Reader::none;
     }
     replied.notify_all(); // a caller waiting for its reply may read it now
@@ -466,7 +513,7 @@ void Connection::Core::onReadable(const std::shared_ptr<Socket>& s) {
     }
 }
 
-bool Connection::Core::readAvailable(const std::shared_ptr<Socket>& s) {
+bool Connection::Core::readAvailable(const std::shared_ptr<Socket>& s, bool toTheEnd) {
     alignas(cmsghdr) char control[CMSG_SPACE(maximumFrameDescriptors * sizeof(int))];
     bool drainOwed = false;
     for (;;) {
@@ -514,10 +561,54 @@ bool Connection::Core::readAvailable(const std::shared_ptr<Socket>& s) {
         }
         // A stream read stops short only when the socket is drained or after bytes that carried descriptors.
         // Drained, the next bytes are a new edge; otherwise more may wait without one, so read on.
-        if (static_cast<std::size_t>(count) < room.size() && !descriptors) {
+        if (static_cast<std::size_t>(count) < room.size() && !descriptors && !toTheEnd) {
             return drainOwed;
         }
     }
+}
+
+void Connection::Core::noteProgressLocked(const std::shared_ptr<Socket>& s) {
+    s->partialFrame = s->reader.partial();
+    s->framesTaken = s->reader.framesTaken();
+    if (s->partialFrame && !s->frameTimerArmed && !s->retired) {
+        armFrameTimerLocked(s);
+    }
+}
+
+void Connection::Core::armFrameTimerLocked(const std::shared_ptr<Socket>& s) {
+    if (!s->frameTimer.isOpen()) {
+        s->frameTimer = pallinor::FileDescriptor(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+        if (!s->frameTimer.isOpen()) {
+            return; // out of descriptors: the frame goes unwatched, and the next read tries again
+        }
+        s->frameTimerWatch = loop.watch(s->frameTimer.get(), EPOLLIN,
+                                        [self = shared_from_this(), s](std::uint32_t) { self->onFrameDeadline(s); });
+    }
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(frameDeadline).count();
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
+    expiry.it_value.tv_nsec = static_cast<long>(std::max<std::int64_t>(nanoseconds % 1'000'000'000, 1));
+    if (s->frameTimerWatch != 0 && ::timerfd_settime(s->frameTimer.get(), 0, &expiry, nullptr) == 0) {
+        s->frameTimerArmed = true;
+        s->framesAtArming = s->framesTaken;
+    }
+}
+
+void Connection::Core::onFrameDeadline(const std::shared_ptr<Socket>& s) {
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] const ssize_t ignored = ::read(s->frameTimer.get(), &expirations, sizeof expirations);
+    // What has come meanwhile counts: a loop busy in a long handler may not have read it yet.
+    onReadable(s, false);
+    std::lock_guard lock(mutex);
+    s->frameTimerArmed = false;
+    if (s->retired || !s->partialFrame) {
+        return;
+    }
+    if (s->framesTaken != s->framesAtArming) {
+        armFrameTimerLocked(s); // frames came meanwhile: the one waiting now gets its own time
+        return;
+    }
+    failLocked(s, Failure::broken);
 }
 
 bool Connection::Core::parseFrames(const std::shared_ptr<Socket>& s, bool& drainOwed) {

@@ -7,6 +7,7 @@
 #include "ContainerXPC/Transport/FrameReader.h"
 #include "ContainerXPC/Transport/Reactor.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -66,6 +67,15 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
         bool closing = false;
         // Tells a caller reading the socket that it retired; made by the first caller that reads it.
         pallinor::FileDescriptor wake;
+        // The reader's progress as its last read left it, for the frame deadline.
+        bool partialFrame = false;
+        std::uint64_t framesTaken = 0;
+        // Ends the socket when a frame begun has not completed in time: made at the first frame that spans
+        // reads, armed while one does, and told on the loop.
+        pallinor::FileDescriptor frameTimer;
+        std::uint64_t frameTimerWatch = 0;
+        bool frameTimerArmed = false;
+        std::uint64_t framesAtArming = 0;
     };
 
     // A request's reply goes to its handler, on the loop, or to the caller waiting for it.
@@ -75,29 +85,41 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
         bool expected() const { return handler || answer; }
     };
 
+    using Duration = std::chrono::steady_clock::duration;
+
     Core(Target kind, std::optional<sockaddr_un> peerAddress);
 
-    static std::shared_ptr<Connection> makePeer(int fd, PeerCredentials credentials);
+    static std::shared_ptr<Connection> makePeer(int fd, PeerCredentials credentials,
+                                                Duration frameDeadline = Connection::frameDeadline);
 
     void setEventHandler(Handler handler);
     void activate();
-    void send(EncodedFrame frame, Handler reply);
-    Object sendWithReplySync(EncodedFrame frame);
+    void send(EncodedFrame frame, Handler reply, Duration connectWithin);
+    Object sendWithReplySync(EncodedFrame frame, Duration connectWithin);
     void cancel();
 
     // Loop side.
     void onReady(const std::shared_ptr<Socket>& socket, std::uint32_t events);
-    void onReadable(const std::shared_ptr<Socket>& socket);
-    // Reads what the socket holds and dispatches its frames; true when the reader owes a drain.
-    bool readAvailable(const std::shared_ptr<Socket>& socket);
+    void onReadable(const std::shared_ptr<Socket>& socket, bool peerClosed);
+    // Reads what the socket holds and dispatches its frames; true when the reader owes a drain. Once the peer
+    // has closed, a short read no longer means the socket is drained: the end still waits behind the bytes.
+    bool readAvailable(const std::shared_ptr<Socket>& socket, bool toTheEnd);
+    void onFrameDeadline(const std::shared_ptr<Socket>& socket);
     // False when the socket is done with: failed, or no longer the core's.
     bool parseFrames(const std::shared_ptr<Socket>& socket, bool& drainOwed);
     void flush(const std::shared_ptr<Socket>& socket);
     void fail(const std::shared_ptr<Socket>& socket, Failure failure);
 
     // Under the mutex.
-    void sendLocked(EncodedFrame frame, Pending reply);
-    bool connectLocked();
+    void sendLocked(std::unique_lock<std::mutex>& lock, EncodedFrame frame, Pending reply, Duration connectWithin);
+    // True once the core has a socket. A service whose socket is not there yet, or not listening yet, or whose
+    // backlog is full, is tried again until `connectWithin` has passed; the mutex is left while it waits, and
+    // cancel() ends the wait.
+    bool connectLocked(std::unique_lock<std::mutex>& lock, Duration connectWithin);
+    // Called by whoever reads the socket, after a read: keeps the reader's progress and arms the frame deadline
+    // when a frame waits for its rest.
+    void noteProgressLocked(const std::shared_ptr<Socket>& socket);
+    void armFrameTimerLocked(const std::shared_ptr<Socket>& socket);
     bool watchLocked(const std::shared_ptr<Socket>& socket);
     void setInterestLocked(Socket& socket);
     // Reads the socket on the caller's thread until `answer` is given or the socket retires.
@@ -132,6 +154,7 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     const Target target;
     const std::optional<sockaddr_un> address;
     std::weak_ptr<Connection> handle;
+    Duration frameDeadline = Connection::frameDeadline;
     // The loop of the connection's sockets, which runs its handlers too: a loop that has just read a message
     // runs the calls it queued itself, the others post a drain.
     Reactor::Loop& loop;

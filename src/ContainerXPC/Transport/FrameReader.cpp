@@ -22,8 +22,15 @@ std::uint64_t littleEndian(const std::uint8_t* bytes, std::size_t width) {
 FrameReader::FrameReader(std::size_t apartMinimum)
     : apartMinimum_(apartMinimum) {}
 
+std::size_t FrameReader::growth(std::size_t arrived, std::size_t rest) const {
+    return std::min(rest, std::max(readChunk, arrived));
+}
+
 std::span<std::uint8_t> FrameReader::room() {
     if (filling_) {
+        if (filled_ == filling_->size()) {
+            filling_->resize(filled_ + growth(filled_, fillingLength_ - filled_));
+        }
         return {filling_->data() + filled_, filling_->size() - filled_};
     }
     if (start_ == end_) {
@@ -33,7 +40,7 @@ std::span<std::uint8_t> FrameReader::room() {
             capacity_ = 0;
         }
     }
-    reserve(std::max(readChunk, frameRest()));
+    reserve(std::max(readChunk, growth(end_ - start_, frameRest())));
     // While the body is walked, a read stops soon after where a large value may start.
     const std::size_t size = capacity_ - end_;
     return {buffer_.get() + end_, walk_ == Walk::walking ? std::min(size, readChunk) : size};
@@ -76,7 +83,7 @@ void FrameReader::received(std::size_t count) {
         return;
     }
     filled_ += count;
-    if (filled_ == filling_->size()) {
+    if (filled_ == fillingLength_) {
         filling_.reset();
     }
 }
@@ -187,9 +194,10 @@ bool FrameReader::takeApart(const FrameHeader& header, std::size_t offset, std::
     if (offset + apartLength_ + length > header.bodyLength) {
         return false;
     }
-    auto storage = std::make_shared<Object::Bytes>(length);
     const std::size_t at = start_ + frameHeaderSize + offset;
     const std::size_t arrived = std::min(length, end_ - at);
+    // Sized by what has arrived: the rest of it is room that grows as its bytes come.
+    auto storage = std::make_shared<Object::Bytes>(arrived + growth(arrived, length - arrived));
     std::memcpy(storage->data(), buffer_.get() + at, arrived);
     std::memmove(buffer_.get() + at, buffer_.get() + at + arrived, end_ - at - arrived);
     end_ -= arrived;
@@ -198,6 +206,7 @@ bool FrameReader::takeApart(const FrameHeader& header, std::size_t offset, std::
     if (arrived < length) {
         filling_ = std::move(storage);
         filled_ = arrived;
+        fillingLength_ = length;
     }
     return true;
 }
@@ -234,6 +243,7 @@ std::optional<ReceivedFrame> FrameReader::next() {
     levels_.clear();
     apart_.clear();
     apartLength_ = 0;
+    ++framesTaken_;
     return ReceivedFrame{header, std::move(body)};
 }
 

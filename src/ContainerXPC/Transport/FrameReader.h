@@ -1,7 +1,8 @@
 // FrameReader: cuts the byte stream a peer sends into frames and decodes them. The bytes are read straight into
-// the room it gives: a frame whose header has arrived gets room for all of its rest at once, so a body is never
-// grown step by step, and in a large frame each large data value is read into storage of its own, which the
-// decoded value then keeps: its bytes are not copied again. Descriptors that arrived beside the bytes are handed
+// the room it gives, and in a large frame each large data value is read into storage of its own, which the
+// decoded value then keeps: its bytes are not copied again. Room grows with the bytes that have arrived (at most
+// doubling what is there), never with the length a header announces, so a peer that announces 64 MiB and sends
+// 45 bytes costs a read chunk, not 64 MiB. Descriptors that arrived beside the bytes are handed
 // to it in order. Not thread-safe: one reader per socket, used by whoever reads that socket. next() throws
 // FrameError for a malformed frame, after which the stream cannot go on.
 //   const std::span<std::uint8_t> room = reader.room();
@@ -35,6 +36,10 @@ public:
     void receivedDescriptor(pallinor::FileDescriptor descriptor);
     // The next complete frame; none while the next one is still incomplete.
     std::optional<ReceivedFrame> next();
+    // Whether part of a frame has arrived and waits for its rest.
+    bool partial() const { return filling_ || end_ > start_; }
+    // How many frames next() has given so far.
+    std::uint64_t framesTaken() const { return framesTaken_; }
 
 private:
     // How far the body of the frame being read has been walked to find its large data values.
@@ -47,6 +52,8 @@ private:
 
     // The bytes of the frame being read that are still to come, by its header's length.
     std::size_t frameRest() const;
+    // How much room the next read gets: a chunk, or what is buffered again, but never more than the frame's rest.
+    std::size_t growth(std::size_t arrived, std::size_t rest) const;
     // Makes room for at least `wanted` bytes after the buffered ones.
     void reserve(std::size_t wanted);
     // Walks the buffered part of the body on from where it stopped, taking its large data values apart.
@@ -67,9 +74,11 @@ private:
     std::size_t walked_ = 0; // bytes of the buffered body walked so far
     std::vector<Level> levels_;
     std::vector<DataApart> apart_;
-    std::size_t apartLength_ = 0;             // the bytes of all of apart_, read or still to come
-    std::shared_ptr<Object::Bytes> filling_;  // the last of apart_ while its bytes are still coming
+    std::size_t apartLength_ = 0;            // the bytes of all of apart_, read or still to come
+    std::shared_ptr<Object::Bytes> filling_; // the last of apart_ while its bytes are still coming
     std::size_t filled_ = 0;
+    std::size_t fillingLength_ = 0; // the length it will have; it grows towards it as its bytes come
+    std::uint64_t framesTaken_ = 0;
 };
 
 } // namespace ContainerXPC::Transport

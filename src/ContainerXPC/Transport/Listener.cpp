@@ -41,6 +41,7 @@ struct Listener::Core : std::enable_shared_from_this<Listener::Core> {
     const bool anonymous;
     Reactor::Loop& loop;
     Handler eventHandler;
+    Connection::Duration frameDeadline = Connection::frameDeadline;
     std::string endpointName;
     int pendingFd = -1; // bound before activation
     // The listening socket, accepted on and closed on the loop only.
@@ -143,8 +144,8 @@ void Listener::Core::acceptAll() {
             ::close(fd); // abstract sockets have no modes: the peer's user is the only check
             continue;
         }
-        auto peer = Connection::Core::makePeer(fd, credentials);
         std::lock_guard lock(mutex);
+        auto peer = Connection::Core::makePeer(fd, credentials, frameDeadline);
         if (ended) {
             return;
         }
@@ -224,6 +225,11 @@ void Listener::activate() {
 void Listener::cancel() {
     std::lock_guard lock(core_->mutex);
     core_->endLocked();
+}
+
+void Listener::setFrameDeadline(Connection::Duration deadline) {
+    std::lock_guard lock(core_->mutex);
+    core_->frameDeadline = deadline;
 }
 
 Object Listener::endpoint() const {

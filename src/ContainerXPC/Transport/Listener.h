@@ -11,6 +11,7 @@
 //   request.set("progressUpdateEndpoint", listener->endpoint());
 #pragma once
 
+#include "ContainerXPC/Transport/Connection.h"
 #include "ContainerXPC/Transport/XPCObject.h"
 
 #include <filesystem>
@@ -37,6 +38,8 @@ public:
     void setEventHandler(Handler handler);
     void activate();
     void cancel();
+    // The time within which a frame of a peer accepted from now on must be whole (Connection::frameDeadline).
+    void setFrameDeadline(Connection::Duration deadline);
     // The endpoint of an anonymous listener; none for the others.
     Object endpoint() const;
 

@@ -2,6 +2,8 @@
 
 #include "FakeServiceHost.h"
 
+#include "app/base/JsonReader.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -64,6 +66,10 @@ Json containerJson(const std::string& id) {
                 {"size", 1024}}}}},
             {"initProcess", processJson("/bin/sh")},
             {"platform", {{"os", "linux"}, {"architecture", "arm64"}}}};
+}
+
+ContainerResource::ContainerConfiguration configuration(const std::string& id) {
+    return pallinor::readJson<ContainerResource::ContainerConfiguration>(containerJson(id));
 }
 
 void APIServerClientTest::scriptError(const std::string& route, const std::string& code,

@@ -6,6 +6,7 @@
 #include "support/services/FakeContainerServicesTest.h"
 
 #include "Cofferly/ContainerRuntimeError.h"
+#include "ContainerResource/Container/ContainerConfiguration.h"
 
 #include <functional>
 #include <optional>
@@ -36,6 +37,7 @@ bool stopsListening(const std::string& endpointName);
 // The JSON of a process running `executable` as root, and of a container of alpine with that initial process.
 Json processJson(const std::string& executable);
 Json containerJson(const std::string& id);
+ContainerResource::ContainerConfiguration configuration(const std::string& id);
 
 class APIServerClientTest : public pallinor::test::FakeContainerServicesTest {
 protected:

@@ -18,10 +18,6 @@ using namespace std::chrono_literals;
 using namespace ContainerResource;
 using pallinor::FileDescriptor;
 
-ContainerConfiguration configuration(const std::string& id) {
-    return pallinor::readJson<ContainerConfiguration>(containerJson(id));
-}
-
 Cofferly::GuestKernel kernel() {
     return {.path = "/var/kernels/vmlinux"};
 }
@@ -73,64 +69,66 @@ TEST_P(ContainerClientFailureTest, FailsWithTheOperationsCodeMessageAndCause) {
     EXPECT_EQ(failure.causeMessage, row.causeMessage);
 }
 
-const Json none = Json::array();
+const Json keepAll = Json::array();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ContainerClientFailureTest,
     ::testing::Values(
-        FailureCase{"createPassesAServiceErrorOn", "containerCreate", "exists", none,
+        FailureCase{"createPassesAServiceErrorOn", "containerCreate", "exists", keepAll,
                     [](const auto& c) { c.create(configuration("new"), {}, kernel()); }, Code::exists, "scripted",
                     std::nullopt, ""},
-        FailureCase{"listWrapsAServiceError", "containerList", "invalidState", none, [](const auto& c) { c.list({}); },
-                    Code::internalError, "failed to list containers", Code::invalidState, "scripted"},
-        FailureCase{"getWrapsAsTheList", "containerList", "notFound", none, [](const auto& c) { c.get("web"); },
+        FailureCase{"listWrapsAServiceError", "containerList", "invalidState", keepAll,
+                    [](const auto& c) { c.list({}); }, Code::internalError, "failed to list containers",
+                    Code::invalidState, "scripted"},
+        FailureCase{"getWrapsAsTheList", "containerList", "notFound", keepAll, [](const auto& c) { c.get("web"); },
                     Code::internalError, "failed to list containers", Code::notFound, "scripted"},
         FailureCase{"getOfAnEmptyReply", "containerList", "", Json::array({"containers"}),
                     [](const auto& c) { c.get("web"); }, Code::notFound, "get failed: container web not found",
                     std::nullopt, ""},
-        FailureCase{"bootstrapWrapsAServiceError", "containerBootstrap", "notFound", none,
+        FailureCase{"bootstrapWrapsAServiceError", "containerBootstrap", "notFound", keepAll,
                     [](const auto& c) { c.bootstrap("web", {}, {}); }, Code::internalError,
                     "failed to bootstrap container", Code::notFound, "scripted"},
-        FailureCase{"killWrapsExists", "containerKill", "exists", none, [](const auto& c) { c.kill("web", "KILL"); },
+        FailureCase{"killWrapsExists", "containerKill", "exists", keepAll, [](const auto& c) { c.kill("web", "KILL"); },
                     Code::internalError, "failed to kill container", Code::exists, "scripted"},
-        FailureCase{"stopWraps", "containerStop", "invalidState", none,
+        FailureCase{"stopWraps", "containerStop", "invalidState", keepAll,
                     [](const auto& c) { c.stop("web", ContainerStopOptions::defaults()); }, Code::internalError,
                     "failed to stop container", Code::invalidState, "scripted"},
-        FailureCase{"deleteWraps", "containerDelete", "invalidState", none,
+        FailureCase{"deleteWraps", "containerDelete", "invalidState", keepAll,
                     [](const auto& c) { c.remove("web", false); }, Code::internalError, "failed to delete container",
                     Code::invalidState, "scripted"},
-        FailureCase{"diskUsagePassesOn", "containerDiskUsage", "notFound", none,
+        FailureCase{"diskUsagePassesOn", "containerDiskUsage", "notFound", keepAll,
                     [](const auto& c) { c.diskUsage("web"); }, Code::notFound, "scripted", std::nullopt, ""},
-        FailureCase{"createProcessWrapsTheStdioCheck", "containerCreateProcess", "notFound", none,
+        FailureCase{"createProcessWrapsTheStdioCheck", "containerCreateProcess", "notFound", keepAll,
                     [](const auto& c) { c.createProcess("web", "exec1", processConfiguration(), fourEntries()); },
                     Code::internalError, "failed to create process in container", Code::invalidArgument,
                     "invalid fd 3"},
-        FailureCase{"createProcessWrapsAServiceError", "containerCreateProcess", "exists", none,
+        FailureCase{"createProcessWrapsAServiceError", "containerCreateProcess", "exists", keepAll,
                     [](const auto& c) { c.createProcess("web", "exec1", processConfiguration(), {}); },
                     Code::internalError, "failed to create process in container", Code::exists, "scripted"},
         FailureCase{"logsWithoutThePair", "containerLogs", "", Json::array({"logs"}),
                     [](const auto& c) { c.logs("web"); }, Code::internalError, "failed to get logs for container web",
                     Code::internalError, "no log fds returned"},
-        FailureCase{"logsWrapsAServiceError", "containerLogs", "notFound", none, [](const auto& c) { c.logs("web"); },
-                    Code::internalError, "failed to get logs for container web", Code::notFound, "scripted"},
+        FailureCase{"logsWrapsAServiceError", "containerLogs", "notFound", keepAll,
+                    [](const auto& c) { c.logs("web"); }, Code::internalError, "failed to get logs for container web",
+                    Code::notFound, "scripted"},
         FailureCase{"dialWithoutFd", "containerDial", "", Json::array({"fd"}), [](const auto& c) { c.dial("web", 22); },
                     Code::internalError, "failed to get fd for vsock port 22", std::nullopt, ""},
-        FailureCase{"dialWrapsAServiceError", "containerDial", "invalidState", none,
+        FailureCase{"dialWrapsAServiceError", "containerDial", "invalidState", keepAll,
                     [](const auto& c) { c.dial("web", 22); }, Code::internalError,
                     "failed to dial port 22 on container", Code::invalidState, "scripted"},
-        FailureCase{"copyInWraps", "containerCopyIn", "notFound", none,
+        FailureCase{"copyInWraps", "containerCopyIn", "notFound", keepAll,
                     [](const auto& c) { c.copyIn("web", "/etc/hostname", "/tmp/h", 0644, true); }, Code::internalError,
                     "failed to copy into container web", Code::notFound, "scripted"},
-        FailureCase{"copyOutWraps", "containerCopyOut", "notFound", none,
+        FailureCase{"copyOutWraps", "containerCopyOut", "notFound", keepAll,
                     [](const auto& c) { c.copyOut("web", "/etc/hostname", "/tmp/h", true); }, Code::internalError,
                     "failed to copy from container web", Code::notFound, "scripted"},
         FailureCase{"statsWithoutStatistics", "containerStats", "", Json::array({"statistics"}),
                     [](const auto& c) { c.stats("web"); }, Code::internalError,
                     "failed to get statistics for container web", Code::internalError, "no statistics data returned"},
-        FailureCase{"statsWrapsAServiceError", "containerStats", "notFound", none,
+        FailureCase{"statsWrapsAServiceError", "containerStats", "notFound", keepAll,
                     [](const auto& c) { c.stats("web"); }, Code::internalError,
                     "failed to get statistics for container web", Code::notFound, "scripted"},
-        FailureCase{"exportWraps", "containerExport", "notFound", none,
+        FailureCase{"exportWraps", "containerExport", "notFound", keepAll,
                     [](const auto& c) { c.exportArchive("web", "/tmp/web.tar"); }, Code::internalError,
                     "failed to export container", Code::notFound, "scripted"}),
     pallinor::test::CaseName());

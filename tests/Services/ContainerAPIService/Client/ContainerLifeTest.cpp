@@ -44,10 +44,6 @@ std::string readToEnd(int fd) {
     }
 }
 
-ContainerConfiguration configuration(const std::string& id) {
-    return pallinor::readJson<ContainerConfiguration>(containerJson(id));
-}
-
 class ContainerLifeTest : public APIServerClientTest {
 protected:
     // The descriptors open once the message layer runs: its reactor starts with the first connection and lives

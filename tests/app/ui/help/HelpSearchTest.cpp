@@ -17,7 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* document = R"(Text before the first heading mentions docker volume.
+constexpr const char* helpDocument = R"(Text before the first heading mentions docker volume.
 # Guide
 ## Table of Contents
 - [Docker Volumes](#docker-volumes) and a docker volume
@@ -38,7 +38,7 @@ Crème brûlée.
 )";
 
 std::vector<HelpSearchTopic> fixtureTopics() {
-    return HelpSearchIndex::topics(MarkdownBlockParser::parse(document));
+    return HelpSearchIndex::topics(MarkdownBlockParser::parse(helpDocument));
 }
 
 std::vector<std::string> titles(const std::vector<HelpSearchTopic>& topics) {
@@ -111,7 +111,7 @@ std::vector<HelpMenuSearchHandler::Item> search(const HelpMenuSearchHandler& han
 
 TEST(HelpMenuSearchHandlerTest, ItemsCarryTwoTitlesAndPublishTheirTopicWithAQueuedCall) {
     HelpSearchNavigation navigation;
-    const HelpMenuSearchHandler handler(document, navigation, "en_US");
+    const HelpMenuSearchHandler handler(helpDocument, navigation, "en_US");
     const std::vector<HelpMenuSearchHandler::Item> items = search(handler, "docker volume");
     ASSERT_EQ(items.size(), 2u);
     EXPECT_THAT(handler.localizedTitles(items[0]), ElementsAre("Pallinor Help", "Docker Volumes"));

@@ -1,5 +1,6 @@
 // TemporaryDirectory: a fresh folder under the system's temporary directory (or under a given folder, for a
-// test that needs another file system), removed with everything in it when the object goes. TemporaryDirectoryTest is the fixture form: every test gets its own folder.
+// test that needs another file system), removed with everything in it when the object goes.
+// TemporaryDirectoryTest is the fixture form: every test gets its own folder.
 //   TemporaryDirectory folder;
 //   writeFile(folder.path() / "a.txt", "hello");
 #pragma once

@@ -1,9 +1,9 @@
 #include "ContainerPersistence/ConfigSections.h"
 
 #include "Cofferly/ImageReference.h"
-#include "ContainerPersistence/URL.h"
 #include "ContainerVersion/ContainerVersion.h"
 #include "app/base/JsonWriter.h"
+#include "app/base/URIReference.h"
 
 namespace ContainerPersistence {
 
@@ -117,8 +117,15 @@ KernelConfig::KernelConfig(std::string binaryPath, std::string url, std::string 
 KernelConfig KernelConfig::decode(const Decoder& decoder) {
     const auto fields = decoder.container();
     std::string binaryPath = fields->decodeIfPresent<std::string>("binaryPath").value_or(defaultBinaryPath());
-    const std::optional<URL> given = fields->decodeIfPresent<URL>("url");
-    std::string url = given ? given->text : defaultURL();
+    // Read as text and checked here: the kernel's address has its own message, naming the text.
+    std::optional<std::string> given = fields->decodeIfPresent<std::string>("url");
+    if (given && !pallinor::isURIReference(*given)) {
+        CodingPath path = fields->codingPath();
+        path.emplace_back("url");
+        throw pallinor::DecodingError(pallinor::DecodingError::Kind::dataCorrupted, pathText(path),
+                                      "invalid kernel URL '" + *given + "'");
+    }
+    std::string url = given ? std::move(*given) : defaultURL();
     std::optional<std::string> digest = fields->decodeIfPresent<std::string>("digest");
     if (!digest) {
         // No base address applies, so a reference's absolute form is its own text.

@@ -1,5 +1,6 @@
 #include "ContainerPlugin/LaunchPlist.h"
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -8,6 +9,16 @@
 
 namespace ContainerPlugin {
 namespace {
+
+using Key = LaunchPlist::CodingKey;
+
+// In the order of LaunchPlist::CodingKey.
+constexpr std::array<std::string_view, 16> launchPlistKeyTexts = {
+    "Label",          "ProgramArguments", "EnvironmentVariables",   "WorkingDirectory",
+    "UserName",       "GroupName",        "LimitLoadToSessionType", "RunAtLoad",
+    "StandardInPath", "StandardOutPath",  "StandardErrorPath",      "Disabled",
+    "Program",        "KeepAlive",        "MachServices",           "WaitForDebugger",
+};
 
 std::optional<bool> waitForDebuggerOf(const std::string& label, std::optional<bool> given) {
     if (given) {
@@ -32,19 +43,36 @@ plist_t stringArray(const std::vector<std::string>& texts) {
     return array;
 }
 
-void setString(plist_t dict, const char* key, const std::optional<std::string>& value) {
+void setItem(plist_t dict, Key key, plist_t item) {
+    plist_dict_set_item(dict, std::string(codingKeyText(key)).c_str(), item);
+}
+
+void setString(plist_t dict, Key key, const std::optional<std::string>& value) {
     if (value) {
-        plist_dict_set_item(dict, key, plist_new_string(value->c_str()));
+        setItem(dict, key, plist_new_string(value->c_str()));
     }
 }
 
-void setBool(plist_t dict, const char* key, const std::optional<bool>& value) {
+void setBool(plist_t dict, Key key, const std::optional<bool>& value) {
     if (value) {
-        plist_dict_set_item(dict, key, plist_new_bool(*value ? 1 : 0));
+        setItem(dict, key, plist_new_bool(*value ? 1 : 0));
     }
 }
 
 } // namespace
+
+std::string_view codingKeyText(LaunchPlist::CodingKey key) {
+    return launchPlistKeyTexts.at(static_cast<std::size_t>(key));
+}
+
+std::optional<LaunchPlist::CodingKey> codingKeyFromText(std::string_view text) {
+    for (std::size_t index = 0; index < launchPlistKeyTexts.size(); ++index) {
+        if (launchPlistKeyTexts[index] == text) {
+            return static_cast<LaunchPlist::CodingKey>(index);
+        }
+    }
+    return std::nullopt;
+}
 
 std::string domainText(LaunchPlist::Domain domain) {
     switch (domain) {
@@ -83,40 +111,40 @@ LaunchPlist::LaunchPlist(Fields fields)
 std::string LaunchPlist::encode() const {
     const std::unique_ptr<void, decltype(&plist_free)> root(plist_new_dict(), &plist_free);
     plist_t dict = root.get();
-    plist_dict_set_item(dict, "Label", plist_new_string(label_.c_str()));
-    plist_dict_set_item(dict, "ProgramArguments", stringArray(fields_.arguments));
+    setItem(dict, Key::label, plist_new_string(label_.c_str()));
+    setItem(dict, Key::arguments, stringArray(fields_.arguments));
     if (fields_.environment) {
         plist_t environment = plist_new_dict();
         for (const auto& [name, value] : *fields_.environment) {
             plist_dict_set_item(environment, name.c_str(), plist_new_string(value.c_str()));
         }
-        plist_dict_set_item(dict, "EnvironmentVariables", environment);
+        setItem(dict, Key::environment, environment);
     }
-    setString(dict, "WorkingDirectory", fields_.cwd);
-    setString(dict, "UserName", fields_.username);
-    setString(dict, "GroupName", fields_.groupname);
+    setString(dict, Key::cwd, fields_.cwd);
+    setString(dict, Key::username, fields_.username);
+    setString(dict, Key::groupname, fields_.groupname);
     if (fields_.limitLoadToSessionType) {
         std::vector<std::string> texts;
         for (const Domain domain : *fields_.limitLoadToSessionType) {
             texts.push_back(domainText(domain));
         }
-        plist_dict_set_item(dict, "LimitLoadToSessionType", stringArray(texts));
+        setItem(dict, Key::limitLoadToSessionType, stringArray(texts));
     }
-    setBool(dict, "RunAtLoad", fields_.runAtLoad);
-    setString(dict, "StandardInPath", fields_.stdin);
-    setString(dict, "StandardOutPath", fields_.stdout);
-    setString(dict, "StandardErrorPath", fields_.stderr);
-    setBool(dict, "Disabled", fields_.disabled);
-    setString(dict, "Program", fields_.program);
-    setBool(dict, "KeepAlive", fields_.keepAlive);
+    setBool(dict, Key::runAtLoad, fields_.runAtLoad);
+    setString(dict, Key::stdin, fields_.stdin);
+    setString(dict, Key::stdout, fields_.stdout);
+    setString(dict, Key::stderr, fields_.stderr);
+    setBool(dict, Key::disabled, fields_.disabled);
+    setString(dict, Key::program, fields_.program);
+    setBool(dict, Key::keepAlive, fields_.keepAlive);
     if (machServices_) {
         plist_t services = plist_new_dict();
         for (const auto& [name, value] : *machServices_) {
             plist_dict_set_item(services, name.c_str(), plist_new_bool(value ? 1 : 0));
         }
-        plist_dict_set_item(dict, "MachServices", services);
+        setItem(dict, Key::machServices, services);
     }
-    setBool(dict, "WaitForDebugger", fields_.waitForDebugger);
+    setBool(dict, Key::waitForDebugger, fields_.waitForDebugger);
     char* xml = nullptr;
     std::uint32_t length = 0;
     plist_to_xml(dict, &xml, &length);

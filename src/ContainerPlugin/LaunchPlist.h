@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ContainerPlugin {
@@ -15,6 +16,25 @@ namespace ContainerPlugin {
 class LaunchPlist {
 public:
     enum class Domain { Aqua, Background, System };
+    // The fields in order; each is written under its key's text (codingKeyText).
+    enum class CodingKey {
+        label,
+        arguments,
+        environment,
+        cwd,
+        username,
+        groupname,
+        limitLoadToSessionType,
+        runAtLoad,
+        stdin,
+        stdout,
+        stderr,
+        disabled,
+        program,
+        keepAlive,
+        machServices,
+        waitForDebugger,
+    };
 
     struct Fields {
         std::string label;
@@ -41,8 +61,17 @@ public:
     const std::string& label() const { return label_; }
     const std::vector<std::string>& arguments() const { return fields_.arguments; }
     const std::optional<std::map<std::string, std::string>>& environment() const { return fields_.environment; }
+    const std::optional<std::string>& cwd() const { return fields_.cwd; }
+    const std::optional<std::string>& username() const { return fields_.username; }
+    const std::optional<std::string>& groupname() const { return fields_.groupname; }
     const std::optional<std::vector<Domain>>& limitLoadToSessionType() const { return fields_.limitLoadToSessionType; }
     const std::optional<bool>& runAtLoad() const { return fields_.runAtLoad; }
+    const std::optional<std::string>& stdin() const { return fields_.stdin; }
+    const std::optional<std::string>& stdout() const { return fields_.stdout; }
+    const std::optional<std::string>& stderr() const { return fields_.stderr; }
+    const std::optional<bool>& disabled() const { return fields_.disabled; }
+    const std::optional<std::string>& program() const { return fields_.program; }
+    const std::optional<bool>& keepAlive() const { return fields_.keepAlive; }
     const std::optional<std::map<std::string, bool>>& machServices() const { return machServices_; }
     const std::optional<bool>& waitForDebugger() const { return fields_.waitForDebugger; }
 
@@ -54,6 +83,11 @@ private:
     Fields fields_;
     std::optional<std::map<std::string, bool>> machServices_;
 };
+
+// The property-list key of a field ("Label" for label), and the field of a key: nothing for a text outside the
+// sixteen, letter case included.
+std::string_view codingKeyText(LaunchPlist::CodingKey key);
+std::optional<LaunchPlist::CodingKey> codingKeyFromText(std::string_view text);
 
 std::string domainText(LaunchPlist::Domain domain);
 // Nothing for any other text, letter case included.

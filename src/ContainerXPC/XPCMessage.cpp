@@ -131,27 +131,20 @@ std::optional<pallinor::FileDescriptor> XPCMessage::fileHandle(std::string_view 
 }
 
 std::optional<std::array<pallinor::FileDescriptor, 2>> XPCMessage::fileHandles(std::string_view key) const {
-    auto list = fileHandleList(key);
-    if (!list || list->size() < 2) {
-        return std::nullopt;
-    }
-    return std::array<pallinor::FileDescriptor, 2>{std::move((*list)[0]), std::move((*list)[1])};
-}
-
-std::optional<std::vector<pallinor::FileDescriptor>> XPCMessage::fileHandleList(std::string_view key) const {
+    // Exactly entries 0 and 1 are duplicated, whatever else the array holds.
     const Object value = get(key);
-    if (value.isNull() || value.type() != ObjectType::array || value.items().empty()) {
+    if (value.isNull() || value.type() != ObjectType::array || value.items().size() < 2) {
         return std::nullopt;
     }
-    std::vector<pallinor::FileDescriptor> list;
-    for (const Object& item : value.items()) {
-        auto descriptor = item.duplicateFileDescriptor();
-        if (!descriptor) {
-            return std::nullopt; // the duplicates already made close with the list
-        }
-        list.push_back(std::move(*descriptor));
+    auto first = value.items()[0].duplicateFileDescriptor();
+    if (!first) {
+        return std::nullopt;
     }
-    return list;
+    auto second = value.items()[1].duplicateFileDescriptor();
+    if (!second) {
+        return std::nullopt; // the first duplicate closes here
+    }
+    return std::array<pallinor::FileDescriptor, 2>{std::move(*first), std::move(*second)};
 }
 
 Object XPCMessage::endpoint(std::string_view key) const {

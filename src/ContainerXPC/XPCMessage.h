@@ -60,9 +60,6 @@ public:
     std::optional<pallinor::FileDescriptor> fileHandle(std::string_view key) const;
     // Duplicates of entries 0 and 1 of the array under `key`; none when it is not such an array.
     std::optional<std::array<pallinor::FileDescriptor, 2>> fileHandles(std::string_view key) const;
-    // Duplicates of every entry of the array under `key`, in order; none when it is not a non-empty array of
-    // descriptors.
-    std::optional<std::vector<pallinor::FileDescriptor>> fileHandleList(std::string_view key) const;
     // Any object under the key, unchanged.
     Object endpoint(std::string_view key) const;
 

@@ -94,7 +94,7 @@ TEST_F(ConfigurationLoaderTest, NamesTheFileThatDoesNotParseAndTheValueThatDoesN
               "but found a value of a different type.");
     const FilePath kernel = fixture("kernel.toml", "[kernel]\nurl = \"not a url\"\n");
     EXPECT_EQ(messageOf([&] { ConfigurationLoader::load({kernel}); }),
-              "failed to decode configuration: data corrupted at kernel.url: Invalid URL string: \"not a url\".");
+              "failed to decode configuration: data corrupted at kernel.url: invalid kernel URL 'not a url'");
 }
 
 TEST_F(ConfigurationLoaderTest, APluginReadsOnlyItsOwnTable) {

@@ -96,7 +96,7 @@ TEST(ContainerSystemConfigTest, TheDigestIsRequiredOnlyForAnotherArchive) {
     } catch (const DecodingError& error) {
         EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
         EXPECT_EQ(error.path(), "kernel.url");
-        EXPECT_EQ(error.description(), "Invalid URL string: \"not a url\".");
+        EXPECT_EQ(error.description(), "invalid kernel URL 'not a url'");
     }
 }
 

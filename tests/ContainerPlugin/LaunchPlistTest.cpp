@@ -43,6 +43,55 @@ TEST_F(LaunchPlistTest, WritesOnlyTheKeysOfPresentFields) {
               "{\"Label\": \"job\", \"MachServices\": {}, \"ProgramArguments\": []}\n");
 }
 
+// Every field given: each reads back as given and is written under its coding key's text, the sixteen in all.
+TEST_F(LaunchPlistTest, EveryFieldReadsBackAndIsWrittenUnderItsCodingKey) {
+    const LaunchPlist plist({.label = "job",
+                             .arguments = {"/bin/x"},
+                             .environment = std::map<std::string, std::string>{{"A", "1"}},
+                             .cwd = "/work",
+                             .username = "user",
+                             .groupname = "group",
+                             .limitLoadToSessionType = std::vector{LaunchPlist::Domain::Background},
+                             .runAtLoad = true,
+                             .stdin = "/in",
+                             .stdout = "/out",
+                             .stderr = "/err",
+                             .disabled = false,
+                             .program = "/bin/x",
+                             .keepAlive = true,
+                             .machServices = std::vector<std::string>{"m"},
+                             .waitForDebugger = false});
+    EXPECT_EQ(plist.label(), "job");
+    EXPECT_EQ(plist.arguments(), std::vector<std::string>{"/bin/x"});
+    EXPECT_EQ(plist.environment(), (std::map<std::string, std::string>{{"A", "1"}}));
+    EXPECT_EQ(plist.cwd(), "/work");
+    EXPECT_EQ(plist.username(), "user");
+    EXPECT_EQ(plist.groupname(), "group");
+    EXPECT_EQ(plist.limitLoadToSessionType(), std::vector{LaunchPlist::Domain::Background});
+    EXPECT_EQ(plist.runAtLoad(), true);
+    EXPECT_EQ(plist.stdin(), "/in");
+    EXPECT_EQ(plist.stdout(), "/out");
+    EXPECT_EQ(plist.stderr(), "/err");
+    EXPECT_EQ(plist.disabled(), false);
+    EXPECT_EQ(plist.program(), "/bin/x");
+    EXPECT_EQ(plist.keepAlive(), true);
+    EXPECT_EQ(plist.machServices(), (std::map<std::string, bool>{{"m", true}}));
+    EXPECT_EQ(plist.waitForDebugger(), false);
+
+    const std::string json = written(plist);
+    for (int index = 0; index < 16; ++index) {
+        const auto key = static_cast<LaunchPlist::CodingKey>(index);
+        const std::string text(codingKeyText(key));
+        EXPECT_NE(json.find("\"" + text + "\": "), std::string::npos) << text << " in " << json;
+        EXPECT_EQ(codingKeyFromText(text), key);
+    }
+    EXPECT_EQ(codingKeyText(LaunchPlist::CodingKey::stdin), "StandardInPath");
+    EXPECT_EQ(codingKeyText(LaunchPlist::CodingKey::waitForDebugger), "WaitForDebugger");
+    for (const char* other : {"label", "LABEL", "", "Label ", "Sockets"}) {
+        EXPECT_EQ(codingKeyFromText(other), std::nullopt) << other;
+    }
+}
+
 struct DebugRow {
     std::string name;
     std::string label;

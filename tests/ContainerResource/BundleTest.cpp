@@ -224,7 +224,7 @@ TEST_F(BundleTest, AnInitialFilesystemOtherThanAnExt4ImageFailsAfterTheKernelIsW
     }
 }
 
-TEST_F(BundleTest, ReadsFailOnBadFilesAndDeleteFailsWithoutAFolder) {
+TEST_F(BundleTest, ReadsFailOnBadFilesAndDeleteAndWritesFailWithoutAFolder) {
     const Bundle bundle = Bundle::create(bundlePath(), initfs(), kernel(), configuration(false));
     bundle.set(configuration(true));
     EXPECT_TRUE(bundle.configuration().readOnly);
@@ -235,6 +235,10 @@ TEST_F(BundleTest, ReadsFailOnBadFilesAndDeleteFailsWithoutAFolder) {
     bundle.deleteBundle();
     EXPECT_FALSE(fs::exists(bundlePath()));
     EXPECT_THROW(bundle.deleteBundle(), fs::filesystem_error);
+    // A write to a deleted bundle must not bring the folder back as a bundle without its kernel and images.
+    EXPECT_THROW(bundle.set(configuration(false)), std::system_error);
+    EXPECT_THROW(bundle.write("extra.json", rootfs()), std::system_error);
+    EXPECT_FALSE(fs::exists(bundlePath()));
 }
 
 } // namespace

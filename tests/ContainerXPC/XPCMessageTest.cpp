@@ -269,11 +269,28 @@ TEST(XPCMessageTest, DescriptorPairNeedsTwoEntries) {
     three.push_back(pipeWriteEnd(secondRead));
     three.push_back(FileDescriptor(::dup(0)));
     message.set("fds", three);
+    const std::size_t beforePair = openDescriptorCount();
     auto pair = message.fileHandles("fds");
     ASSERT_TRUE(pair);
+    EXPECT_EQ(openDescriptorCount(), beforePair + 2) << "entry 2 is not duplicated";
     EXPECT_EQ(::write((*pair)[1].get(), "2", 1), 1);
     char byte = 0;
     EXPECT_EQ(::read(secondRead.get(), &byte, 1), 1) << "entry 1 is the second handle";
+
+    // What stands after the pair does not matter; a pair whose entry 1 is no descriptor is none.
+    Object mixed = Object::array();
+    mixed.append(Object::fileDescriptor(0));
+    mixed.append(Object::fileDescriptor(0));
+    mixed.append(Object::string("not a descriptor"));
+    message.set("mixed", mixed);
+    EXPECT_TRUE(message.fileHandles("mixed"));
+    Object broken = Object::array();
+    broken.append(Object::fileDescriptor(0));
+    broken.append(Object::string("not a descriptor"));
+    message.set("broken", broken);
+    const std::size_t beforeBroken = openDescriptorCount();
+    EXPECT_FALSE(message.fileHandles("broken"));
+    EXPECT_EQ(openDescriptorCount(), beforeBroken) << "the duplicate of entry 0 was closed";
 }
 
 TEST(XPCMessageTest, ReplyNeedsAReceivedRequest) {

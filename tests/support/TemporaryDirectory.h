@@ -1,5 +1,6 @@
-// TemporaryDirectory: a fresh folder under the system's temporary directory, removed with everything in it
-// when the object goes. TemporaryDirectoryTest is the fixture form: every test gets its own folder.
+// TemporaryDirectory: a fresh folder under the system's temporary directory (or under a given folder, for a
+// test that needs another file system), removed with everything in it when the object goes.
+// TemporaryDirectoryTest is the fixture form: every test gets its own folder.
 //   TemporaryDirectory folder;
 //   writeFile(folder.path() / "a.txt", "hello");
 #pragma once
@@ -16,6 +17,7 @@ namespace pallinor::test {
 class TemporaryDirectory {
 public:
     TemporaryDirectory();
+    explicit TemporaryDirectory(const std::filesystem::path& parent);
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;

@@ -115,7 +115,8 @@ void Bundle::set(const ContainerConfiguration& configuration) const {
 }
 
 void Bundle::writeJSON(std::string_view fileName, const pallinor::Json& json) const {
-    pallinor::writeFileAtomically(filePath(fileName), pallinor::dumpJson(json));
+    // Never makes folders: a write after deleteBundle() fails instead of leaving a bundle without its images.
+    pallinor::replaceFile(filePath(fileName), pallinor::dumpJson(json), pallinor::FileMode::exactly(0600));
 }
 
 fs::path Bundle::filePath(std::string_view fileName) const {

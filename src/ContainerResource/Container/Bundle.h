@@ -3,7 +3,8 @@
 // ("rootfs.ext4", described by "rootfs.json"), its create options ("options.json") and where the guest init
 // writes its boot log ("vminitd.log"). The value holds only the folder's path, made absolute when it is built;
 // every member works on the files when it is called, and nothing is cached or locked. JSON files are replaced
-// atomically (mode 0600), so a crash never leaves one half written. Calls block; file errors throw
+// atomically (mode 0600), so a crash never leaves one half written, and never into a folder that is gone: only
+// create() makes the folder. Calls block; file errors throw
 // std::filesystem::filesystem_error (or std::system_error from a write), JSON errors DecodingError.
 //   const Bundle bundle = Bundle::create(folder, initfs, kernel, config);
 //   const ContainerConfiguration config = bundle.configuration();

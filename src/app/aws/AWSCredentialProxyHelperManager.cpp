@@ -64,7 +64,21 @@ void AWSCredentialProxyHelperManager::cleanupStaleTokenDirectories() {
     }
     // remove_all takes a link as the link itself, never the folder it points to.
     fs::remove_all(rootDirectory_, ignored);
-    fs::create_directories(rootDirectory_, ignored);
+    createMissingRootFolders();
+}
+
+// mkdir never follows a link that stands where a folder is missing; what stands there is checked afterwards.
+void AWSCredentialProxyHelperManager::createMissingRootFolders() const {
+    if (!usesPrivateFolder_) {
+        std::error_code ignored;
+        fs::create_directories(rootDirectory_, ignored);
+        return;
+    }
+    if (!preparePrivateFolder(privateFolder())) {
+        return;
+    }
+    ::mkdir(rootDirectory_.parent_path().c_str(), 0700);
+    ::mkdir(rootDirectory_.c_str(), 0700);
 }
 
 void AWSCredentialProxyHelperManager::requirePrivateRoot() const {
@@ -89,6 +103,7 @@ AWSCredentialProxyHelperManager::startHelper(const std::string& profile, const s
         throw AWSProxyError(AWSProxyError::Case::helperStartFailed);
     }
     const std::string placeholder = "pending-" + id.text();
+    createMissingRootFolders();
     requirePrivateRoot();
     const fs::path directory = rootDirectory_ / id.text();
     fs::create_directories(directory);

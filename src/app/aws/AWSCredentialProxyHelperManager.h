@@ -3,8 +3,9 @@
 // server of its own; the container mounts the directory read-only at /run/aws-credential-proxy.
 // The token root lies in a private folder ($XDG_RUNTIME_DIR, else /tmp/pallinor-<uid>, 0700): a grant is refused
 // (AWSProxyError helperStartFailed) while that folder or the root is a link or another user's. The root is
-// emptied when the manager is made, without following links. Files inside keep the file system's default modes
-// so that any user in the container can read them.
+// emptied when the manager is made, without following links, and what of it is missing (a cleaner of /tmp may
+// remove it while the application runs) is made again, private, before each grant. Files inside keep the file
+// system's default modes so that any user in the container can read them.
 // Threads: every member is called on the main thread. A server reports hand-outs from its own threads; the
 // manager moves them to the main thread through the given executor, and a report that arrives after the manager
 // is gone does nothing. The records observer runs on the main thread after each change of records().
@@ -66,6 +67,7 @@ public:
 private:
     void updateRequest(const UUID& helperID, Date lastRequestAt, std::optional<Date> credentialExpiration);
     void cleanupStaleTokenDirectories();
+    void createMissingRootFolders() const;
     void requirePrivateRoot() const;
     void writeRuntimeFiles(const std::filesystem::path& tokenDirectory, std::uint16_t port,
                            const std::string& region) const;

@@ -3,6 +3,7 @@
 #include "app/base/SecureRandom.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -69,9 +70,32 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+// A user's file may be a link into a dotfiles repository or an encrypted folder: the file at the end of the
+// links is the one replaced, so the link stays and the content lands where the user keeps it.
+std::filesystem::path followLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < 40; ++hop) { // the kernel's own limit on links in a row
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length < 0) {
+            if (errno == EINVAL || errno == ENOENT) {
+                return current; // not a link, or nothing there yet
+            }
+            failWithErrno(errno, "cannot read the link", current);
+        }
+        if (static_cast<std::size_t>(length) == sizeof target) {
+            failWithErrno(ENAMETOOLONG, "cannot read the link", current);
+        }
+        const std::filesystem::path next(std::string(target, static_cast<std::size_t>(length)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    failWithErrno(ELOOP, "cannot follow the links of", path);
+}
+
 } // namespace
 
-void replaceFile(const std::filesystem::path& path, std::string_view content, FileMode mode) {
+void replaceFile(const std::filesystem::path& link, std::string_view content, FileMode mode) {
+    const std::filesystem::path path = followLinks(link);
     const std::optional<mode_t> finalMode = finalModeFor(path, mode);
     const std::filesystem::path temporary = path.parent_path() / (temporaryPrefix(path) + randomSuffix());
     // Created private and widened only once the content is in, so it is never readable with a wider mode.

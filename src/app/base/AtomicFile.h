@@ -1,6 +1,7 @@
 // AtomicFile: replacing a file so that a reader, or the next start after a crash, sees either the old
 // content or the new, never a part. The content goes to a temporary file beside the target (same folder,
-// so the rename cannot cross file systems), is flushed to disk, then renamed over the target.
+// so the rename cannot cross file systems), is flushed to disk, then renamed over the target. A target that is a
+// symbolic link is written through: the file the links lead to is replaced, in its own folder, and the link stays.
 // replaceFile takes the mode from the caller: an exact one, the mode the target already has, or the file
 // system's default (0666 less the umask); it makes no folders. writeFileAtomically is its private form: mode
 // 0600 unless another is given, and missing folders on the way are made with mode 0700.

@@ -9,18 +9,15 @@
 #include "Services/ContainerAPIService/Client/ContainerClient.h"
 #include "Services/MachineAPIService/Client/MachineClient.h"
 
+#include <array>
+
 namespace pallinor {
 
 namespace {
 
-// Entry 0 is the output log, entry 1 the boot log; the descriptors not chosen close on return.
-template<class Descriptors>
-FileDescriptor chosenLog(Descriptors descriptors, bool boot) {
-    const std::size_t index = boot ? 1 : 0;
-    if (index >= descriptors.size()) {
-        throw ContainerBackendError::logHandleUnavailable();
-    }
-    return std::move(descriptors[index]);
+// Entry 0 is the output log, entry 1 the boot log; the one not chosen closes on return.
+FileDescriptor chosenLog(std::array<FileDescriptor, 2> descriptors, bool boot) {
+    return std::move(descriptors[boot ? 1 : 0]);
 }
 
 FileDescriptor logFileHandle(const std::string& id, bool boot) {

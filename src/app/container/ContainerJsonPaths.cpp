@@ -1,9 +1,7 @@
 #include "app/container/ContainerJsonPaths.h"
 
+#include "app/base/JsonNumber.h"
 #include "app/base/UnicodeText.h"
-
-#include <cmath>
-#include <limits>
 
 namespace pallinor::ContainerCLI {
 
@@ -45,32 +43,7 @@ std::optional<std::string> stringArrayValue(const KeyPath& path, std::string_vie
 
 std::optional<std::int64_t> int64Value(const KeyPath& path, const Json& object) {
     const Json* value = nestedValue(path, object);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    if (value->is_number_integer()) {
-        return value->get<std::int64_t>();
-    }
-    if (value->is_number_unsigned()) {
-        const auto number = value->get<std::uint64_t>();
-        return number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                   ? std::numeric_limits<std::int64_t>::max()
-                   : static_cast<std::int64_t>(number);
-    }
-    if (value->is_number_float()) {
-        const double number = std::trunc(value->get<double>());
-        if (std::isnan(number)) {
-            return 0;
-        }
-        if (number >= 9223372036854775807.0) {
-            return std::numeric_limits<std::int64_t>::max();
-        }
-        if (number <= -9223372036854775808.0) {
-            return std::numeric_limits<std::int64_t>::min();
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    return std::nullopt;
+    return value == nullptr ? std::nullopt : clampedInt64(*value);
 }
 
 std::optional<bool> boolValue(const KeyPath& path, const Json& object) {

@@ -1,6 +1,7 @@
 #include "app/docker/DockerCLI.h"
 
 #include "app/base/Json.h"
+#include "app/base/JsonNumber.h"
 #include "app/base/UnicodeText.h"
 #include "app/log/Logger.h"
 #include "app/process/CommandLineExecution.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <mutex>
 
 namespace pallinor {
@@ -82,14 +84,8 @@ std::optional<bool> boolValue(const Json& value) {
 }
 
 std::optional<std::int64_t> intValue(const Json& value) {
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number()) {
-        return static_cast<std::int64_t>(value.get<double>());
-    }
     if (!value.is_string()) {
-        return std::nullopt;
+        return clampedInt64(value);
     }
     const std::string text = trimmingWhitespaceAndNewlines(value.get_ref<const std::string&>());
     const std::size_t digits = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
@@ -100,6 +96,10 @@ std::optional<std::int64_t> intValue(const Json& value) {
     std::int64_t result = 0;
     const char* first = text.data() + (text.front() == '+' ? 1 : 0);
     const auto [end, error] = std::from_chars(first, text.data() + text.size(), result);
+    if (error == std::errc::result_out_of_range) {
+        return text.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                   : std::numeric_limits<std::int64_t>::max();
+    }
     if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }

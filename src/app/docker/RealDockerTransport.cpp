@@ -3,6 +3,7 @@
 #include "app/base/Utf8.h"
 #include "app/docker/DockerErrorMessage.h"
 #include "app/docker/DockerSocketError.h"
+#include "app/docker/RequestTargetRedaction.h"
 #include "app/process/LineSplitter.h"
 #include "app/process/Utf8ChunkDecoder.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -210,7 +212,7 @@ private:
 };
 
 std::string requestLogLine(const std::string& method, const std::string& path) {
-    return "[DockerSocket] " + method + " " + path;
+    return "[DockerSocket] " + method + " " + redactedRequestTarget(path);
 }
 
 std::string bodyLogPart(std::size_t size, const std::string& contentType) {
@@ -298,8 +300,14 @@ void runStream(const std::string& socketPath, const std::string& method, const s
         sink.finish();
         return;
     }
-    if (failure) {
+    if (failure && !transfer.headComplete) {
         sink.fail(std::make_exception_ptr(DockerSocketError::connectionFailed(*failure)));
+        return;
+    }
+    if (failure) {
+        // Once the head is in, the connection stood: a body that breaks off or is too large ends the stream
+        // with the HTTP client's own error.
+        sink.fail(std::make_exception_ptr(std::runtime_error(*failure)));
         return;
     }
     if (transfer.status != 200) {

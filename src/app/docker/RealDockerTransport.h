@@ -5,6 +5,9 @@
 // Logs every request as "[DockerSocket] <method> <path>" (with " body=<N bytes <type>>" for a body, never its
 // content) and every reply of execute with its status and text, cut after loggedReplyLimitBytes; streamed replies
 // are not logged.
+// A stream ends with DockerSocketError connectionFailed when it fails before the reply head, and with a plain
+// std::runtime_error carrying libcurl's description when its body fails after the head (cut off, or a failure
+// reply too large to read). Its lines keep a "\r" before the "\n".
 // A stream's thread holds copies of what it needs, not the transport, and ends when the reply ends or the
 // stream's consumer goes; the logger given must outlive every stream.
 //   auto transport = std::make_shared<RealDockerTransport>("unix:///var/run/docker.sock");

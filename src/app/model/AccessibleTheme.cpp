@@ -32,7 +32,6 @@ SRGBColor AccessibleTheme::statusColor(AccessibleStatus status) const {
         return increaseContrast && light ? SRGBColor{0, 0.40, 0.13} : standardColor(StandardColor::green, colorScheme);
     case AccessibleStatus::warning:
         return increaseContrast && light ? SRGBColor{0.64, 0.32, 0} : standardColor(StandardColor::orange, colorScheme);
-    case AccessibleStatus::error:
     case AccessibleStatus::unavailable:
         if (!increaseContrast) {
             return standardColor(StandardColor::red, colorScheme);

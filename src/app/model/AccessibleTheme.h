@@ -14,12 +14,11 @@
 
 namespace pallinor {
 
-// The kinds of status a screen colours. Screens number them 0 to 5, so the order is fixed.
+// The five kinds of status a screen colours, in their fixed order; a failure is painted as unavailable.
 enum class AccessibleStatus {
     running,     // a runtime or service that is running or ready
     success,     // a setting that is configured, a step that is done
     warning,     // paused, not configured, needs attention, still open
-    error,       // a failure; painted as unavailable
     unavailable, // unregistered, unreachable, failed its health check, missing
     unknown,     // any other state
 };

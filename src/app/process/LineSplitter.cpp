@@ -3,23 +3,13 @@
 #include <utility>
 
 namespace pallinor {
-namespace {
-
-std::string withoutCarriageReturn(std::string line) {
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return line;
-}
-
-} // namespace
 
 std::vector<std::string> LineSplitter::push(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
         partial_.append(text.substr(start, end - start));
-        lines.push_back(withoutCarriageReturn(std::exchange(partial_, std::string())));
+        lines.push_back(std::exchange(partial_, std::string()));
         start = end + 1;
     }
     partial_.append(text.substr(start));
@@ -30,7 +20,7 @@ std::optional<std::string> LineSplitter::finish() {
     if (partial_.empty()) {
         return std::nullopt;
     }
-    return withoutCarriageReturn(std::exchange(partial_, std::string()));
+    return std::exchange(partial_, std::string());
 }
 
 } // namespace pallinor

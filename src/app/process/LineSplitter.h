@@ -1,6 +1,6 @@
 // LineSplitter: cuts a stream of text chunks into whole lines, whatever the chunk boundaries. A line ends at
-// "\n"; a "\r" right before it is dropped too, even when the two arrive in different chunks. One splitter
-// per stream; not thread-safe.
+// "\n", which is dropped; a "\r" before it stays at the end of the line, as the Docker Engine's streams want
+// it (a progress line rewritten in place). One splitter per stream; not thread-safe.
 //   LineSplitter lines;
 //   for (std::string& line : lines.push(chunk)) show(line);
 //   if (auto last = lines.finish()) show(*last);

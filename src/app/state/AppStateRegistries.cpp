@@ -21,8 +21,12 @@ namespace {
 
 constexpr double registryLoginTimeoutSeconds = 5;
 
-// Where `docker login` writes: ~/.docker/config.json; nothing without a home.
+// Where `docker login` writes, as `docker` finds it: $DOCKER_CONFIG/config.json when that is set, else
+// ~/.docker/config.json; nothing without either.
 std::optional<std::filesystem::path> dockerConfigPath() {
+    if (const char* folder = std::getenv("DOCKER_CONFIG"); folder != nullptr && *folder != '\0') {
+        return std::filesystem::path(folder) / "config.json";
+    }
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') {
         return std::nullopt;

@@ -213,6 +213,27 @@ TEST_F(AWSCredentialProxyPrivateFolderTest, LinkedFolderIsRefusedAndLeftAlone) {
     EXPECT_EQ(modeOf(tempPath() / "target"), before); // not closed through the link either
 }
 
+// A cleaner of the temporary folder removes the private folder while the application runs: the next grant makes
+// it again, private, and refuses a link that was put in its place.
+TEST_F(AWSCredentialProxyPrivateFolderTest, ARemovedFolderIsMadeAgainPrivatelyForTheNextGrant) {
+    const fs::path folder = tempPath() / "runtime";
+    fs::create_directories(folder);
+    const auto manager = managerIn(folder);
+    fs::remove_all(folder);
+    const auto started = manager->startHelper("dev", "r", resolver(), std::nullopt);
+    EXPECT_TRUE(fs::exists(fs::path(started.record.tokenDirectory) / "token"));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder / "Pallinor"), 0700u);
+    EXPECT_EQ(modeOf(manager->rootDirectory()), 0700u);
+
+    fs::remove_all(folder);
+    fs::create_directories(tempPath() / "planted");
+    fs::create_directory_symlink(tempPath() / "planted", folder);
+    EXPECT_THROW(manager->startHelper("dev", "r", resolver(), std::nullopt), AWSProxyError);
+    EXPECT_TRUE(fs::is_empty(tempPath() / "planted"));
+    EXPECT_EQ(manager->records().size(), 1u);
+}
+
 // The token directory mounted into a real container that runs the real AWS command line against the server.
 class AWSCredentialProxyDockerPeerTest : public test::DockerPeerTest {
 protected:

@@ -155,6 +155,29 @@ TEST_F(AWSProfileFilesTest, FilesKeepTheirModesAndANewFolderIsPrivate) {
     EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
+// Files kept in a dotfiles repository and linked in: the profile lands in the user's real files.
+TEST_F(AWSProfileFilesTest, LinkedFilesStayLinksAndTheirTargetsGetTheProfile) {
+    const fs::path dotfiles = tempPath() / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(aws());
+    test::writeFile(dotfiles / "config", "[profile base]\n");
+    test::writeFile(dotfiles / "credentials", "[base]\naws_access_key_id = k\n");
+    fs::create_symlink(dotfiles / "config", aws() / "config");
+    fs::create_symlink("../dotfiles/credentials", aws() / "credentials");
+
+    appendStatic("keys");
+    AWSProfileStore::appendAssumeRoleProfile("role", "arn:role", "base", std::nullopt, std::nullopt, std::nullopt,
+                                             std::nullopt, std::nullopt, std::nullopt, tempPath());
+
+    EXPECT_TRUE(fs::is_symlink(aws() / "config"));
+    EXPECT_TRUE(fs::is_symlink(aws() / "credentials"));
+    EXPECT_EQ(test::readFile(dotfiles / "config"),
+              "[profile base]\n\n[profile role]\nrole_arn = arn:role\nsource_profile = base\n");
+    EXPECT_EQ(test::readFile(dotfiles / "credentials"),
+              "[base]\naws_access_key_id = k\n\n[keys]\naws_access_key_id = AKIA\naws_secret_access_key = secret\n");
+    EXPECT_EQ(test::fileNamesIn(dotfiles), (std::vector<std::string>{"config", "credentials"}));
+}
+
 TEST_F(AWSProfileFilesTest, RefusesLineBreaksAndBracketsBeforeAnythingIsWritten) {
     write("credentials", "[a]\n");
     const std::vector<std::pair<std::string, std::string>> rows{{"x\ncredential_process = /bin/evil", "AKIA"},

@@ -58,6 +58,36 @@ TEST_F(AtomicFileTest, ReplaceFileTakesTheCallersMode) {
     EXPECT_FALSE(fs::exists(tempPath() / "missing"));
 }
 
+TEST_F(AtomicFileTest, WritesThroughLinksAndKeepsThem) {
+    const fs::path home = tempPath() / "home";
+    const fs::path dotfiles = tempPath() / "dotfiles";
+    fs::create_directories(home);
+    fs::create_directories(dotfiles / "aws");
+    test::writeFile(dotfiles / "aws" / "config", "old");
+    ::chmod((dotfiles / "aws" / "config").c_str(), 0640);
+    // A relative link to an absolute one to the file: each hop is followed from the folder of its link.
+    fs::create_symlink(dotfiles / "aws" / "config", dotfiles / "current");
+    fs::create_symlink("../dotfiles/current", home / "config");
+    replaceFile(home / "config", "new", FileMode::keepExisting(0600));
+    writeFileAtomically(home / "private", "x");
+    fs::create_symlink(dotfiles / "aws" / "credentials", home / "credentials"); // dangling: the file is made
+    writeFileAtomically(home / "credentials", "secret");
+
+    EXPECT_TRUE(fs::is_symlink(home / "config"));
+    EXPECT_TRUE(fs::is_symlink(dotfiles / "current"));
+    EXPECT_TRUE(fs::is_symlink(home / "credentials"));
+    EXPECT_EQ(test::readFile(dotfiles / "aws" / "config"), "new");
+    EXPECT_EQ(modeOf(dotfiles / "aws" / "config"), 0640u);
+    EXPECT_EQ(test::readFile(dotfiles / "aws" / "credentials"), "secret");
+    EXPECT_EQ(modeOf(dotfiles / "aws" / "credentials"), 0600u);
+    EXPECT_EQ(test::fileNamesIn(home), (std::vector<std::string>{"config", "credentials", "private"}));
+    EXPECT_EQ(test::fileNamesIn(dotfiles / "aws"), (std::vector<std::string>{"config", "credentials"}));
+
+    fs::create_symlink("loop", home / "loop");
+    EXPECT_THROW(replaceFile(home / "loop", "x", FileMode::systemDefault()), std::system_error);
+    EXPECT_TRUE(fs::is_symlink(home / "loop"));
+}
+
 TEST_F(AtomicFileTest, FailsNamingThePathAndLeavesTheTargetAlone) {
     test::writeFile(tempPath() / "target", "old");
     // A folder cannot be replaced by a file: the rename fails after the temporary file was written.

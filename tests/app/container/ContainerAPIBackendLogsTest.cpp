@@ -2,7 +2,6 @@
 // over: which descriptor is read, the whole log, following what the test appends, decoding across reads, the
 // end of a follower whose consumer goes, and no descriptor left open. Containers and machines alike.
 #include "app/container/ContainerAPIBackend.h"
-#include "app/container/ContainerBackendError.h"
 #include "support/CaseName.h"
 #include "support/OpenDescriptors.h"
 #include "support/services/FakeContainerServicesTest.h"
@@ -127,28 +126,17 @@ TEST_P(ContainerAPIBackendLogsTest, BootPicksTheSecondDescriptor) {
     EXPECT_EQ(nextChunk(output), std::nullopt);
 }
 
-TEST_P(ContainerAPIBackendLogsTest, ASingleDescriptorHasNoBootLog) {
+// Both clients want the pair: a service that hands over the output log alone gives no log at all.
+TEST_P(ContainerAPIBackendLogsTest, ASingleDescriptorIsNoPair) {
     logs("only output\n", "", 1);
-    if (GetParam().name == "machine") {
-        // The machine client wants both descriptors.
+    for (const bool boot : {false, true}) {
         try {
-            fetch(false);
+            fetch(boot);
             ADD_FAILURE() << "read a log";
         } catch (const std::exception& error) {
             EXPECT_NE(std::string(error.what()).find("no log fds returned"), std::string::npos) << error.what();
         }
-        return;
     }
-    EXPECT_EQ(fetch(false), "only output\n");
-    try {
-        fetch(true);
-        ADD_FAILURE() << "read a boot log";
-    } catch (const ContainerBackendError& error) {
-        EXPECT_EQ(error.kind(), ContainerBackendError::Kind::logHandleUnavailable);
-    }
-    ChunkStream boot = stream(true, true);
-    EXPECT_EQ(nextChunk(boot), "Error: The Container API did not return the requested log stream.");
-    EXPECT_EQ(nextChunk(boot), std::nullopt);
 }
 
 TEST_P(ContainerAPIBackendLogsTest, AnEmptyLogIsEmpty) {

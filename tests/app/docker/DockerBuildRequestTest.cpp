@@ -3,6 +3,7 @@
 #include "app/docker/DockerBuildOutput.h"
 #include "app/docker/DockerIgnore.h"
 #include "app/docker/DockerSocketError.h"
+#include "app/docker/RequestTargetRedaction.h"
 #include "support/CaseName.h"
 #include "support/TemporaryDirectory.h"
 
@@ -94,6 +95,32 @@ TEST(DockerBuildQueryTest, OutputsAndMemorySizesInTheEngineForm) {
     options.shmSize = "lots";
     EXPECT_EQ(requestFailure([&] { makeBuildPath(options); }), "Request failed: Invalid shm size: lots");
     EXPECT_EQ(jsonObjectParameter({"b=2", "a=1", "b=3"}), R"({"a":"1","b":"3"})");
+}
+
+// The build query as the log shows it: the values of build arguments and labels hidden, their keys and every
+// other item kept byte for byte.
+TEST(DockerBuildQueryTest, TheLoggedTargetHidesBuildArgumentAndLabelValues) {
+    DockerBuildOptions options = optionsIn("/src", "/src/Dockerfile");
+    options.tags = {"buildargs=t"};
+    options.buildArgs = {"TOKEN=ghp_secret", "EMPTY="};
+    options.labels = {"owner=secret-label"};
+    options.target = "final";
+    EXPECT_EQ(redactedRequestTarget(makeBuildPath(options)),
+              "/v1.40/build?dockerfile=Dockerfile&rm=1&forcerm=0&t=buildargs%3Dt"
+              "&buildargs=%7B%22EMPTY%22%3A%22%3Credacted%3E%22%2C%22TOKEN%22%3A%22%3Credacted%3E%22%7D"
+              "&labels=%7B%22owner%22%3A%22%3Credacted%3E%22%7D&target=final");
+    const std::pair<const char*, const char*> rows[] = {
+        {"/v1.40/containers/json?all=1&filters=%7B%7D", "/v1.40/containers/json?all=1&filters=%7B%7D"},
+        {"/v1.40/build", "/v1.40/build"},
+        {"/build?buildargs=not%20json&q=1", "/build?buildargs=%3Credacted%3E&q=1"},
+        {"/build?labels=%5B%22a%22%5D", "/build?labels=%3Credacted%3E"},
+        {"/build?buildargs=%7B%22A%22%3A%22%zz%22%7D", "/build?buildargs=%7B%22A%22%3A%22%3Credacted%3E%22%7D"},
+        {"/build?xlabels=%7B%7D&&buildargs", "/build?xlabels=%7B%7D&&buildargs"},
+        {"/build?labels=%7b%22k%22%3a%22v%22%7d&", "/build?labels=%7B%22k%22%3A%22%3Credacted%3E%22%7D&"},
+    };
+    for (const auto& [target, logged] : rows) {
+        EXPECT_EQ(redactedRequestTarget(target), logged) << target;
+    }
 }
 
 struct OutputLineCase {

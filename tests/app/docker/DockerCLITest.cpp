@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
+
 namespace pallinor {
 namespace {
 
@@ -36,6 +38,20 @@ TEST(DockerCLISearchTest, ReadsArraysAndLinesWithLenientFields) {
     EXPECT_EQ(rows[1].description, "");
     EXPECT_TRUE(DockerCLI::parseSearchResults("[]").empty());
     EXPECT_EQ(DockerCLI::parseSearchResults(R"([{"Name":"a","IsOfficial":true,"StarCount":3.7}])")[0].starCount, 3);
+    // Counts from the registry beyond the 64-bit range clamp to its ends, as numbers and as texts.
+    const std::pair<const char*, std::int64_t> outOfRange[] = {
+        {"1e300", INT64_MAX},
+        {"-1e300", INT64_MIN},
+        {"9223372036854775808.0", INT64_MAX},
+        {"18446744073709551615", INT64_MAX},
+        {"-9223372036854775809", INT64_MIN},
+        {"\"99999999999999999999\"", INT64_MAX},
+        {"\"-99999999999999999999\"", INT64_MIN},
+    };
+    for (const auto& [stars, clamped] : outOfRange) {
+        const std::string line = std::string(R"({"Name":"a","StarCount":)") + stars + "}";
+        EXPECT_EQ(DockerCLI::parseSearchResults(line).at(0).starCount, clamped) << stars;
+    }
     EXPECT_THROW(DockerCLI::parseSearchResults("{\"Name\":\"a\"}\nnot json\n"), DecodingError);
     EXPECT_THROW(DockerCLI::parseSearchResults("{\"Name\":\"a\"}\n[1]\n"), DecodingError);
 }

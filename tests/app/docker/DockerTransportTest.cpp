@@ -241,8 +241,8 @@ TEST_F(DockerTransportTest, StreamYieldsLinesAcrossChunksAndTheRestAtTheEnd) {
     });
     ChunkStream stream =
         transport_.executeStreaming("POST", "/v1.40/build", std::string("tar"), "application/x-tar", 5);
-    // The shared line splitter drops the carriage return of "\r\n"; a cut UTF-8 sequence waits for its rest.
-    EXPECT_THAT(readAll(stream), ElementsAre("first line", "second", "third\xC3\xA9", ""));
+    // The carriage return of "\r\n" stays with its line; a cut UTF-8 sequence waits for its rest.
+    EXPECT_THAT(readAll(stream), ElementsAre("first line", "second\r", "third\xC3\xA9", ""));
     EXPECT_THAT(log_.lines(), ElementsAre("[DockerSocket] POST /v1.40/build body=<3 bytes application/x-tar>"));
 }
 
@@ -266,6 +266,31 @@ TEST_F(DockerTransportTest, StreamWithAnyStatusButOkEndsWithApiErrorAndYieldsNot
             EXPECT_EQ(error.statusCode(), status);
             EXPECT_EQ(error.detail(), "no build for you");
         }
+        server_.reset();
+    }
+}
+
+// After the head the connection stood: what breaks the body ends the stream with libcurl's own error, unwrapped.
+TEST_F(DockerTransportTest, ABodyFailureAfterTheHeadEndsTheStreamWithTheClientsOwnError) {
+    const std::pair<std::string, std::string> heads[] = {
+        {UnixHttpServer::head(200, "Content-Length: 100\r\n") + "partial\n", "partial"},
+        {UnixHttpServer::head(500, "Content-Length: 300000000\r\n"), ""},
+    };
+    for (const auto& [head, firstLine] : heads) {
+        serve([head = head](const auto&) { return UnixHttpServer::Response{{{0ms, head}}}; });
+        ChunkStream stream = transport_.executeStreaming("GET", "/events", std::nullopt, "application/json", 5);
+        std::vector<std::string> lines;
+        try {
+            while (auto line = stream.next()) {
+                lines.push_back(*line);
+            }
+            ADD_FAILURE() << "the stream ended without an error";
+        } catch (const DockerSocketError& error) {
+            ADD_FAILURE() << "wrapped: " << error.what();
+        } catch (const std::runtime_error& error) {
+            EXPECT_FALSE(std::string(error.what()).empty());
+        }
+        EXPECT_EQ(lines, firstLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{firstLine});
         server_.reset();
     }
 }

@@ -39,13 +39,15 @@ const std::vector<StatusCase> statusCases{
     {"success_is_standard_green", theme(ColorScheme::light), AccessibleStatus::success, green},
     {"warning_is_standard_orange", theme(ColorScheme::light), AccessibleStatus::warning,
      standardColor(StandardColor::orange, ColorScheme::light)},
-    {"error_is_painted_as_unavailable", theme(ColorScheme::light), AccessibleStatus::error, red},
     {"unavailable_is_standard_red", theme(ColorScheme::light), AccessibleStatus::unavailable, red},
     {"standard_colours_follow_the_dark_scheme", theme(ColorScheme::dark), AccessibleStatus::running,
      standardColor(StandardColor::green, ColorScheme::dark)},
     {"contrast_light_running", theme(ColorScheme::light, increaseContrast), AccessibleStatus::running, {0, 0.40, 0.13}},
     {"contrast_light_warning", theme(ColorScheme::light, increaseContrast), AccessibleStatus::warning, {0.64, 0.32, 0}},
-    {"contrast_light_error", theme(ColorScheme::light, increaseContrast), AccessibleStatus::error, {0.72, 0, 0}},
+    {"contrast_light_unavailable",
+     theme(ColorScheme::light, increaseContrast),
+     AccessibleStatus::unavailable,
+     {0.72, 0, 0}},
     {"contrast_dark_running_stays_standard_green", theme(ColorScheme::dark, increaseContrast),
      AccessibleStatus::running, standardColor(StandardColor::green, ColorScheme::dark)},
     {"contrast_dark_warning_stays_standard_orange", theme(ColorScheme::dark, increaseContrast),
@@ -62,12 +64,11 @@ const std::vector<StatusCase> statusCases{
 
 INSTANTIATE_TEST_SUITE_P(Table, StatusColorTest, ::testing::ValuesIn(statusCases), test::CaseName());
 
-TEST(AccessibleThemeTest, StatusNumbersZeroToFiveKeepTheirColours) {
+TEST(AccessibleThemeTest, TheFiveStatusesInTheirOrderKeepTheirColours) {
     const AccessibleTheme light = theme(ColorScheme::light);
-    const std::vector<SRGBColor> expected{
-        green, green, standardColor(StandardColor::orange, ColorScheme::light),
-        red,   red,   standardColor(StandardColor::secondaryText, ColorScheme::light)};
-    for (int number = 0; number < 6; ++number) {
+    const std::vector<SRGBColor> expected{green, green, standardColor(StandardColor::orange, ColorScheme::light), red,
+                                          standardColor(StandardColor::secondaryText, ColorScheme::light)};
+    for (int number = 0; number < 5; ++number) {
         EXPECT_EQ(light.statusColor(static_cast<AccessibleStatus>(number)), expected[static_cast<std::size_t>(number)])
             << "status " << number;
     }

@@ -113,5 +113,22 @@ TEST_F(AppStateRealDockerRegistriesTest, ALoginToTheStubShowsItsStoredAuthAndAFa
     EXPECT_EQ(state->lastRefreshDate(), refreshed) << "no refresh after a failed login";
 }
 
+// A `docker login` made with DOCKER_CONFIG set writes there, and the page reads it from there, not from the home.
+TEST_F(AppStateRealDockerRegistriesTest, ALoginUnderDockerConfigShowsAndTheHomesFileDoesNot) {
+    writeConfig(R"({"auths":{"home.test":{"auth":"c2VjcmV0"}}})");
+    const std::filesystem::path elsewhere = folder.path() / "docker-config";
+    std::filesystem::create_directories(elsewhere);
+    ::setenv("DOCKER_CONFIG", elsewhere.c_str(), 1);
+    RegistryStub stub("pallinor", "s3cret-word");
+    ASSERT_FALSE(login(stub.host(), "s3cret-word"));
+    ASSERT_TRUE(std::filesystem::exists(elsewhere / "config.json"));
+    std::vector<std::string> ids;
+    for (const RegistryRow& row : state->dockerRegistries()) {
+        ids.push_back(row.id);
+    }
+    EXPECT_THAT(ids, ::testing::Contains("docker-config-auths:" + stub.host()));
+    EXPECT_THAT(ids, ::testing::Not(::testing::Contains("docker-config-auths:home.test")));
+}
+
 } // namespace
 } // namespace pallinor::test

@@ -89,6 +89,9 @@ protected:
         for (const std::string& name : containers_) {
             docker({"rm", "-f", name});
         }
+        for (const std::string& name : builtImages) {
+            docker({"rmi", "-f", name});
+        }
         environment_.restore();
         FakeContainerTest::TearDown();
     }
@@ -201,6 +204,7 @@ protected:
     const std::string marker = "canary" + randomNameSuffix() + randomNameSuffix();
     std::vector<std::string> alerts;
     std::vector<std::pair<std::string, std::string>> written;
+    std::vector<std::string> builtImages; // removed when the test ends
 
 private:
     std::vector<std::string> containers_;
@@ -288,6 +292,22 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
     ASSERT_FALSE(state->activeError()) << state->activeError()->message;
     const std::string dockerRunEnvironment = docker({"inspect", "--format", "{{json .Config.Env}}", dockerRun}).stdout;
 
+    // A Docker build with the secret as a build argument and as a label: the engine gets both, the log of the
+    // build's request shows their keys only.
+    const std::string builtImage = "pallinor-canary-build:" + randomNameSuffix();
+    builtImages.push_back(builtImage);
+    fs::create_directories(folder.path() / "build-context");
+    std::ofstream(folder.path() / "build-context" / "Dockerfile") << "FROM busybox:local\nARG CANARY_TOKEN\n";
+    DockerBuildOptions build;
+    build.contextDirectoryPath = (folder.path() / "build-context").string();
+    build.dockerfilePath = (folder.path() / "build-context" / "Dockerfile").string();
+    build.tags = {builtImage};
+    build.buildArgs = {"CANARY_TOKEN=" + marker};
+    build.labels = {"canary.label=" + marker};
+    ASSERT_TRUE(finish(*state, state->buildDockerImage(build)));
+    const std::string builtLabel =
+        docker({"image", "inspect", "--format", "{{index .Config.Labels \"canary.label\"}}", builtImage}).stdout;
+
     // A static AWS profile whose secret key is the marker, served by a grant's server to the real AWS command
     // line in a container. A container's fetch waits two seconds only, less than a first resolution through `aws`
     // may take on a busy machine, so a request from here fills the server's cache first.
@@ -316,6 +336,7 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
     EXPECT_EQ(loginInput, marker + "\n");
     EXPECT_THAT(inspection, HasSubstr("API_TOKEN=" + marker)); // the user asked to see it
     EXPECT_THAT(dockerRunEnvironment, HasSubstr("RUN_TOKEN=" + marker));
+    EXPECT_EQ(builtLabel, marker + "\n");
     EXPECT_EQ(warming.exitCode, 0) << warming.stderr;
     EXPECT_EQ(client.exitCode, 0) << client.stderr;
     EXPECT_THAT(client.stdout, HasSubstr(marker));
@@ -325,6 +346,7 @@ TEST_F(SecretCanaryTest, NoSecretReachesAnythingPallinorWritesOnItsOwn) {
     EXPECT_THAT(printedText, HasSubstr("API_TOKEN=<redacted>"));
     EXPECT_THAT(printedText, HasSubstr("--env=THIRD=<redacted>"));
     EXPECT_THAT(printedText, HasSubstr("[AppState] Run image failed: "));
+    EXPECT_THAT(printedText, HasSubstr("buildargs=%7B%22CANARY_TOKEN%22%3A%22%3Credacted%3E%22%7D"));
     written.emplace_back("the standard output", printedText);
     written.emplace_back("the inspection's command line", shownInspection);
     for (const std::string& alert : alerts) {

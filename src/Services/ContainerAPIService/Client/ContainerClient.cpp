@@ -130,11 +130,11 @@ std::unique_ptr<ClientProcess> ContainerClient::createProcess(const std::string&
     return std::make_unique<ClientProcessImpl>(containerId, processId, xpcClient_);
 }
 
-std::vector<pallinor::FileDescriptor> ContainerClient::logs(const std::string& id, std::stop_token stop) const {
+std::array<pallinor::FileDescriptor, 2> ContainerClient::logs(const std::string& id, std::stop_token stop) const {
     return wrapFailures("failed to get logs for container " + id, [&] {
         const XPCMessage reply =
             xpcClient_->send(containerRequest(XPCRoute::containerLogs, id), std::nullopt, std::move(stop));
-        auto descriptors = fileHandleList(reply, XPCKeys::logs);
+        auto descriptors = fileHandles(reply, XPCKeys::logs);
         if (!descriptors) {
             throw ContainerRuntimeError(Code::internalError, "no log fds returned");
         }

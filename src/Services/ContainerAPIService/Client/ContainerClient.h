@@ -17,6 +17,7 @@
 #include "ContainerXPC/XPCClient.h"
 #include "Services/ContainerAPIService/Client/ClientProcess.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -72,9 +73,9 @@ public:
     std::unique_ptr<ClientProcess> createProcess(const std::string& containerId, const std::string& processId,
                                                  const ContainerResource::ProcessConfiguration& configuration,
                                                  Stdio stdio, std::stop_token stop = {}) const;
-    // The handed-over logs in the service's order (the output log, then the boot log), owned by the caller;
-    // internalError "no log fds returned" when the reply holds none.
-    std::vector<pallinor::FileDescriptor> logs(const std::string& id, std::stop_token stop = {}) const;
+    // The handed-over pair of logs, the output log then the boot log, owned by the caller; internalError
+    // "no log fds returned" when the reply does not hold both.
+    std::array<pallinor::FileDescriptor, 2> logs(const std::string& id, std::stop_token stop = {}) const;
     // A connected stream to the port inside the container, owned by the caller.
     pallinor::FileDescriptor dial(const std::string& id, std::uint32_t port, std::stop_token stop = {}) const;
     void copyIn(const std::string& id, const std::string& source, const std::string& destination, std::uint32_t mode,

@@ -75,10 +75,6 @@ std::optional<std::array<pallinor::FileDescriptor, 2>> fileHandles(const XPCMess
     return message.fileHandles(keyName(key));
 }
 template<VocabularyKey Key>
-std::optional<std::vector<pallinor::FileDescriptor>> fileHandleList(const XPCMessage& message, Key key) {
-    return message.fileHandleList(keyName(key));
-}
-template<VocabularyKey Key>
 ContainerXPC::Object endpoint(const XPCMessage& message, Key key) {
     return message.endpoint(keyName(key));
 }

@@ -50,7 +50,7 @@ QColor statusColor(const QWidget* widget, AccessibleStatus status) {
 }
 
 QColor errorRed(const QWidget* widget) {
-    return statusColor(widget, AccessibleStatus::error);
+    return statusColor(widget, AccessibleStatus::unavailable);
 }
 
 QColor secondaryTextColor(const QWidget* widget) {
@@ -83,7 +83,6 @@ std::string_view statusSymbolName(AccessibleStatus status) {
         return "checkmark.circle.fill";
     case AccessibleStatus::warning:
         return "exclamationmark.triangle.fill";
-    case AccessibleStatus::error:
     case AccessibleStatus::unavailable:
         return "xmark.octagon.fill";
     case AccessibleStatus::unknown:

@@ -99,7 +99,7 @@ void ClearBuildLogsSheet::sync() {
                                          "This action cannot be undone."));
         palette.setColor(QPalette::WindowText, this->palette().color(QPalette::WindowText));
     } else {
-        const QColor color = statusColor(this, cleared ? AccessibleStatus::success : AccessibleStatus::error);
+        const QColor color = statusColor(this, cleared ? AccessibleStatus::success : AccessibleStatus::unavailable);
         symbol_->setPixmap(
             tintedSymbolPixmap(cleared ? "checkmark.circle.fill" : "exclamationmark.triangle.fill", 16, color));
         symbol_->setProperty(symbolNameProperty, cleared ? QStringLiteral("checkmark.circle.fill")

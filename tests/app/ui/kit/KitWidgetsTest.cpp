@@ -66,7 +66,7 @@ TEST(ThemeColorsTest, ColoursFollowTheWidgetsPaletteAndTheDisplayOptions) {
     dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
     widget.setPalette(dark);
     EXPECT_EQ(colorSchemeOf(widget.palette()), ColorScheme::dark);
-    EXPECT_EQ(errorRed(&widget), toQColor(accessibleTheme(&widget).statusColor(AccessibleStatus::error)));
+    EXPECT_EQ(errorRed(&widget), toQColor(accessibleTheme(&widget).statusColor(AccessibleStatus::unavailable)));
 
     struct Contrast final : AccessibilityDisplayOptionsSource {
         AccessibilityDisplayOptions read() const override { return {true, false, false}; }

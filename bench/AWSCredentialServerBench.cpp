@@ -4,6 +4,8 @@
 // With --serve it only starts a server on 127.0.0.1, prints "PORT TOKEN" and serves until its standard input
 // closes: bench/credential-server-load.sh drives it with wrk.
 #include "app/aws/AWSCredentialProxyHelper.h"
+
+#include "BaselineReporter.h"
 #include "app/process/RealCLIProcessRunner.h"
 
 #include <benchmark/benchmark.h>
@@ -106,8 +108,12 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
+        const auto loopback = times.time("cachedHandOutOverLoopback");
+        const auto inProcess = times.time("cachedHandOutInProcess");
+        if (loopback && inProcess) {
+            std::printf("a hand-out over loopback takes %.2f times the reply computed in-process (no goal is set)\n",
+                        *loopback / *inProcess);
+        }
+    });
 }

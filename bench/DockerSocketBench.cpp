@@ -3,7 +3,8 @@
 // form's run action (the body made from the options, create, start) against the same create and start through
 // bare libcurl (goal: at most 1.2 times; the ratio is printed). Build output:
 // 100 MB of engine lines through the line splitter and the formatter (goal: at least 50 MB/s). Statistics: one
-// refresh of 10 running containers (goal: under 4 s). The engine benchmarks need a running engine:
+// refresh of 10 and of 20 running containers against one sample of one container (goal: at most 1.25 times).
+// The engine benchmarks need a running engine:
 //   d=$(scripts/start-dockerd); export PALLINOR_TEST_DOCKER_SOCKET=$d/docker.sock
 //   build/bench/docker_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //   scripts/stop-dockerd $d
@@ -209,26 +210,68 @@ void buildOutputLines(benchmark::State& state) {
 }
 BENCHMARK(buildOutputLines)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One statistics refresh of 10 running containers, started for the benchmark and removed after it.
-void statisticsOfTenContainers(benchmark::State& state) {
+// Running containers started for a statistics benchmark and removed after it.
+class RunningSleepers {
+public:
+    RunningSleepers(const char* socket, int count)
+        : socket_(socket) {
+        DockerSocket docker(socket, quietLogger());
+        const std::string body =
+            pallinor::dumpJson(pallinor::Json{{"Image", "busybox:local"}, {"Cmd", {"sleep", "300"}}});
+        for (int index = 0; index < count; ++index) {
+            ids_.push_back(docker.createContainer(std::nullopt, body).id);
+            docker.startContainer(ids_.back());
+        }
+    }
+    ~RunningSleepers() { removeContainers(socket_, ids_); }
+    RunningSleepers(const RunningSleepers&) = delete;
+    RunningSleepers& operator=(const RunningSleepers&) = delete;
+
+    const std::vector<std::string>& ids() const { return ids_; }
+
+private:
+    const char* socket_;
+    std::vector<std::string> ids_;
+};
+
+// The baseline: the engine's time for one sample of one running container, a single request.
+void oneStatisticsSample(benchmark::State& state) {
     const char* socket = engineSocket();
     if (socket == nullptr) {
         state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
         return;
     }
+    const RunningSleepers sleepers(socket, 1);
     DockerSocket docker(socket, quietLogger());
-    std::vector<std::string> ids;
-    const std::string body = pallinor::dumpJson(pallinor::Json{{"Image", "busybox:local"}, {"Cmd", {"sleep", "300"}}});
-    for (int index = 0; index < 10; ++index) {
-        ids.push_back(docker.createContainer(std::nullopt, body).id);
-        docker.startContainer(ids.back());
-    }
+    const std::string path = "/v1.40/containers/" + sleepers.ids().front() + "/stats?stream=false";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(docker.fetchStats(pallinor::Date::now()));
+        benchmark::DoNotOptimize(docker.transport()->execute("GET", path, std::nullopt, "application/json", 5,
+                                                             DockerSocket::responseLimitBytes));
     }
-    removeContainers(socket, ids);
 }
-BENCHMARK(statisticsOfTenContainers)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(oneStatisticsSample)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One statistics refresh of `count` running containers.
+void statisticsOfRunningContainers(benchmark::State& state, int count) {
+    const char* socket = engineSocket();
+    if (socket == nullptr) {
+        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
+        return;
+    }
+    const RunningSleepers sleepers(socket, count);
+    DockerSocket docker(socket, quietLogger());
+    for (auto _ : state) {
+        if (docker.fetchStats(pallinor::Date::now()).size() < sleepers.ids().size()) {
+            state.SkipWithError("a container went unsampled");
+            break;
+        }
+    }
+}
+BENCHMARK_CAPTURE(statisticsOfRunningContainers, ten, 10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(statisticsOfRunningContainers, twenty, 20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
@@ -238,6 +281,15 @@ int main(int argc, char** argv) {
         const auto bare = times.time("runActionThroughBareCurl");
         if (ours && bare) {
             std::printf("the run action takes %.2f times a bare create and start (goal: 1.2 or less)\n", *ours / *bare);
+        }
+        const auto sample = times.time("oneStatisticsSample");
+        for (const char* count : {"ten", "twenty"}) {
+            const auto refresh = times.time(std::string("statisticsOfRunningContainers/") + count);
+            if (sample && refresh) {
+                std::printf("a statistics refresh of %s running containers takes %.0f ms, %.2f times one sample's "
+                            "%.0f ms (goal: 1.25 or less)\n",
+                            count, *refresh, *refresh / *sample, *sample);
+            }
         }
     });
 }

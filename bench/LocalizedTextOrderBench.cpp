@@ -2,10 +2,12 @@
 // orders fold case and accents on every comparison, and a table of 10,000 rows must still sort at once.
 #include "app/model/LocalizedTextOrder.h"
 
+#include "BaselineReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <compare>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,4 +60,14 @@ BENCHMARK(BM_LocalizedStandard)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
+        const auto bytes = times.time("BM_ByteOrderBaseline");
+        for (const char* order : {"BM_LocalizedCaseInsensitive", "BM_LocalizedStandard"}) {
+            if (const auto localized = times.time(order); localized && bytes) {
+                std::printf("%s sorts 10,000 names in %.2f times byte order's time (no goal is set)\n", order,
+                            *localized / *bytes);
+            }
+        }
+    });
+}

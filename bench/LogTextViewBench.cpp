@@ -2,7 +2,8 @@
 // painting (goal: within 1 s), the resident memory it adds with the text (goal: under 150 MB), the index
 // against `sed` stripping the sequences from the same file (goal: at least 2 times as fast), a 4 KiB append
 // painted (goal: median under 2 ms, within 2 times QPlainTextEdit::appendPlainText of the same bytes), and a
-// typed query (goal: no slice over 50 ms, the scan within 3 times `grep -i -F` on the same file).
+// typed query (goal: no slice over 50 ms, the scan within 3 times `grep -i -F` writing every match of the same file to
+// a file).
 //   build/bench/log_text_view_bench
 #include "app/model/LogDocument.h"
 #include "app/ui/kit/LogTextView.h"
@@ -222,11 +223,14 @@ void typedQueryScan(benchmark::State& state) {
 }
 BENCHMARK(typedQueryScan)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The matches go to a file: grep writing to /dev/null stops at the first match, and the first line holds one.
 void grepFindsTheQuery(benchmark::State& state) {
-    const std::string command = "grep -i -F " + needle + " " + logFile() + " > /dev/null";
+    const std::string matches = logFile() + ".matches";
+    const std::string command = "grep -i -F " + needle + " " + logFile() + " > " + matches;
     for (auto _ : state) {
         runCommand(command);
     }
+    std::remove(matches.c_str());
 }
 BENCHMARK(grepFindsTheQuery)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -236,15 +240,18 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int result = pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const auto& times) {
-        const auto ratio = [&](const char* numerator, const char* denominator) {
+        // Only the ratios whose two sides ran (a filtered run leaves some out).
+        const auto printRatio = [&](const char* label, const char* numerator, const char* denominator,
+                                    const char* goal) {
             const auto a = times.time(numerator);
             const auto b = times.time(denominator);
-            return a && b && *b > 0 ? *a / *b : 0.0;
+            if (a && b && *b > 0) {
+                std::printf("%s: %.2f (goal: %s)\n", label, *a / *b, goal);
+            }
         };
-        std::printf("sed / index: %.2f (goal: at least 2)\n", ratio("sedStripsTheSequences", "indexWholeLog"));
-        std::printf("view append / QPlainTextEdit append (means): %.2f (goal: at most 2)\n",
-                    ratio("appendToTheView", "appendToAPlainTextEdit"));
-        std::printf("query scan / grep -i -F: %.2f (goal: at most 3)\n", ratio("typedQueryScan", "grepFindsTheQuery"));
+        printRatio("sed / index", "sedStripsTheSequences", "indexWholeLog", "at least 2");
+        printRatio("view append / QPlainTextEdit append", "appendToTheView", "appendToAPlainTextEdit", "at most 2");
+        printRatio("query scan / grep -i -F writing its matches", "typedQueryScan", "grepFindsTheQuery", "at most 3");
     });
     std::remove(logFile().c_str());
     return result;

@@ -3,9 +3,11 @@
 // Baseline: the same line appended by hand with open, write and close, what the writer costs at the least.
 #include "app/log/Logger.h"
 
+#include "BaselineReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,4 +66,14 @@ BENCHMARK(BM_BaselineRawAppendPerLine)->Unit(benchmark::kMillisecond)->UseRealTi
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const pallinor::bench::BaselineReporter& times) {
+        const auto logger = times.time("BM_LoggerLinesToFile");
+        const auto byHand = times.time("BM_BaselineRawAppendPerLine");
+        if (logger && byHand) {
+            std::printf("a batch of %d lines through the log takes %.2f times appending them by hand (no goal is "
+                        "set)\n",
+                        linesPerBatch, *logger / *byHand);
+        }
+    });
+}

@@ -1,6 +1,7 @@
 // A refresh of a stack-drawn table of 500 rows of six columns in which one row changed (goal: under 2 ms), against
 // a rebuild of every row in the same run (goal: the refresh at most a twentieth of it); each includes the layout
-// pass that follows it. Also prints how many widgets a refresh that changes nothing makes (goal: none).
+// pass that follows it. Also prints how many widgets a refresh that changes nothing makes (goal: none), and counts
+// the live widgets after each rebuild (rows let go must be gone).
 //   build/bench/stack_table_bench --benchmark_repetitions=5
 #include "app/ui/kit/StackTable.h"
 
@@ -83,6 +84,8 @@ void rebuildEveryRow(benchmark::State& state) {
     }
     currentTable->setRows(rows("", "nat"));
     settle();
+    // Rows let go must be gone: a count that grows across repetitions is a leak.
+    state.counters["live_widgets"] = static_cast<double>(QApplication::allWidgets().size());
 }
 BENCHMARK(rebuildEveryRow)->Unit(benchmark::kMillisecond);
 

@@ -112,8 +112,24 @@ std::unique_ptr<pallinor::AppState> makeState(const std::filesystem::path& scrat
 }
 
 std::filesystem::path scratch;
-PieceTimes panelTimes;
-PieceTimes bareTimes;
+// Every repetition's times: the verdicts are drawn from their medians, not from the last run.
+std::vector<PieceTimes> panelRuns;
+std::vector<PieceTimes> bareRuns;
+
+double medianOf(std::vector<PieceTimes> runs, double PieceTimes::*field) {
+    if (runs.empty()) {
+        return 0;
+    }
+    std::sort(runs.begin(), runs.end(),
+              [field](const PieceTimes& a, const PieceTimes& b) { return a.*field < b.*field; });
+    const std::size_t middle = runs.size() / 2;
+    return runs.size() % 2 == 1 ? runs[middle].*field : (runs[middle - 1].*field + runs[middle].*field) / 2;
+}
+
+PieceTimes mediansOf(const std::vector<PieceTimes>& runs) {
+    return {medianOf(runs, &PieceTimes::first), medianOf(runs, &PieceTimes::last), medianOf(runs, &PieceTimes::longest),
+            medianOf(runs, &PieceTimes::whole)};
+}
 
 void followInThePanel(benchmark::State& state) {
     for (auto _ : state) {
@@ -129,8 +145,10 @@ void followInThePanel(benchmark::State& state) {
         panel.show();
         // The page is on screen before the follow starts.
         QApplication::processEvents();
-        panelTimes = timePieces([&](const std::string& piece) { appState->appendSystemLogsOutput(piece); },
-                                [&] { panel.textView()->viewport()->repaint(); });
+        const PieceTimes panelTimes =
+            timePieces([&](const std::string& piece) { appState->appendSystemLogsOutput(piece); },
+                       [&] { panel.textView()->viewport()->repaint(); });
+        panelRuns.push_back(panelTimes);
         if (panel.textView()->extraRuns().size() != static_cast<std::size_t>(lineCount) * 10) {
             state.SkipWithError("not every line was coloured");
         }
@@ -146,12 +164,13 @@ void appendToAPlainTextEdit(benchmark::State& state) {
         edit.resize(1000, 700);
         edit.show();
         QApplication::processEvents();
-        bareTimes = timePieces(
+        const PieceTimes bareTimes = timePieces(
             [&](const std::string& piece) {
                 edit.appendPlainText(QString::fromStdString(piece));
                 edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
             },
             [&] { edit.viewport()->repaint(); });
+        bareRuns.push_back(bareTimes);
         report(state, bareTimes);
     }
 }
@@ -166,9 +185,12 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", scratch.c_str(), 1);
     QApplication application(argc, argv);
     const int result = pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const auto&) {
+        const PieceTimes panelTimes = mediansOf(panelRuns);
+        const PieceTimes bareTimes = mediansOf(bareRuns);
         const auto verdict = [](bool met) {
             return met ? "met" : "missed";
         };
+        std::printf("medians of %zu repetitions\n", panelRuns.size());
         std::printf("longest piece: %.2f ms (goal: under 16 ms): %s\n", panelTimes.longest,
                     verdict(panelTimes.longest < 16));
         std::printf("last piece / first piece: %.2f ms / %.2f ms = %.2f (goal: at most 1.5): %s\n", panelTimes.last,

@@ -56,8 +56,9 @@ public:
     enum class PullPolicy { always, missing, never };
     static std::string_view rawValue(PullPolicy policy);
     static std::optional<PullPolicy> pullPolicyFromRawValue(std::string_view text);
-    // At most this many statistics samples are asked for at once: the engine takes a second or two for each.
-    static constexpr std::size_t concurrentStatsRequests = 8;
+    // At most this many statistics samples are asked for at once: the engine takes about two seconds for each,
+    // mostly waiting, so a refresh of a few dozen containers costs about one sample's time.
+    static constexpr std::size_t concurrentStatsRequests = 32;
 
     // Containers and images.
     std::vector<ContainerRow> fetchContainers();
@@ -100,7 +101,8 @@ public:
     void createVolume(const DockerVolumeCreateOptions& options);
     void deleteVolume(const std::string& id);
 
-    // One sample of every running container, all with the time `at`, in listing order. Any failure fails the call.
+    // One sample of every running container, all with the time `at`, in listing order. A container that stops or
+    // goes while it is sampled (a 404 or 409 for it) is left out; any other failure fails the call.
     std::vector<ContainerStatsSnapshot> fetchStats(Date at);
 
     // Image build. Throws before returning when the context cannot be archived or the query made; the stream then
@@ -140,7 +142,8 @@ private:
         }
     }
 
-    ContainerStatsSnapshot fetchContainerStats(const std::string& id, Date at);
+    // Nothing for a container that is gone or no longer running.
+    std::optional<ContainerStatsSnapshot> fetchContainerStats(const std::string& id, Date at);
 
     std::string socketPath_;
     Logger& logger_;

@@ -1,4 +1,5 @@
 #include "app/docker/DockerContainerSummaryPayload.h"
+#include "app/docker/DockerErrorMessage.h"
 #include "app/docker/DockerSocket.h"
 #include "app/docker/DockerStatsPayload.h"
 #include "app/docker/PercentEncoding.h"
@@ -6,14 +7,29 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace pallinor {
 
-ContainerStatsSnapshot DockerSocket::fetchContainerStats(const std::string& id, Date at) {
+namespace {
+
+// The engine's answers for a container removed (404) or stopped (409) between the listing and its sample.
+bool containerLeftDuringSampling(int status) {
+    return status == 404 || status == 409;
+}
+
+} // namespace
+
+std::optional<ContainerStatsSnapshot> DockerSocket::fetchContainerStats(const std::string& id, Date at) {
     const std::string path =
         "/v1.40/containers/" + percentEncode(id, PercentEncodingSet::urlPath) + "/stats?stream=false";
-    return decodeJson<DockerStatsPayload>(requireStatus(send("GET", path)).data).snapshot(at);
+    const DockerTransportReply reply = send("GET", path);
+    if (containerLeftDuringSampling(reply.status)) {
+        logger_.log("[DockerSocket] No statistics for " + id + ": " + dockerErrorMessage(reply.data, reply.status));
+        return std::nullopt;
+    }
+    return decodeJson<DockerStatsPayload>(requireStatus(reply).data).snapshot(at);
 }
 
 std::vector<ContainerStatsSnapshot> DockerSocket::fetchStats(Date at) {
@@ -24,7 +40,7 @@ std::vector<ContainerStatsSnapshot> DockerSocket::fetchStats(Date at) {
     std::vector<std::exception_ptr> failures(running.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-    // Each sample takes the engine a second or two; several at once keep a refresh within its interval.
+    // Each sample takes the engine about two seconds of waiting; many at once keep a refresh within its interval.
     const auto sampleRemaining = [&] {
         for (std::size_t index = next++; index < running.size() && !failed; index = next++) {
             try {
@@ -50,7 +66,9 @@ std::vector<ContainerStatsSnapshot> DockerSocket::fetchStats(Date at) {
     std::vector<ContainerStatsSnapshot> snapshots;
     snapshots.reserve(samples.size());
     for (std::optional<ContainerStatsSnapshot>& sample : samples) {
-        snapshots.push_back(std::move(*sample));
+        if (sample) {
+            snapshots.push_back(std::move(*sample));
+        }
     }
     return snapshots;
 }

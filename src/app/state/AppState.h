@@ -212,7 +212,8 @@ public:
     void revealLaunchedContainer(std::string id); // a copy: it may come from a list this changes
 
     // Statistics history: the newest samples per reporting container, and the loop of the Stats page, which
-    // refreshes every statsUpdateIntervalSeconds while it runs.
+    // starts a refresh every statsUpdateIntervalSeconds while it runs (one interval from one start to the next;
+    // a refresh that outlasts it is followed at once by the next, never overlapped by it).
     void mergeStatsSnapshots(const std::vector<ContainerStatsSnapshot>& batch);
     void startStatsAutoRefresh();
     void stopStatsAutoRefresh();

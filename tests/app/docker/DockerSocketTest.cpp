@@ -161,32 +161,26 @@ TEST_F(DockerSocketTest, EventsWithoutStartAskUntilNowAndDropMalformedLines) {
                  "Request failed: Could not parse since timestamp \"2024-05-01\"");
 }
 
-TEST_F(DockerSocketTest, StatisticsFailWithTheFirstFailingContainer) {
-    const std::string sample =
-        R"({"id":"ID","blkio_stats":{},"cpu_stats":{"cpu_usage":{"total_usage":1999}},)"
-        R"("memory_stats":{"limit":18446744073709551615},)"
-        R"("networks":{"eth0":{"rx_bytes":100,"tx_bytes":50},"eth1":{"rx_bytes":1,"tx_bytes":2}}})";
-    const auto named = [&sample](const std::string& id) {
-        std::string text = sample;
-        text.replace(text.find("\"ID\""), 4, "\"" + id + "\"");
-        return UnixHttpServer::reply(200, text);
-    };
-    serve({{"GET /containers/json", UnixHttpServer::reply(200, R"([{"Id":"a"},{"Id":"b"},{"Id":"c"}])")},
-           {"GET /v1.40/containers/a/stats?stream=false", named("a")},
-           {"GET /v1.40/containers/c/stats?stream=false", named("c")}});
-    const DockerSocketError error = errorOf([this] { socket_.fetchStats(Date::now()); });
-    EXPECT_EQ(error.statusCode(), 404);
-    EXPECT_EQ(error.detail(), "page not found");
-    server_.reset();
+// One container's statistics reply, named `id`.
+UnixHttpServer::Response statisticsReplyOf(const std::string& id) {
+    return UnixHttpServer::reply(
+        200, R"({"id":")" + id +
+                 R"(","blkio_stats":{},"cpu_stats":{"cpu_usage":{"total_usage":1999}},)"
+                 R"("memory_stats":{"limit":18446744073709551615},)"
+                 R"("networks":{"eth0":{"rx_bytes":100,"tx_bytes":50},"eth1":{"rx_bytes":1,"tx_bytes":2}}})");
+}
+
+TEST_F(DockerSocketTest, StatisticsOfTheListedContainersShareOneMomentInListingOrder) {
     serve({{"GET /containers/json", UnixHttpServer::reply(200, R"([{"Id":"a"},{"Id":"c"}])")},
-           {"GET /v1.40/containers/a/stats?stream=false", named("a")},
-           {"GET /v1.40/containers/c/stats?stream=false", named("c")}});
+           {"GET /v1.40/containers/a/stats?stream=false", statisticsReplyOf("a")},
+           {"GET /v1.40/containers/c/stats?stream=false", statisticsReplyOf("c")}});
     const Date at = Date::fromUnixSeconds(1000);
     const std::vector<ContainerStatsSnapshot> samples = socket_.fetchStats(at);
     ASSERT_EQ(samples.size(), 2u);
     EXPECT_EQ(samples[0].containerID, "a");
     EXPECT_EQ(samples[1].containerID, "c");
     EXPECT_EQ(samples[0].timestamp, at);
+    EXPECT_EQ(samples[1].timestamp, at);
     EXPECT_NE(samples[0].id, samples[1].id);
     EXPECT_EQ(samples[0].cpuUsageUsec, 1);
     EXPECT_EQ(samples[0].memoryLimitBytes, 9223372036854775807);
@@ -195,6 +189,49 @@ TEST_F(DockerSocketTest, StatisticsFailWithTheFirstFailingContainer) {
     EXPECT_EQ(samples[0].networkTxBytes, 52);
     EXPECT_EQ(samples[0].numProcesses, 0);
 }
+
+struct StatisticsFailureCase {
+    std::string name;
+    UnixHttpServer::Response reply;
+    // A part of the call's error; empty: the container is left out and the others kept.
+    std::string error;
+};
+
+class DockerStatisticsFailureTest : public DockerSocketTest,
+                                    public ::testing::WithParamInterface<StatisticsFailureCase> {};
+
+TEST_P(DockerStatisticsFailureTest, OneContainersFailureDropsItsSampleOrEndsTheCall) {
+    serve({{"GET /containers/json", UnixHttpServer::reply(200, R"([{"Id":"a"},{"Id":"b"},{"Id":"c"}])")},
+           {"GET /v1.40/containers/a/stats?stream=false", statisticsReplyOf("a")},
+           {"GET /v1.40/containers/b/stats?stream=false", GetParam().reply},
+           {"GET /v1.40/containers/c/stats?stream=false", statisticsReplyOf("c")}});
+    if (!GetParam().error.empty()) {
+        try {
+            socket_.fetchStats(Date::now());
+            FAIL() << "the call returned samples";
+        } catch (const std::exception& error) {
+            EXPECT_THAT(error.what(), HasSubstr(GetParam().error));
+        }
+        return;
+    }
+    const std::vector<ContainerStatsSnapshot> samples = socket_.fetchStats(Date::now());
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].containerID, "a");
+    EXPECT_EQ(samples[1].containerID, "c");
+    EXPECT_THAT(log_.lines(), ::testing::Contains(HasSubstr("[DockerSocket] No statistics for b: ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DockerStatisticsFailureTest,
+    ::testing::Values(
+        StatisticsFailureCase{"removedContainer", UnixHttpServer::reply(404, R"({"message":"No such container: b"})"),
+                              ""},
+        StatisticsFailureCase{"stoppedContainer",
+                              UnixHttpServer::reply(409, R"({"message":"container b is not running"})"), ""},
+        StatisticsFailureCase{"engineFault", UnixHttpServer::reply(500, R"({"message":"stats broke"})"),
+                              "Docker API error (500): stats broke"},
+        StatisticsFailureCase{"undecodableSample", UnixHttpServer::reply(200, R"({"id":"b"})"), "blkio_stats"}),
+    test::CaseName());
 
 TEST_F(DockerSocketTest, NoRunningContainersSendsOnlyTheListing) {
     serve({{"GET /containers/json", UnixHttpServer::reply(200, "[]")}});

@@ -5,6 +5,7 @@
 #include "app/docker/DockerRows.h"
 #include "app/docker/DockerSocket.h"
 #include "app/docker/DockerSocketError.h"
+#include "app/docker/DockerTransport.h"
 #include "app/docker/RegistryStub.h"
 #include "app/process/RealCLIProcessRunner.h"
 #include "support/CapturedLog.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace pallinor {
@@ -295,15 +297,7 @@ TEST_F(RealDockerTest, StatisticsOfRunningContainersComeInListingOrder) {
     socket_->startContainer(first);
     socket_->startContainer(second);
     const Date at = Date::now();
-    // Other tests share the engine: a container they remove between listing and sampling fails a refresh.
-    std::vector<ContainerStatsSnapshot> samples;
-    for (int attempt = 0; attempt < 5 && samples.empty(); ++attempt) {
-        try {
-            samples = socket_->fetchStats(at);
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(200ms);
-        }
-    }
+    const std::vector<ContainerStatsSnapshot> samples = socket_->fetchStats(at);
     const auto position = [&samples](const std::string& id) {
         return std::find_if(samples.begin(), samples.end(),
                             [&id](const ContainerStatsSnapshot& sample) { return sample.containerID == id; });
@@ -318,6 +312,56 @@ TEST_F(RealDockerTest, StatisticsOfRunningContainersComeInListingOrder) {
     EXPECT_GE(position(first)->numProcesses, 1);
     EXPECT_GT(position(first)->memoryLimitBytes, 0);
     EXPECT_NE(position(first)->id, position(second)->id);
+}
+
+// The engine's transport, which removes one container just before its statistics are asked for: the container
+// goes between the listing and its sample.
+class RemovingBeforeStatisticsTransport : public DockerTransport {
+public:
+    RemovingBeforeStatisticsTransport(std::shared_ptr<DockerTransport> engine, std::string doomedID,
+                                      std::function<void(const std::string&)> remove)
+        : engine_(std::move(engine))
+        , doomedID_(std::move(doomedID))
+        , remove_(std::move(remove)) {}
+
+    DockerTransportReply execute(const std::string& method, const std::string& path,
+                                 const std::optional<std::string>& body, const std::string& contentType,
+                                 std::int64_t timeoutSeconds, std::size_t responseLimitBytes) override {
+        if (path == "/v1.40/containers/" + doomedID_ + "/stats?stream=false") {
+            remove_(doomedID_);
+        }
+        return engine_->execute(method, path, body, contentType, timeoutSeconds, responseLimitBytes);
+    }
+    ChunkStream executeStreaming(const std::string& method, const std::string& path, std::optional<std::string> body,
+                                 const std::string& contentType, std::int64_t timeoutSeconds) override {
+        return engine_->executeStreaming(method, path, std::move(body), contentType, timeoutSeconds);
+    }
+
+private:
+    std::shared_ptr<DockerTransport> engine_;
+    std::string doomedID_;
+    std::function<void(const std::string&)> remove_;
+};
+
+TEST_F(RealDockerTest, AContainerRemovedDuringSamplingLeavesTheOthersInTheTick) {
+    const std::vector<std::string> ids = {createSleeper("tick-1"), createSleeper("tick-2"), createSleeper("tick-3")};
+    for (const std::string& id : ids) {
+        socket_->startContainer(id);
+    }
+    socket_->setTransport(std::make_shared<RemovingBeforeStatisticsTransport>(socket_->transport(), ids[1],
+                                                                              [this](const std::string& id) {
+                                                                                  docker({"rm", "-f", id});
+                                                                              }));
+    const std::vector<ContainerStatsSnapshot> samples = socket_->fetchStats(Date::now());
+    const auto sampled = [&samples](const std::string& id) {
+        return std::any_of(samples.begin(), samples.end(),
+                           [&id](const ContainerStatsSnapshot& sample) { return sample.containerID == id; });
+    };
+    EXPECT_TRUE(sampled(ids[0]));
+    EXPECT_FALSE(sampled(ids[1]));
+    EXPECT_TRUE(sampled(ids[2]));
+    EXPECT_THAT(log_.lines(),
+                Contains(HasSubstr("[DockerSocket] No statistics for " + ids[1] + ": No such container")));
 }
 
 TEST_F(RealDockerTest, FilesAreCopiedBothWaysAndTheContainerExported) {

@@ -63,6 +63,44 @@ TEST_F(AppStateStatisticsTest, TheLoopRefreshesOneIntervalAfterItsStartAndThenEv
     EXPECT_EQ(statsCalls(), 2u);
 }
 
+TEST_F(AppStateStatisticsTest, TheIntervalRunsFromOneRefreshStartToTheNextAndALongRefreshIsFollowedAtOnce) {
+    // The first two statistics calls take long enough for the test to move the clock on while they run.
+    const Json slowCall = {{"argvPrefix", {"stats"}}, {"delayMs", 1000}, {"once", true}};
+    setFaults(Json::array({slowCall, slowCall}));
+    const auto waitForStatsCalls = [this](std::size_t count) {
+        const QDeadlineTimer deadline(10s);
+        while (statsCalls() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_EQ(statsCalls(), count);
+    };
+    const auto lastStart = [this] {
+        return state->statsHistory().back().timestamp.timeIntervalSinceReferenceDate();
+    };
+    state->startStatsAutoRefresh();
+    scheduler->advance(5s);
+    waitForStatsCalls(1);
+    scheduler->advance(2s);
+    advance(0s);
+    EXPECT_EQ(lastStart(), 5);
+    advance(2999ms);
+    EXPECT_EQ(statsCalls(), 1u) << "the next start is one interval after the last start, not after its end";
+
+    scheduler->advance(1ms);
+    waitForStatsCalls(2);
+    scheduler->advance(7s);
+    EXPECT_EQ(statsCalls(), 2u) << "a second refresh beside the running one";
+    // This refresh outlasted the interval: the next starts as soon as it ends, at 17 s, without waiting.
+    waitForStatsCalls(3);
+    advance(0s);
+    EXPECT_EQ(lastStart(), 17);
+    advance(4999ms);
+    EXPECT_EQ(statsCalls(), 3u);
+    advance(1ms);
+    EXPECT_EQ(statsCalls(), 4u);
+    EXPECT_EQ(lastStart(), 22);
+}
+
 TEST_F(AppStateStatisticsTest, AStoppedLoopEndsAtOnceAndNeverRefreshesAgain) {
     state->startStatsAutoRefresh();
     state->stopStatsAutoRefresh();

@@ -10,6 +10,11 @@ if(PALLINOR_WERROR)
     add_compile_options(-Werror)
 endif()
 
+# Test code (test executables and the fuzz targets' corpus replays) compiles unoptimised whatever the build type:
+# it is half of the build's compiling, and at -O2 most of that went to the optimiser. What it tests, the libraries,
+# the programs and the fakes they run, keeps the build type's flags.
+set(PALLINOR_TEST_CODE_OPTIONS -O0)
+
 set(PALLINOR_SANITIZE "" CACHE STRING "Sanitizers to build with, for example address,undefined")
 if(PALLINOR_SANITIZE)
     add_compile_options(-fsanitize=${PALLINOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -19,8 +19,10 @@ function(pallinor_discover_tests target filter labels)
     math(EXPR index "${index} + 1")
     set_property(TARGET ${target} PROPERTY PALLINOR_DISCOVERY_COUNT ${index})
     set(list_variable "${target}_TESTS_${index}")
+    # A listing waits its turn among the cases ctest runs in parallel, and a sanitizer build on two loaded cores
+    # starts slowly: gtest's 5 s for it made a listing time out there, and every case of the executable with it.
     gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+        DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
         TEST_FILTER "${filter}"
         TEST_LIST ${list_variable}
         PROPERTIES ENVIRONMENT "PALLINOR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
@@ -43,7 +45,7 @@ function(pallinor_add_test)
         set(main_library "")
     endif()
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} pallinor_test_support GTest::gmock GTest::gtest ${main_library})
-    target_compile_options(${ARG_NAME} PRIVATE -fPIC -pthread)
+    target_compile_options(${ARG_NAME} PRIVATE -fPIC -pthread ${PALLINOR_TEST_CODE_OPTIONS})
     target_precompile_headers(${ARG_NAME} REUSE_FROM pallinor_test_header)
     add_dependencies(${ARG_NAME} run-in-own-group)
     # gtest_discover_tests reads it when it is called, so it is set first.

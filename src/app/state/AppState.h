@@ -433,6 +433,8 @@ private:
     // nothing after its await. Absent: a check outside start(), always wanted.
     using StartGeneration = std::optional<std::uint64_t>;
     QCoro::Task<> checkStartupStatus(StartGeneration generation = std::nullopt);
+    // After a backend switch: the checks on the new backend, then a forced refresh of the selected page.
+    QCoro::Task<> checkStartupStatusThenRefresh();
     QCoro::Task<> refreshDockerVersionIfNeeded(StartGeneration generation = std::nullopt);
     // The version, then, while a Docker runtime is configured, the engine's status, so the toolbar shows the
     // engine's state before any page has loaded it.

@@ -1,6 +1,6 @@
 // The program's entry: the application object decides the launch, makes the shared state and opens the main
 // window; the event loop runs until the last window closes.
-//   pallinor [--page NAME] [--screenshot FILE] [--report-first-paint]
+//   pallinor [--page NAME] [--screenshot FILE [--download-sample FOLDER]] [--report-first-paint]
 #include "app/model/SidebarItem.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/shell/LaunchProbes.h"
@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -43,12 +44,17 @@ int main(int argc, char** argv) {
                                         QStringLiteral("file"));
     const QCommandLineOption reportPaint(QStringLiteral("report-first-paint"),
                                          QStringLiteral("Log the time to the first painted window, then quit."));
+    const QCommandLineOption downloadSample(
+        QStringLiteral("download-sample"),
+        QStringLiteral("With --screenshot: download the Get Started sample into <folder> before the picture."),
+        QStringLiteral("folder"));
     const QCommandLineOption page(QStringLiteral("page"),
                                   QStringLiteral("Open the main window on the page <name> (containers, images, ...)."),
                                   QStringLiteral("name"));
     options.addOption(screenshot);
     options.addOption(reportPaint);
     options.addOption(page);
+    options.addOption(downloadSample);
     // A wrong page name is refused before a display is needed; help and unknown options wait for process().
     QStringList arguments;
     for (int index = 0; index < argc; ++index) {
@@ -78,8 +84,12 @@ int main(int argc, char** argv) {
         pallinor::reportFirstPaint(window, true);
     }
     if (options.isSet(screenshot)) {
-        pallinor::startScreenTask(pallinor::saveScreenshotAfterRefresh(pallinorApp.appState(), window,
-                                                                       options.value(screenshot).toStdString()));
+        std::optional<std::filesystem::path> sampleDestination;
+        if (options.isSet(downloadSample)) {
+            sampleDestination = options.value(downloadSample).toStdString();
+        }
+        pallinor::startScreenTask(pallinor::saveScreenshotAfterRefresh(
+            pallinorApp.appState(), window, options.value(screenshot).toStdString(), sampleDestination));
     }
     const int status = QApplication::exec();
     return status;

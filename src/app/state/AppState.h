@@ -174,7 +174,8 @@ public:
     void performFirstRunPreviewAction(const FirstRunPreviewActionDescriptor& descriptor);
     // Hides the plain setter: it also saves the flag and, turned off on Get Started, leaves for Containers.
     void setFirstRunPreviewEnabled(bool enabled);
-    // The sample on the build's addresses (the download fetches from the dependencies' raw-file base).
+    // The sample on the build's addresses, or on the copy beside this program when none are configured (the
+    // download fetches from the dependencies' addresses).
     static FirstRunSampleDefinition firstRunSampleDefinition();
     // "Dockerfile" in the folder the last complete download filled.
     std::optional<std::string> firstRunSampleDockerfilePath() const;
@@ -182,6 +183,8 @@ public:
     // firstRunSampleDownloadDirectory or firstRunSampleDownloadError. A cancelled choice changes nothing, and a
     // press while a download runs is dropped. Never fails.
     QCoro::Task<> downloadFirstRunSampleContainerFiles();
+    // The same into `destination` without asking, as the demo's launch does.
+    QCoro::Task<> downloadFirstRunSampleContainerFiles(std::filesystem::path destination);
     // The saved build logs of the images the state builds.
     const ImageBuildLogs& imageBuildLogs() const { return imageBuildLogs_; }
 
@@ -433,6 +436,8 @@ private:
     // nothing after its await. Absent: a check outside start(), always wanted.
     using StartGeneration = std::optional<std::uint64_t>;
     QCoro::Task<> checkStartupStatus(StartGeneration generation = std::nullopt);
+    // After a backend switch: the checks on the new backend, then a forced refresh of the selected page.
+    QCoro::Task<> checkStartupStatusThenRefresh();
     QCoro::Task<> refreshDockerVersionIfNeeded(StartGeneration generation = std::nullopt);
     // The version, then, while a Docker runtime is configured, the engine's status, so the toolbar shows the
     // engine's state before any page has loaded it.
@@ -622,7 +627,6 @@ private:
     QCoro::Task<> refreshFirstRunPreviewData();
     // The one place the sample's folder is asked for.
     QCoro::Task<std::optional<std::string>> chooseSampleFolder();
-    QCoro::Task<> downloadFirstRunSampleContainerFiles(std::filesystem::path destination);
     // Machines, volumes and networks: one backend list each, an alert on failure, and for volumes and networks
     // a single selected identifier kept only while listed.
     template<class Row>

@@ -2,6 +2,7 @@
 
 #include "app/model/ImageBuildLogs.h"
 #include "app/process/RealCLIProcessRunner.h"
+#include "app/state/FirstRunSample.h"
 #include "app/state/QtScheduler.h"
 #include "app/state/WebAddresses.h"
 
@@ -36,6 +37,7 @@ AppStateDependencies AppStateDependencies::makeDefault(std::shared_ptr<UserDefau
     // The folder every other build-log store uses too, so the screens read what the state saved.
     dependencies.buildLogFolder = ImageBuildLogs::defaultBaseDirectory().value_or(std::filesystem::path());
     dependencies.firstRunSampleRawBaseURL = pallinor::firstRunSampleRawBaseURL;
+    dependencies.firstRunSampleShippedFolder = shippedFirstRunSampleFolder();
     return dependencies;
 }
 

@@ -55,12 +55,14 @@ struct AppStateDependencies {
     PathChoicePrompt choosePath;
     // The home folder whose .aws files hold the AWS profiles. Absent: the user's home.
     std::optional<std::filesystem::path> awsHomeDirectory;
-    // The address the sample's files are fetched under ("main/workload-demo/<file>" is appended).
+    // The address the sample's files are fetched under ("main/workload-demo/<file>" is appended); when empty,
+    // they are copied from the shipped folder.
     std::string firstRunSampleRawBaseURL;
+    std::filesystem::path firstRunSampleShippedFolder;
 
     // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
-    // runner, the credential-server manager's default token root, the default build-log folder and the sample's
-    // configured raw-file address.
+    // runner, the credential-server manager's default token root, the default build-log folder, the sample's
+    // configured raw-file address and the sample's copy beside this program.
     static AppStateDependencies makeDefault(std::shared_ptr<UserDefaults> userDefaults,
                                             std::shared_ptr<SymmetricKeyStore> environmentKeyStore);
 };

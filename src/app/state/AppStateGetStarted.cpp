@@ -13,6 +13,8 @@
 #include <QPointer>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace pallinor {
 
@@ -29,21 +31,43 @@ private:
     std::string description_;
 };
 
+// One file's body: read from disk for a file URL (the copy that ships with the program), fetched otherwise. None
+// when the answer cannot be used: a status outside 200 to 299, or a shipped file that is missing or unreadable.
+std::optional<std::string> firstRunSampleFileBody(const std::string& url) {
+    if (const std::optional<std::filesystem::path> local = localPathOfFileURL(url)) {
+        std::error_code error;
+        if (!local->is_absolute() || !std::filesystem::is_regular_file(*local, error)) {
+            return std::nullopt;
+        }
+        std::ifstream file(*local, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (!file.is_open() || file.bad()) {
+            return std::nullopt;
+        }
+        return body;
+    }
+    HttpFetchResponse response = fetchURL(url);
+    if (response.status < 200 || response.status > 299) {
+        return std::nullopt;
+    }
+    return std::move(response.body);
+}
+
 // Blocking: the folder, then each file fetched and written in turn; the first failure ends it, leaving what was
 // written.
 void downloadFirstRunSample(const std::filesystem::path& target,
                             const std::vector<FirstRunSampleFileDefinition>& files) {
     std::filesystem::create_directories(target);
     for (const FirstRunSampleFileDefinition& file : files) {
-        const HttpFetchResponse response = fetchURL(file.remoteURL);
-        if (response.status < 200 || response.status > 299) {
+        const std::optional<std::string> body = firstRunSampleFileBody(file.remoteURL);
+        if (!body) {
             throw FirstRunSampleDownloadError(file.relativePath);
         }
         const std::filesystem::path path = target / file.relativePath;
         std::filesystem::create_directories(path.parent_path());
         // The user's own files to read and build, not secrets.
         using std::filesystem::perms;
-        writeFileAtomically(path, response.body,
+        writeFileAtomically(path, *body,
                             perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
     }
 }
@@ -181,7 +205,8 @@ QCoro::Task<> AppState::refreshFirstRunPreviewData() {
 }
 
 FirstRunSampleDefinition AppState::firstRunSampleDefinition() {
-    return pallinor::firstRunSampleDefinition(firstRunSampleRepositoryURL, firstRunSampleRawBaseURL);
+    return pallinor::firstRunSampleDefinition(
+        {firstRunSampleRepositoryURL, firstRunSampleRawBaseURL, shippedFirstRunSampleFolder()});
 }
 
 std::optional<std::string> AppState::firstRunSampleDockerfilePath() const {
@@ -221,7 +246,8 @@ QCoro::Task<> AppState::downloadFirstRunSampleContainerFiles() {
 QCoro::Task<> AppState::downloadFirstRunSampleContainerFiles(std::filesystem::path destination) {
     QPointer<AppState> self(this);
     const FirstRunSampleDefinition sample =
-        pallinor::firstRunSampleDefinition(firstRunSampleRepositoryURL, dependencies_.firstRunSampleRawBaseURL);
+        pallinor::firstRunSampleDefinition({firstRunSampleRepositoryURL, dependencies_.firstRunSampleRawBaseURL,
+                                            dependencies_.firstRunSampleShippedFolder});
     const std::filesystem::path target = destination / sample.directoryName;
     setFirstRunSampleDownloadError(std::nullopt);
     setIsDownloadingFirstRunSample(true);

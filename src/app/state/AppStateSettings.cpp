@@ -1,11 +1,14 @@
 // The settings of AppState: their keys in the user defaults, the loaders run once by the constructor, and the
 // savers and setters that the settings window calls.
+// Every awaited value is bound to a local first: g++ 12 destroys a temporary of a co_await statement twice.
 #include "app/state/AppState.h"
 
 #include "app/base/UnicodeText.h"
 #include "app/container/ContainerCLI.h"
 #include "app/docker/DockerCLI.h"
 #include "app/state/RuntimeLocations.h"
+
+#include <QPointer>
 
 namespace pallinor {
 
@@ -159,7 +162,19 @@ void AppState::setContainerBackendMode(ContainerBackendMode mode) {
     AppStateFields::setContainerBackendMode(mode);
     saveContainerBackendMode();
     updateNavigationRestriction();
-    startTask(checkStartupStatus());
+    startTask(checkStartupStatusThenRefresh());
+}
+
+QCoro::Task<> AppState::checkStartupStatusThenRefresh() {
+    QPointer<AppState> self(this);
+    QCoro::Task<> checks = checkStartupStatus();
+    co_await checks;
+    if (!self) {
+        co_return;
+    }
+    // Forced: the lists still hold the old backend's rows, whatever else is running.
+    QCoro::Task<> refresh = refreshCurrentMenu(true);
+    co_await refresh;
 }
 
 void AppState::saveContainerBackendMode() {

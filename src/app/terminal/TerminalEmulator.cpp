@@ -19,7 +19,7 @@ constexpr Candidate desktopTerminals[] = {
     {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"},
     {"xfce4-terminal", "-x"},      {"xterm", "-e"},
 };
-constexpr Candidate ghostty[] = {{"ghostty", "-e"}};
+constexpr Candidate ghosttyTerminal{"ghostty", "-e"};
 
 std::optional<std::string> findExecutable(std::string_view name, std::string_view searchPath) {
     while (true) {
@@ -40,11 +40,17 @@ std::optional<std::string> findExecutable(std::string_view name, std::string_vie
     }
 }
 
-template<std::size_t N>
-std::optional<TerminalEmulator> firstFound(const Candidate (&candidates)[N], std::string_view searchPath) {
-    for (const Candidate& candidate : candidates) {
-        if (auto path = findExecutable(candidate.name, searchPath)) {
-            return TerminalEmulator{std::move(*path), std::string(candidate.executeOption)};
+std::optional<TerminalEmulator> foundEmulator(const Candidate& candidate, std::string_view searchPath) {
+    if (auto path = findExecutable(candidate.name, searchPath)) {
+        return TerminalEmulator{std::move(*path), std::string(candidate.executeOption)};
+    }
+    return std::nullopt;
+}
+
+std::optional<TerminalEmulator> firstDesktopTerminal(std::string_view searchPath) {
+    for (const Candidate& candidate : desktopTerminals) {
+        if (auto emulator = foundEmulator(candidate, searchPath)) {
+            return emulator;
         }
     }
     return std::nullopt;
@@ -59,11 +65,14 @@ std::vector<std::string> TerminalEmulator::arguments(std::string_view commandLin
 }
 
 std::optional<TerminalEmulator> findTerminalEmulator(std::string_view bundleID, std::string_view searchPath) {
-    if (bundleID == terminalBundleID) {
-        return firstFound(desktopTerminals, searchPath);
-    }
     if (bundleID == ghosttyBundleID) {
-        return firstFound(ghostty, searchPath);
+        if (auto ghostty = foundEmulator(ghosttyTerminal, searchPath)) {
+            return ghostty;
+        }
+        return firstDesktopTerminal(searchPath);
+    }
+    if (bundleID == terminalBundleID || bundleID == iTerm2BundleID) {
+        return firstDesktopTerminal(searchPath);
     }
     return std::nullopt;
 }

@@ -22,9 +22,10 @@ struct TerminalEmulator {
     bool operator==(const TerminalEmulator&) const = default;
 };
 
-// The emulator for a terminal's bundle identifier, looked up in the folders of `searchPath` (a PATH value):
-// for Terminal the first of x-terminal-emulator, gnome-terminal, konsole, xfce4-terminal and xterm; for
-// Ghostty `ghostty`. iTerm2 and unknown identifiers have none.
+// The emulator for a terminal's bundle identifier, looked up in the folders of `searchPath` (a PATH value): the
+// first of x-terminal-emulator, gnome-terminal, konsole, xfce4-terminal and xterm, with `ghostty` tried before
+// them for Ghostty. Terminal and iTerm2 have no program of their own on this desktop, so every choice opens
+// wherever any emulator is installed. Unknown identifiers have none.
 std::optional<TerminalEmulator> findTerminalEmulator(std::string_view bundleID, std::string_view searchPath);
 
 // The PATH of this process, or the system's default folders when it has none.

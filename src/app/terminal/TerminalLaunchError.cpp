@@ -11,10 +11,6 @@ const char* TerminalLaunchError::what() const noexcept {
     case Case::noTerminalEmulator:
         return "No terminal emulator was found on PATH (x-terminal-emulator, gnome-terminal, konsole, "
                "xfce4-terminal or xterm)";
-    case Case::ghosttyNotFound:
-        return "Ghostty was not found on PATH";
-    case Case::iTerm2Unavailable:
-        return "iTerm2 is not available on this system";
     case Case::startFailed:
         return "The terminal emulator could not be started";
     }

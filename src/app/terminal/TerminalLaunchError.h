@@ -11,9 +11,7 @@ namespace pallinor {
 class TerminalLaunchError : public std::exception {
 public:
     enum class Case {
-        noTerminalEmulator, // none of the desktop terminal emulators is on PATH
-        ghosttyNotFound,    // `ghostty` is not on PATH
-        iTerm2Unavailable,  // iTerm2 does not exist on this system
+        noTerminalEmulator, // none of the terminal emulators is on PATH
         startFailed,        // the emulator was found but could not be started
     };
 

@@ -19,10 +19,10 @@ const TerminalConfig& terminalRow(std::string_view bundleID) {
     throw std::logic_error("no terminal row for " + std::string(bundleID));
 }
 
-void launchIn(std::string_view bundleID, std::string_view command, TerminalLaunchError::Case missing) {
+void launchIn(std::string_view bundleID, std::string_view command) {
     const auto emulator = findTerminalEmulator(bundleID, currentSearchPath());
     if (!emulator) {
-        throw TerminalLaunchError(missing);
+        throw TerminalLaunchError(TerminalLaunchError::Case::noTerminalEmulator);
     }
     // The command reaches bash -c as an argument of its own, so it goes as typed: no shell quoting to undo.
     try {
@@ -50,7 +50,7 @@ TerminalAppLauncher::TerminalAppLauncher()
     : ConfiguredTerminalLauncher(terminalRow(terminalBundleID)) {}
 
 void TerminalAppLauncher::launch(std::string_view command) const {
-    launchIn(bundleID(), command, TerminalLaunchError::Case::noTerminalEmulator);
+    launchIn(bundleID(), command);
 }
 
 std::string TerminalAppLauncher::script(std::string_view command) {
@@ -69,8 +69,8 @@ std::vector<std::string> TerminalAppLauncher::scriptArguments(std::string_view c
 iTerm2Launcher::iTerm2Launcher()
     : ConfiguredTerminalLauncher(terminalRow(iTerm2BundleID)) {}
 
-void iTerm2Launcher::launch(std::string_view) const {
-    throw TerminalLaunchError(TerminalLaunchError::Case::iTerm2Unavailable);
+void iTerm2Launcher::launch(std::string_view command) const {
+    launchIn(bundleID(), command);
 }
 
 std::string iTerm2Launcher::script(std::string_view command) {
@@ -94,7 +94,7 @@ GhosttyLauncher::GhosttyLauncher()
     : ConfiguredTerminalLauncher(terminalRow(ghosttyBundleID)) {}
 
 void GhosttyLauncher::launch(std::string_view command) const {
-    launchIn(bundleID(), command, TerminalLaunchError::Case::ghosttyNotFound);
+    launchIn(bundleID(), command);
 }
 
 std::vector<std::string> GhosttyLauncher::openArguments(std::string_view command) {

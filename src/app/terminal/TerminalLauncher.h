@@ -3,9 +3,10 @@
 // it nor reads its output, and throws TerminalLaunchError when the window cannot be opened. The launchers keep
 // no state; callers ask isInstalled() before launch().
 //
-// On this desktop the program is a terminal emulator found on PATH (see TerminalEmulator.h). The scripts and
-// argument lists that hand a command to Terminal, iTerm2 and Ghostty on their own platform are built by the
-// static functions below, byte for byte as those programs take them.
+// On this desktop the program is a terminal emulator found on PATH, for each of the three choices (see
+// TerminalEmulator.h), and launch() fails only when none is installed. The scripts and argument lists that hand a
+// command to Terminal, iTerm2 and Ghostty on their own platform are built by the static functions below, byte for
+// byte as those programs take them.
 //   GhosttyLauncher ghostty;
 //   if (ghostty.isInstalled()) ghostty.launch("docker exec -it web sh");
 #pragma once
@@ -62,7 +63,6 @@ public:
 class iTerm2Launcher final : public ConfiguredTerminalLauncher {
 public:
     iTerm2Launcher();
-    // iTerm2 does not exist here: always throws iTerm2Unavailable.
     void launch(std::string_view command) const override;
 
     static std::string script(std::string_view command);

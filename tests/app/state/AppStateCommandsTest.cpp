@@ -36,15 +36,16 @@ protected:
         FakeContainerStateTest::TearDown();
     }
 
-    // PATH holds only a folder with a script standing in for the desktop's terminal, which records its
-    // arguments; or, without it, no terminal at all.
-    void useTerminalFolder(bool withEmulator) {
+    // PATH holds only a folder with a script of this name standing in for the desktop's terminal, which records
+    // its arguments, one a line, in a file that appears whole; with no name, no terminal at all.
+    void useTerminalFolder(const std::string& emulator) {
         const std::filesystem::path bin = tempPath() / "terminal-bin";
         std::filesystem::create_directories(bin);
-        if (withEmulator) {
-            const std::filesystem::path script = bin / "x-terminal-emulator";
-            std::ofstream(script) << "#!/bin/sh\nfor word in \"$@\"; do printf '%s\\n' \"$word\"; done >> '"
-                                  << (tempPath() / "terminal.txt").string() << "'\n";
+        if (!emulator.empty()) {
+            const std::filesystem::path script = bin / emulator;
+            const std::string record = (tempPath() / "terminal.txt").string();
+            std::ofstream(script) << "#!/bin/sh\nfor word in \"$@\"; do printf '%s\\n' \"$word\"; done > '" << record
+                                  << ".part' && /bin/mv '" << record << ".part' '" << record << "'\n";
             std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         }
         ::setenv("PATH", bin.c_str(), 1);
@@ -114,11 +115,9 @@ TEST_F(AppStateCommandsTest, AMachineInspectionUsesTheCommandLineInApiMode) {
 
 TEST_F(AppStateCommandsTest, AMachinePanelRunSendsItsWordsAfterTheSeparator) {
     QCoro::waitFor(state->runMachineCommand("dev", "uname -a", false, true));
-    EXPECT_THAT(recordedCalls(),
-                Contains(std::vector<std::string>{"machine", "run", "--name", "dev", "--interactive", "--", "uname",
-                                                  "-a"}));
-    EXPECT_EQ(state->commandInvocation(),
-              fakeContainerPath() + " machine run --name dev --interactive -- uname -a");
+    EXPECT_THAT(recordedCalls(), Contains(std::vector<std::string>{"machine", "run", "--name", "dev", "--interactive",
+                                                                   "--", "uname", "-a"}));
+    EXPECT_EQ(state->commandInvocation(), fakeContainerPath() + " machine run --name dev --interactive -- uname -a");
     EXPECT_FALSE(state->activeError());
 }
 
@@ -146,7 +145,7 @@ void PrintTo(const TerminalRow& row, std::ostream* out) {
 class AppStateTerminalRunTest : public AppStateCommandsTest, public ::testing::WithParamInterface<TerminalRow> {};
 
 TEST_P(AppStateTerminalRunTest, ATerminalRunOpensTheLineInTheTerminalAndNoPanel) {
-    useTerminalFolder(true);
+    useTerminalFolder("x-terminal-emulator");
     state->setSelectedTerminalBundleID(std::string(terminalBundleID));
     std::string line = GetParam().line;
     if (GetParam().machine) {
@@ -169,8 +168,23 @@ const TerminalRow terminalRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, AppStateTerminalRunTest, ::testing::ValuesIn(terminalRows), CaseName());
 
+// A machine whose only terminal is xterm: the default choice (iTerm2) and the two others all open there.
+TEST_F(AppStateCommandsTest, EveryTerminalChoiceOpensInTheOnlyEmulatorInstalled) {
+    useTerminalFolder("xterm");
+    ASSERT_EQ(state->selectedTerminalBundleID(), iTerm2BundleID);
+    for (const TerminalConfig& terminal : allTerminals()) {
+        std::filesystem::remove(tempPath() / "terminal.txt");
+        state->setSelectedTerminalBundleID(terminal.bundleID);
+        QCoro::waitFor(state->runContainerCommand("web", "sh", true, false));
+        ASSERT_FALSE(state->activeError()) << terminal.name << ": " << state->activeError()->message;
+        EXPECT_TRUE(waitUntil([this] { return !terminalRecord().empty(); })) << terminal.name;
+        EXPECT_EQ(terminalRecord(), "-e\nbash\n-c\ncontainer exec --tty --interactive web sh; exec bash\n")
+            << terminal.name;
+    }
+}
+
 TEST_F(AppStateCommandsTest, AMissingTerminalIsNamedInItsAlert) {
-    useTerminalFolder(false);
+    useTerminalFolder("");
     QCoro::waitFor(state->runContainerCommand("web", "sh", true, false));
     ASSERT_TRUE(state->activeError());
     EXPECT_EQ(state->activeError()->title, "Terminal Not Installed");

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -97,6 +98,37 @@ TEST_F(AppStateRefreshTest, AnUnforcedRefreshWaitsForBatchesAndBusyContainersAFo
     EXPECT_EQ(changes[AppStateField::isLoading], 2);
     EXPECT_FALSE(state->isLoading());
     EXPECT_EQ(state->containers().size(), 2u);
+}
+
+// A switch of backend checks the new one, then refreshes the page once with force: the old backend's rows go even
+// while a batch holds back every ordinary refresh. Choosing the mode in use starts nothing.
+TEST_F(AppStateRefreshTest, ABackendSwitchChecksThenForcesOneRefreshOfThePage) {
+    defaults->setString("containerBackendMode", "api");
+    makeStateWith();
+    state->setContainers({containerRow("from-the-services")});
+    state->setIsBatchActionRunning(true);
+    const ChangeCounter changes(*state);
+    state->setContainerBackendMode(ContainerBackendMode::externalBinary);
+    drain(*state);
+
+    const std::vector<std::vector<std::string>> calls = recordedCalls();
+    const std::vector<std::string> listing{"ls", "--all", "--format", "json"};
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), std::vector<std::string>{"--version"}) << "the check comes first";
+    EXPECT_EQ(calls.back(), listing) << "the refresh comes last";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), listing), 1);
+    EXPECT_EQ(changes[AppStateField::isLoading], 2) << "one refresh, begun and ended";
+    EXPECT_TRUE(state->containerVersion());
+    std::vector<std::string> ids;
+    for (const ContainerRow& row : state->containers()) {
+        ids.push_back(row.id);
+    }
+    EXPECT_THAT(ids, ::testing::UnorderedElementsAre("web", "job"));
+
+    state->setContainerBackendMode(ContainerBackendMode::externalBinary);
+    drain(*state);
+    EXPECT_EQ(callCount(), calls.size());
+    EXPECT_EQ(changes[AppStateField::isLoading], 2);
 }
 
 TEST_F(AppStateRefreshTest, WithoutAPageTheContainersAreRefreshedStampedAndTheSelectionPruned) {

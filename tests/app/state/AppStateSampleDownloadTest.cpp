@@ -27,8 +27,17 @@ std::string contentOf(const fs::path& path) {
 class AppStateSampleDownloadTest : public AppStateTest {
 protected:
     void SetUp() override {
+        // A shipped copy too, which a configured address wins over.
+        writeShippedCopy({"Dockerfile", "workload.py"});
+        makeStateOn(server.base());
+    }
+    void TearDown() override { state.reset(); }
+
+    // The state on this raw-file base (empty: none configured) and the shipped copy.
+    void makeStateOn(const std::string& rawBaseURL) {
         AppStateDependencies dependencies = makeDependencies();
-        dependencies.firstRunSampleRawBaseURL = server.base();
+        dependencies.firstRunSampleRawBaseURL = rawBaseURL;
+        dependencies.firstRunSampleShippedFolder = shippedFolder();
         dependencies.choosePath = chooser();
         state = std::make_unique<AppState>(std::move(dependencies));
         state->setFirstRunSampleDownloadDirectory("/earlier");
@@ -38,7 +47,16 @@ protected:
             }
         });
     }
-    void TearDown() override { state.reset(); }
+
+    // A folder name that a file URL must encode.
+    fs::path shippedFolder() const { return folder.path() / "share 100%" / "workload-demo"; }
+    void writeShippedCopy(const std::vector<std::string>& names) const {
+        fs::remove_all(shippedFolder());
+        fs::create_directories(shippedFolder());
+        for (const std::string& name : names) {
+            std::ofstream(shippedFolder() / name) << "shipped " << name;
+        }
+    }
 
     PathChoicePrompt chooser() {
         return [this](const PathChoiceRequest& request, const PathChoiceAnswer& reply) {
@@ -83,6 +101,63 @@ TEST_F(AppStateSampleDownloadTest, BothFilesReplaceOlderOnesAndTheDirectoryIsSet
     EXPECT_EQ(asked[0].kind, PathChoiceRequest::Kind::folder);
     EXPECT_TRUE(asked[0].canCreateFolders);
 }
+
+// With no address configured the files are the shipped copy's, read with no request at all; one missing from the
+// copy fails as an unusable answer does, after the files before it.
+TEST_F(AppStateSampleDownloadTest, WithoutAConfiguredAddressTheShippedCopyIsDownloaded) {
+    makeStateOn("");
+    download();
+    EXPECT_EQ(contentOf(target() / "Dockerfile"), "shipped Dockerfile");
+    EXPECT_EQ(contentOf(target() / "workload.py"), "shipped workload.py");
+    EXPECT_EQ(state->firstRunSampleDownloadDirectory(), target().string());
+    EXPECT_EQ(state->firstRunSampleDownloadError(), std::nullopt);
+
+    writeShippedCopy({"Dockerfile"});
+    fs::remove_all(target());
+    state->setFirstRunSampleDownloadDirectory("/earlier");
+    download();
+    EXPECT_EQ(state->firstRunSampleDownloadError(), "Could not download workload.py from GitHub.");
+    EXPECT_EQ(state->firstRunSampleDownloadDirectory(), "/earlier");
+    EXPECT_TRUE(fs::exists(target() / "Dockerfile"));
+    EXPECT_EQ(server.requests, 0);
+}
+
+struct DefinitionCase {
+    std::string name;
+    FirstRunSampleAddresses addresses;
+    std::string repositoryURL;
+    std::string dockerfileURL;
+};
+
+class FirstRunSampleDefinitionTest : public ::testing::TestWithParam<DefinitionCase> {};
+
+TEST_P(FirstRunSampleDefinitionTest, TheFilesComeFromTheConfiguredAddressOrTheShippedCopy) {
+    const FirstRunSampleDefinition sample = firstRunSampleDefinition(GetParam().addresses);
+    EXPECT_EQ(sample.repositoryURL, GetParam().repositoryURL);
+    ASSERT_EQ(sample.files.size(), 2u);
+    EXPECT_EQ(sample.files[0].relativePath, "Dockerfile");
+    EXPECT_EQ(sample.files[0].remoteURL, GetParam().dockerfileURL);
+    EXPECT_EQ(localPathOfFileURL(sample.files[1].remoteURL),
+              GetParam().addresses.rawBaseURL.empty()
+                  ? std::optional(GetParam().addresses.shippedFolder / "workload.py")
+                  : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstRunSampleDefinitionTest,
+                         ::testing::Values(DefinitionCase{"configured_addresses_win",
+                                                          {"https://git.example/sample", "https://raw.example/sample/",
+                                                           "/opt/p/share/pallinor/wd"},
+                                                          "https://git.example/sample",
+                                                          "https://raw.example/sample/main/workload-demo/Dockerfile"},
+                                           DefinitionCase{"nothing_configured_gives_encoded_file_urls",
+                                                          {"", "", "/opt/my apps/50%/workload-demo"},
+                                                          "file:///opt/my%20apps/50%25/workload-demo/",
+                                                          "file:///opt/my%20apps/50%25/workload-demo/Dockerfile"},
+                                           DefinitionCase{"a_raw_base_alone_keeps_the_shipped_folder_as_the_page",
+                                                          {"", "http://127.0.0.1:8/", "/s"},
+                                                          "file:///s/",
+                                                          "http://127.0.0.1:8/main/workload-demo/Dockerfile"}),
+                         CaseName());
 
 struct FailureCase {
     std::string name;

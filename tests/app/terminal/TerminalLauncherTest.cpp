@@ -145,9 +145,12 @@ const std::vector<LookupCase> lookupCases{
     {"file_that_cannot_run_is_passed_over", {"!a/x-terminal-emulator", "b/xterm"}, terminalID, {{"b/xterm", "-e"}}},
     {"earlier_folder_wins_for_one_name", {"b/xterm", "a/xterm"}, terminalID, {{"a/xterm", "-e"}}},
     {"no_emulator_installed", {}, terminalID, std::nullopt},
-    {"ghostty_by_its_own_name", {"a/xterm", "b/ghostty"}, std::string(ghosttyBundleID), {{"b/ghostty", "-e"}}},
-    {"ghostty_does_not_fall_back", {"a/xterm"}, std::string(ghosttyBundleID), std::nullopt},
-    {"iterm2_is_never_installed", {"a/xterm", "a/iterm2"}, std::string(iTerm2BundleID), std::nullopt},
+    {"ghostty_by_its_own_name_first", {"a/xterm", "b/ghostty"}, std::string(ghosttyBundleID), {{"b/ghostty", "-e"}}},
+    {"ghostty_falls_back_to_the_desktop_terminals",
+     {"a/xterm", "b/gnome-terminal"},
+     std::string(ghosttyBundleID),
+     {{"b/gnome-terminal", "--"}}},
+    {"iterm2_opens_in_a_desktop_terminal", {"a/iterm2", "b/xterm"}, std::string(iTerm2BundleID), {{"b/xterm", "-e"}}},
     {"unknown_identifier_is_not_installed", {"a/xterm"}, "org.example.Term", std::nullopt},
 };
 
@@ -157,6 +160,16 @@ TEST(TerminalEmulatorTest, RunsTheCommandInBashAndKeepsAShellOpen) {
     const TerminalEmulator xterm{"/usr/bin/xterm", "-e"};
     EXPECT_EQ(xterm.arguments("echo 'hi'"),
               (std::vector<std::string>{"/usr/bin/xterm", "-e", "bash", "-c", "echo 'hi'; exec bash"}));
+}
+
+std::unique_ptr<TerminalLauncher> launcherFor(const std::string& bundleID) {
+    if (bundleID == iTerm2BundleID) {
+        return std::make_unique<iTerm2Launcher>();
+    }
+    if (bundleID == ghosttyBundleID) {
+        return std::make_unique<GhosttyLauncher>();
+    }
+    return std::make_unique<TerminalAppLauncher>();
 }
 
 // The launchers read PATH; each test here sets it to the two folders and puts it back afterwards.
@@ -205,6 +218,21 @@ TEST_F(LaunchTest, TerminalHandsTheCommandAsTypedToTheEmulator) {
               (std::vector<std::string>{"--", "bash", "-c", trickyCommand + "; exec bash"}));
 }
 
+// A machine with only an xterm: every choice, the default iTerm2 among them, opens there and counts as installed.
+TEST_F(LaunchTest, EachChoiceLaunchesInTheOnlyEmulatorOnPath) {
+    addRecordingEmulator("a/xterm");
+    for (const TerminalConfig& terminal : allTerminals()) {
+        fs::remove(tempPath() / "a/xterm.args");
+        const std::unique_ptr<TerminalLauncher> launcher = launcherFor(terminal.bundleID);
+        EXPECT_TRUE(launcher->isInstalled()) << terminal.name;
+        EXPECT_TRUE(terminal.isInstalled()) << terminal.name;
+        launcher->launch(trickyCommand);
+        EXPECT_EQ(recordedArguments("a/xterm"),
+                  (std::vector<std::string>{"-e", "bash", "-c", trickyCommand + "; exec bash"}))
+            << terminal.name;
+    }
+}
+
 TEST_F(LaunchTest, GhosttyGetsSingleQuotesUnescaped) {
     addRecordingEmulator("a/ghostty");
     GhosttyLauncher().launch("echo 'hi'");
@@ -218,8 +246,6 @@ TEST_F(LaunchTest, IsInstalledLooksAgainAtEachRead) {
     addProgram("b/konsole");
     EXPECT_TRUE(terminal.isInstalled());
     EXPECT_TRUE(allTerminals()[0].isInstalled());
-    EXPECT_FALSE(GhosttyLauncher().isInstalled());
-    EXPECT_FALSE(iTerm2Launcher().isInstalled());
 }
 
 struct FailureCase {
@@ -230,16 +256,6 @@ struct FailureCase {
 };
 
 class LaunchFailureTest : public LaunchTest, public ::testing::WithParamInterface<FailureCase> {};
-
-std::unique_ptr<TerminalLauncher> launcherFor(const std::string& bundleID) {
-    if (bundleID == iTerm2BundleID) {
-        return std::make_unique<iTerm2Launcher>();
-    }
-    if (bundleID == ghosttyBundleID) {
-        return std::make_unique<GhosttyLauncher>();
-    }
-    return std::make_unique<TerminalAppLauncher>();
-}
 
 TEST_P(LaunchFailureTest, FailsWithAClearError) {
     for (const std::string& program : GetParam().programs) {
@@ -254,20 +270,16 @@ TEST_P(LaunchFailureTest, FailsWithAClearError) {
 }
 
 const std::vector<FailureCase> failureCases{
-    {"no_emulator_on_path", {}, terminalID, TerminalLaunchError::Case::noTerminalEmulator},
-    {"ghostty_missing", {"a/xterm"}, std::string(ghosttyBundleID), TerminalLaunchError::Case::ghosttyNotFound},
-    {"iterm2_unavailable", {"a/xterm"}, std::string(iTerm2BundleID), TerminalLaunchError::Case::iTerm2Unavailable},
+    {"terminal_with_no_emulator_on_path", {}, terminalID, TerminalLaunchError::Case::noTerminalEmulator},
+    {"ghostty_with_no_emulator_on_path",
+     {},
+     std::string(ghosttyBundleID),
+     TerminalLaunchError::Case::noTerminalEmulator},
+    {"iterm2_with_no_emulator_on_path", {}, std::string(iTerm2BundleID), TerminalLaunchError::Case::noTerminalEmulator},
     {"emulator_that_cannot_start", {"a/xterm"}, terminalID, TerminalLaunchError::Case::startFailed},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LaunchFailureTest, ::testing::ValuesIn(failureCases), test::CaseName());
-
-TEST(TerminalLaunchErrorTest, EachCaseHasItsOwnText) {
-    EXPECT_STREQ(TerminalLaunchError(TerminalLaunchError::Case::iTerm2Unavailable).what(),
-                 "iTerm2 is not available on this system");
-    EXPECT_STREQ(TerminalLaunchError(TerminalLaunchError::Case::ghosttyNotFound).what(),
-                 "Ghostty was not found on PATH");
-}
 
 } // namespace
 } // namespace pallinor

@@ -2,12 +2,14 @@
 
 #include "app/log/Logger.h"
 #include "app/state/AppState.h"
+#include "app/ui/settings/SampleDownloadCard.h"
 
 #include <qcoro/qcorotimer.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
@@ -54,6 +56,21 @@ private:
     bool reported_ = false;
 };
 
+// The Get Started page's sample card, grown by the finished download, brought into its scroll area's view.
+void scrollSampleCardIntoView(QWidget* window) {
+    auto* card = window->findChild<SampleDownloadCard*>();
+    if (!card) {
+        return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* outer = card->parentWidget(); outer; outer = outer->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(outer)) {
+            scroll->ensureWidgetVisible(card, 0, 0);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<double> millisecondsSinceProcessStart() {
@@ -84,9 +101,17 @@ void reportFirstPaint(QWidget* window, bool quitAfterwards) {
     window->installEventFilter(new FirstPaintFilter(window, quitAfterwards));
 }
 
-QCoro::Task<> saveScreenshotAfterRefresh(AppState& state, QPointer<QWidget> window, std::filesystem::path file) {
+QCoro::Task<> saveScreenshotAfterRefresh(AppState& state, QPointer<QWidget> window, std::filesystem::path file,
+                                         std::optional<std::filesystem::path> sampleDestination) {
     QPointer<AppState> alive(&state);
     co_await state.refreshCurrentMenu(true);
+    if (alive && sampleDestination) {
+        QCoro::Task<> download = state.downloadFirstRunSampleContainerFiles(*sampleDestination);
+        co_await download;
+        if (window) {
+            scrollSampleCardIntoView(window);
+        }
+    }
     // Rows and columns that the refresh changed are laid out and painted on the next passes of the event loop.
     co_await QCoro::sleepFor(std::chrono::milliseconds(500));
     if (!alive || !window) {

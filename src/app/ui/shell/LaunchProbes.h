@@ -3,7 +3,7 @@
 // the main window once its page has been refreshed. Each logs one line and may end the application. Main thread
 // only.
 //   reportFirstPaint(window, true);                                   // --report-first-paint
-//   startScreenTask(saveScreenshotAfterRefresh(state, window, path));   // --screenshot FILE
+//   startScreenTask(saveScreenshotAfterRefresh(state, window, path));   // --screenshot FILE [--download-sample DIR]
 #pragma once
 
 #include <qcoro/qcorotask.h>
@@ -26,8 +26,10 @@ std::optional<double> millisecondsSinceProcessStart();
 // then quits the application when `quitAfterwards`.
 void reportFirstPaint(QWidget* window, bool quitAfterwards);
 
-// Refreshes the selected page, waits for the window to lay the result out, saves the window's picture as a PNG
-// file and quits the application (with status 1 when the file could not be written).
-QCoro::Task<> saveScreenshotAfterRefresh(AppState& state, QPointer<QWidget> window, std::filesystem::path file);
+// Refreshes the selected page, downloads the Get Started sample into `sampleDestination` when one is given, waits
+// for the window to lay the result out, saves the window's picture as a PNG file and quits the application (with
+// status 1 when the file could not be written).
+QCoro::Task<> saveScreenshotAfterRefresh(AppState& state, QPointer<QWidget> window, std::filesystem::path file,
+                                         std::optional<std::filesystem::path> sampleDestination = std::nullopt);
 
 } // namespace pallinor

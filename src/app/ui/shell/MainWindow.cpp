@@ -29,11 +29,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace pallinor {
 
 namespace {
+
+// How many main windows each state has. Only the last of them to go stops the state, so closing one window
+// leaves the others' refresh loop, followed log and running work alone.
+std::map<const AppState*, int>& mainWindowsOn() {
+    static std::map<const AppState*, int> counts;
+    return counts;
+}
 
 int clampedWidth(double ideal, const SplitColumnBounds& bounds) {
     return static_cast<int>(std::lround(std::clamp(ideal, bounds.minWidth, bounds.maxWidth)));
@@ -74,6 +82,7 @@ MainWindow::MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDe
     , startsAppState_(startsAppState)
     , commands_(std::move(commands))
     , splitHost_(new QWidget(this)) {
+    ++mainWindowsOn()[&state_];
     setAccessibilityIdentifier(this, "main");
     setMinimumSize(minimumWindowWidth, minimumWindowHeight);
     resize(minimumWindowWidth, minimumWindowHeight);
@@ -106,8 +115,12 @@ MainWindow::MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDe
 
 MainWindow::~MainWindow() {
     flushMeasuredWidths();
-    // Every main window stops the state when it goes, whether or not it started it.
-    state_.stop();
+    // The last main window stops the state when it goes, whether or not it started it.
+    const auto open = mainWindowsOn().find(&state_);
+    if (--open->second == 0) {
+        mainWindowsOn().erase(open);
+        state_.stop();
+    }
 }
 
 SidebarItem MainWindow::currentPage() const {

@@ -5,7 +5,9 @@
 // between its two- and three-column forms; the sidebar and detail widths are kept per page in the window's own
 // SplitViewWidthStore over the user's standard settings (also in interface test runs). The widths are applied
 // once the window is shown, each clamped to its column's bounds, and measured only after that; a drag hands its
-// widths to the store once it pauses, so the settings file is not rewritten for every pixel. Main thread only.
+// widths to the store once it pauses, so the settings file is not rewritten for every pixel. Any number of main
+// windows may share one state: each starts it when first shown, and only the last of them to go stops it, so the
+// others go on refreshing. Main thread only.
 //   auto* window = new MainWindow(state, standardDefaults, launch.startsAppState(), awsEnabled, commands);
 //   window->show();
 #pragma once

@@ -103,8 +103,13 @@ void PallinorApplication::finishLaunching() {
 }
 
 PallinorCommands PallinorApplication::commands() {
-    return {menuPresentationState_,       helpSearchNavigation_,        [this] { openSettingsWindow(); },
-            [this] { openHelpWindow(); }, helpMenuSearchHandler_.get(), logger_};
+    return {menuPresentationState_,
+            helpSearchNavigation_,
+            [this] { openSettingsWindow(); },
+            [this] { openHelpWindow(); },
+            [this] { openMainWindow(); },
+            helpMenuSearchHandler_.get(),
+            logger_};
 }
 
 MainWindow* PallinorApplication::openMainWindow() {

@@ -51,6 +51,11 @@ void PallinorCommands::install(QMenuBar* menuBar) const {
         QCoreApplication::quit();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+    QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("menu.fileMenu"));
+    addCommand(file, "New Window", "", "menu.newWindow", openMainWindow)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+
     QMenu* help = menuBar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("menu.helpMenu"));
     if (searchHandler) {

@@ -257,7 +257,7 @@ TEST_F(AWSProfilesViewTest, SwitchingTheProxyOffOnThePageLandsOnPreferencesAndTh
     MenuPresentationState menuState;
     HelpSearchNavigation navigation;
     MainWindow main(*state, std::make_shared<InMemoryUserDefaults>(), false,
-                    PallinorCommands{menuState, navigation, {}, {}, nullptr, Logger::shared()});
+                    PallinorCommands{menuState, navigation, {}, {}, {}, nullptr, Logger::shared()});
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     state->selectMenu(SidebarItem::awsProfiles, false);

@@ -304,7 +304,7 @@ TEST_F(ContainerResourcePageRowsTest, EachShownPageKeepsOneTimerAcrossPageSwitch
     MenuPresentationState menuState;
     HelpSearchNavigation navigation;
     MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false,
-                      PallinorCommands{menuState, navigation, {}, {}, nullptr, Logger::shared()});
+                      PallinorCommands{menuState, navigation, {}, {}, {}, nullptr, Logger::shared()});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_NE(findWidgetById("networks.page", &window), nullptr);

@@ -139,7 +139,7 @@ protected:
         state->setSelectedMenu(SidebarItem::containers);
         window_ = std::make_unique<MainWindow>(
             *state, std::make_shared<JsonFileUserDefaults>(folder.path() / "standard.json"), false,
-            PallinorCommands{menuState_, navigation_, {}, {}, nullptr, log_.logger()});
+            PallinorCommands{menuState_, navigation_, {}, {}, {}, nullptr, log_.logger()});
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         EXPECT_EQ(failureOf(state->start()), nullptr);

@@ -55,8 +55,9 @@ protected:
     // The state is not started unless a test asks: start() would move the page and refresh it.
     MainWindow& openWindow(bool show = true, bool startsAppState = false) {
         auto standard = std::make_shared<JsonFileUserDefaults>(widthsFile);
-        windows.push_back(std::make_unique<MainWindow>(
-            *state, standard, startsAppState, PallinorCommands{menuState, navigation, {}, {}, nullptr, log.logger()}));
+        windows.push_back(
+            std::make_unique<MainWindow>(*state, standard, startsAppState,
+                                         PallinorCommands{menuState, navigation, {}, {}, {}, nullptr, log.logger()}));
         MainWindow& window = *windows.back();
         if (show) {
             window.show();

@@ -236,7 +236,7 @@ TEST_F(MenuCommandsTest, TheConsoleLogFolderGoesToTheWorkspaceWhenThereIsOne) {
     Logger logger(
         tempPath() / "logs", [] { return std::chrono::system_clock::now(); }, [](std::string_view) {});
     QMenuBar bar;
-    PallinorCommands{state, navigation, {}, {}, nullptr, logger}.install(&bar);
+    PallinorCommands{state, navigation, {}, {}, {}, nullptr, logger}.install(&bar);
     bar.findChild<QAction*>("menu.consoleLog")->trigger();
     EXPECT_THAT(workspace->folders, ElementsAre(tempPath() / "logs"));
 }

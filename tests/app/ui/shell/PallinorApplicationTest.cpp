@@ -141,5 +141,49 @@ TEST_F(PallinorApplicationTest, ClosingTheMainWindowWhileHelpIsOpenKeepsRunningA
     close(app);
 }
 
+// Ctrl+N opens another main window on the one state. Closing the first leaves the state running for the second (its
+// refresh loop still turns), and closing the last one quits.
+TEST_F(PallinorApplicationTest, CtrlNOpensAnotherMainWindowOnTheStateAndOnlyTheLastCloseStopsAndQuits) {
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
+    JsonFileUserDefaults(userFile()).setBool("firstRunPreviewEnabled", false);
+    auto app = launch();
+    AppState& state = app->appState();
+    // A page the refresh loop refreshes that needs no runtime.
+    state.selectMenu(SidebarItem::system, false);
+    app->finishLaunching();
+    QPointer<MainWindow> first = app->mainWindows().front();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(app->mainWindows().size(), 2u);
+    QPointer<MainWindow> second = app->mainWindows().back();
+    EXPECT_TRUE(second->isVisible());
+    state.selectMenu(SidebarItem::env, false);
+    EXPECT_EQ(first->currentPage(), SidebarItem::env);
+    EXPECT_EQ(second->currentPage(), SidebarItem::env);
+    state.selectMenu(SidebarItem::system, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.lastRefreshDate() && !state.isLoading(); }));
+    QCoreApplication::processEvents();
+
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    int lastClosedBeforeTheSecond = -1;
+    QObject::connect(first, &QObject::destroyed, second, [&] { harness.scheduler->advance(std::chrono::seconds(10)); });
+    QObject::connect(&state, &AppState::changed, second, [&](AppStateField field) {
+        if (field == AppStateField::lastRefreshDate && !first && state.lastRefreshDate() == harness.scheduler->now()) {
+            lastClosedBeforeTheSecond = static_cast<int>(lastClosed.count());
+            QTimer::singleShot(0, second, [&] { second->close(); });
+        }
+    });
+    QTimer::singleShot(0, first, [&] { first->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(2); });
+    guard.start(10'000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the loop refreshed after the first close, and the last close quit";
+    EXPECT_EQ(lastClosedBeforeTheSecond, 0);
+    EXPECT_EQ(lastClosed.count(), 1);
+    EXPECT_TRUE(app->mainWindows().empty());
+    close(app);
+}
+
 } // namespace
 } // namespace pallinor

@@ -11,9 +11,10 @@ if(PALLINOR_WERROR)
 endif()
 
 # Test code (test executables and the fuzz targets' corpus replays) compiles unoptimised whatever the build type:
-# it is half of the build's compiling, and at -O2 most of that went to the optimiser. What it tests, the libraries,
-# the programs and the fakes they run, keeps the build type's flags.
-set(PALLINOR_TEST_CODE_OPTIONS -O0)
+# it is half of the build's compiling, and at -O2 most of that went to the optimiser. It keeps full debug
+# information, which costs little unoptimised, so a failing case can be stepped through. What it tests, the
+# libraries, the programs and the fakes they run, keeps the build type's flags.
+set(PALLINOR_TEST_CODE_OPTIONS -O0 -g)
 
 set(PALLINOR_SANITIZE "" CACHE STRING "Sanitizers to build with, for example address,undefined")
 if(PALLINOR_SANITIZE)

@@ -1,12 +1,13 @@
 // The Docker networks page when AppState republishes 1,000 networks of which one changed (no fetch), through the
 // page, against the stack-drawn table's apply of the same rows alone in the same run (goal: the page at most 1.5
-// times the table); each includes the layout pass that follows it. Also prints how many widgets such a republish
-// makes (goal: none: the changed row is updated in place).
+// times the table); each includes the deletions, layout pass and other posted events that follow it. Also prints how
+// many widgets such a republish makes (goal: none: the changed row is updated in place).
 //   build/bench/docker_networks_page_bench --benchmark_repetitions=5
 #include "app/ui/docker/DockerNetworkView.h"
 
 #include "BaselineReporter.h"
 #include "OfflineFormState.h"
+#include "WidgetSettling.h"
 
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/StackTable.h"
@@ -51,11 +52,6 @@ std::vector<StackTableRow> tableRows(const std::vector<NetworkRow>& list) {
     return rows;
 }
 
-void settle() {
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 struct Subjects {
     Subjects()
         : state(pallinor::bench::offlineFormState(folder.path().toStdString()))
@@ -75,7 +71,7 @@ struct Subjects {
         table->resize(1000, 700);
         table->show();
         table->setRows(tableRows(networks("bridge")));
-        settle();
+        pallinor::bench::settleWidgets();
     }
 
     QTemporaryDir folder;
@@ -91,7 +87,8 @@ void republishThroughThePage(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state) {
         subjects->state->setDockerNetworks(lists[next]);
-        settle();
+        pallinor::bench::settleWidgets();
+        pallinor::bench::deliverPostedEventsUntimed(state);
         next = 1 - next;
     }
 }
@@ -102,7 +99,8 @@ void stackTableApplyAlone(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state) {
         subjects->table->setRows(lists[next]);
-        settle();
+        pallinor::bench::settleWidgets();
+        pallinor::bench::deliverPostedEventsUntimed(state);
         next = 1 - next;
     }
 }
@@ -117,10 +115,10 @@ int main(int argc, char** argv) {
     subjects = &shared;
     const qsizetype widgetsBefore = shared.page->findChildren<QWidget*>().size();
     shared.state->setDockerNetworks(networks("macvlan"));
-    settle();
+    pallinor::bench::settleWidgets();
     const qsizetype made = shared.page->findChildren<QWidget*>().size() - widgetsBefore;
     shared.state->setDockerNetworks(networks("bridge"));
-    settle();
+    pallinor::bench::settleWidgets();
     std::printf("rows shown: %zu; widgets made by a republish with one changed row: %lld (goal: 0)\n",
                 shared.page->table()->rowCount(), static_cast<long long>(made));
     return pallinor::bench::runBenchmarksWithBaseline(argc, argv, [](const auto& times) {

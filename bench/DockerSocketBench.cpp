@@ -3,21 +3,21 @@
 // form's run action (the body made from the options, create, start) against the same create and start through
 // bare libcurl (goal: at most 1.2 times; the ratio is printed). Build output:
 // 100 MB of engine lines through the line splitter and the formatter (goal: at least 50 MB/s). Statistics: one
-// refresh of 10 and of 20 running containers against one sample of one container (goal: at most 1.25 times).
+// refresh of 10 and of 20 running containers against one sample of one container (goal: at most 1.25 times), and
+// beside it the engine's own time for the same samples asked at once through bare libcurl.
 // The engine benchmarks need a running engine:
 //   d=$(scripts/start-dockerd); export PALLINOR_TEST_DOCKER_SOCKET=$d/docker.sock
 //   build/bench/docker_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //   scripts/stop-dockerd $d
 #include "BaselineReporter.h"
+#include "EngineSleepers.h"
 
 #include "app/base/Json.h"
 #include "app/docker/DockerBuildOutput.h"
 #include "app/docker/DockerContainerCreateBody.h"
 #include "app/docker/DockerRunOptions.h"
 #include "app/docker/DockerSocket.h"
-#include "app/log/Logger.h"
 #include "app/process/LineSplitter.h"
-#include "app/process/RealCLIProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -25,22 +25,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using pallinor::DockerSocket;
 
-const char* engineSocket() {
-    const char* socket = std::getenv("PALLINOR_TEST_DOCKER_SOCKET");
-    return socket != nullptr && *socket != '\0' ? socket : nullptr;
-}
-
-pallinor::Logger& quietLogger() {
-    static pallinor::Logger logger(
-        std::nullopt, [] { return std::chrono::system_clock::now(); }, [](std::string_view) {});
-    return logger;
-}
+using pallinor::bench::engineSocket;
+using pallinor::bench::quietLogger;
+using pallinor::bench::removeContainers;
+using pallinor::bench::RunningSleepers;
 
 void throughDockerSocket(benchmark::State& state, const std::string& path) {
     const char* socket = engineSocket();
@@ -109,13 +104,6 @@ pallinor::DockerRunOptions runFormOptions() {
     options.networkEnabled = true;
     options.networkValue = "none";
     return options;
-}
-
-// The containers a run benchmark made, removed once it ends.
-void removeContainers(const char* socket, const std::vector<std::string>& ids) {
-    std::vector<std::string> arguments = {"-H", std::string("unix://") + socket, "rm", "-f"};
-    arguments.insert(arguments.end(), ids.begin(), ids.end());
-    pallinor::RealCLIProcessRunner().run("/usr/local/bin/docker", arguments, std::nullopt, std::nullopt, 120.0);
 }
 
 void runActionThroughDockerSocket(benchmark::State& state) {
@@ -210,30 +198,6 @@ void buildOutputLines(benchmark::State& state) {
 }
 BENCHMARK(buildOutputLines)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Running containers started for a statistics benchmark and removed after it.
-class RunningSleepers {
-public:
-    RunningSleepers(const char* socket, int count)
-        : socket_(socket) {
-        DockerSocket docker(socket, quietLogger());
-        const std::string body =
-            pallinor::dumpJson(pallinor::Json{{"Image", "busybox:local"}, {"Cmd", {"sleep", "300"}}});
-        for (int index = 0; index < count; ++index) {
-            ids_.push_back(docker.createContainer(std::nullopt, body).id);
-            docker.startContainer(ids_.back());
-        }
-    }
-    ~RunningSleepers() { removeContainers(socket_, ids_); }
-    RunningSleepers(const RunningSleepers&) = delete;
-    RunningSleepers& operator=(const RunningSleepers&) = delete;
-
-    const std::vector<std::string>& ids() const { return ids_; }
-
-private:
-    const char* socket_;
-    std::vector<std::string> ids_;
-};
-
 // The baseline: the engine's time for one sample of one running container, a single request.
 void oneStatisticsSample(benchmark::State& state) {
     const char* socket = engineSocket();
@@ -273,6 +237,40 @@ BENCHMARK_CAPTURE(statisticsOfRunningContainers, twenty, 20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The engine's own time for the samples of `count` running containers asked all at once: one bare libcurl request
+// per container, each on a thread of its own, so what the refresh adds to the engine's wait shows beside it.
+void samplesAtOnceThroughBareCurl(benchmark::State& state, int count) {
+    const char* socket = engineSocket();
+    if (socket == nullptr) {
+        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
+        return;
+    }
+    const RunningSleepers sleepers(socket, count);
+    const auto sample = [socket](const std::string& id) {
+        const std::string url = "http://localhost/v1.40/containers/" + id + "/stats?stream=false";
+        std::string body;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_UNIX_SOCKET_PATH, socket);
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendTo);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+        curl_easy_perform(handle);
+        curl_easy_cleanup(handle);
+        return body;
+    };
+    for (auto _ : state) {
+        std::vector<std::jthread> requests;
+        for (const std::string& id : sleepers.ids()) {
+            requests.emplace_back([&sample, &id] { benchmark::DoNotOptimize(sample(id)); });
+        }
+    }
+}
+BENCHMARK_CAPTURE(samplesAtOnceThroughBareCurl, ten, 10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(samplesAtOnceThroughBareCurl, twenty, 20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +287,12 @@ int main(int argc, char** argv) {
                 std::printf("a statistics refresh of %s running containers takes %.0f ms, %.2f times one sample's "
                             "%.0f ms (goal: 1.25 or less)\n",
                             count, *refresh, *refresh / *sample, *sample);
+            }
+            const auto atOnce = times.time(std::string("samplesAtOnceThroughBareCurl/") + count);
+            if (sample && refresh && atOnce) {
+                std::printf("  the engine alone answers those samples at once in %.0f ms (%.2f times one sample); the "
+                            "refresh takes %.2f times that\n",
+                            *atOnce, *atOnce / *sample, *refresh / *atOnce);
             }
         }
     });

@@ -1,5 +1,6 @@
 // The one view of long texts on a log of 1,000,000 lines of 70 bytes, each with a colour sequence: the first
-// painting (goal: within 1 s), the resident memory it adds with the text (goal: under 150 MB), the index
+// painting (goal: within 1 s), the resident memory it adds with the text (goal: at most 1.5 times the text, the
+// view's index and styles included; the median of the repetitions is printed), the index
 // against `sed` stripping the sequences from the same file (goal: at least 2 times as fast), a 4 KiB append
 // painted (goal: median under 2 ms, within 2 times QPlainTextEdit::appendPlainText of the same bytes), and a
 // typed query (goal: no slice over 50 ms, the scan within 3 times `grep -i -F` writing every match of the same file to
@@ -37,6 +38,8 @@ double residentMegabytes() {
 }
 
 double residentBeforeText = 0;
+// The resident memory each first painting added with the text, divided by the text's size.
+std::vector<double> addedPerText;
 
 // Every line is 70 bytes with its line feed; one line in 1,000 holds the needle.
 const std::string& bigLog() {
@@ -118,6 +121,7 @@ void firstPaint(benchmark::State& state) {
     }
     state.counters["added_MB_with_text"] = addedMB;
     state.counters["whole_read_ms"] = wholeIndexMs;
+    addedPerText.push_back(addedMB * 1024 * 1024 / static_cast<double>(text.size()));
 }
 BENCHMARK(firstPaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -249,6 +253,9 @@ int main(int argc, char** argv) {
                 std::printf("%s: %.2f (goal: %s)\n", label, *a / *b, goal);
             }
         };
+        if (!addedPerText.empty()) {
+            std::printf("memory added with the text / text: %.2f (goal: at most 1.5)\n", median(addedPerText));
+        }
         printRatio("sed / index", "sedStripsTheSequences", "indexWholeLog", "at least 2");
         printRatio("view append / QPlainTextEdit append", "appendToTheView", "appendToAPlainTextEdit", "at most 2");
         printRatio("query scan / grep -i -F writing its matches", "typedQueryScan", "grepFindsTheQuery", "at most 3");

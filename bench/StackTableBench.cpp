@@ -1,11 +1,13 @@
 // A refresh of a stack-drawn table of 500 rows of six columns in which one row changed (goal: under 2 ms), against
-// a rebuild of every row in the same run (goal: the refresh at most a twentieth of it); each includes the layout
-// pass that follows it. Also prints how many widgets a refresh that changes nothing makes (goal: none), and counts
-// the live widgets after each rebuild (rows let go must be gone).
+// a rebuild of every row in the same run (goal: the refresh at most a twentieth of it, and the same rebuild cost at
+// every repetition); each includes the deletions, layout pass and other posted events that follow it. Also prints
+// how many widgets a refresh that changes nothing makes (goal: none), and counts the live widgets after each rebuild
+// (rows let go must be gone).
 //   build/bench/stack_table_bench --benchmark_repetitions=5
 #include "app/ui/kit/StackTable.h"
 
 #include "BaselineReporter.h"
+#include "WidgetSettling.h"
 
 #include <QApplication>
 
@@ -39,11 +41,6 @@ std::vector<StackTableRow> rows(const std::string& idSuffix, const std::string& 
     return list;
 }
 
-void settle() {
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 std::unique_ptr<StackTable> makeTable() {
     auto table = std::make_unique<StackTable>(
         std::vector<pallinor::StackTableColumn>{{QStringLiteral("Name"), TextStyle::body, 120},
@@ -56,7 +53,7 @@ std::unique_ptr<StackTable> makeTable() {
     table->resize(1000, 700);
     table->show();
     table->setRows(rows("", "nat"));
-    settle();
+    pallinor::bench::settleWidgets();
     return table;
 }
 
@@ -67,7 +64,8 @@ void refreshWithOneChangedRow(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state) {
         currentTable->setRows(lists[next]);
-        settle();
+        pallinor::bench::settleWidgets();
+        pallinor::bench::deliverPostedEventsUntimed(state);
         next = 1 - next;
     }
 }
@@ -79,11 +77,12 @@ void rebuildEveryRow(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state) {
         currentTable->setRows(lists[next]);
-        settle();
+        pallinor::bench::settleWidgets();
+        pallinor::bench::deliverPostedEventsUntimed(state);
         next = 1 - next;
     }
     currentTable->setRows(rows("", "nat"));
-    settle();
+    pallinor::bench::settleWidgets();
     // Rows let go must be gone: a count that grows across repetitions is a leak.
     state.counters["live_widgets"] = static_cast<double>(QApplication::allWidgets().size());
 }
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
     const qsizetype widgetsBefore = table->findChildren<QWidget*>().size();
     QWidget* firstRow = table->rowWidget(0);
     table->setRows(rows("", "nat"));
-    settle();
+    pallinor::bench::settleWidgets();
     const qsizetype made = table->findChildren<QWidget*>().size() - widgetsBefore;
     std::printf("widgets made by an unchanged refresh: %lld, first row kept: %s (goal: 0, yes)\n",
                 static_cast<long long>(made), table->rowWidget(0) == firstRow ? "yes" : "no");

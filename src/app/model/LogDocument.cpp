@@ -73,28 +73,17 @@ LogDocument::LogDocument(Mode mode)
 void LogDocument::reset() {
     parser_.reset();
     plainPosition_ = 0;
-    lines_.assign(1, Line{0, 0, 0});
-    runs_.clear();
+    lines_.clear();
+    lineBegins_.clear();
+    lineRunStarts_.clear();
+    runBytes_.clear();
+    startLine(0);
     styles_.clear();
     styleIndexes_.clear();
     styleIndex({});
 }
 
-// Counting the line feeds first lets one allocation hold a long text's lines instead of a doubling series, whose
-// copies and fresh pages cost more than the count.
-void LogDocument::reserveFor(std::string_view newBytes) {
-    const auto feeds = static_cast<std::size_t>(std::count(newBytes.begin(), newBytes.end(), '\n'));
-    const auto grow = [](auto& vector, std::size_t needed) {
-        if (needed > vector.capacity()) {
-            vector.reserve(std::max(needed, vector.capacity() * 2));
-        }
-    };
-    grow(lines_, lines_.size() + feeds + 1);
-    grow(runs_, runs_.size() + 2 * feeds + 1);
-}
-
 void LogDocument::extend(std::string_view wholeText) {
-    reserveFor(wholeText.substr(std::min(position(), wholeText.size())));
     if (mode_ == Mode::plain) {
         extendPlain(wholeText);
         return;
@@ -122,22 +111,51 @@ void LogDocument::extendPlain(std::string_view wholeText) {
 }
 
 void LogDocument::addPrinted(std::string_view wholeText, std::size_t begin, std::size_t end, std::uint32_t style) {
-    Line& line = lines_.back();
-    line.columns = columnAfter(wholeText.substr(begin, end - begin), line.columns);
-    const auto offset = static_cast<std::uint32_t>(begin - line.begin);
+    openLineColumns_ = columnAfter(wholeText.substr(begin, end - begin), openLineColumns_);
+    const auto offset = static_cast<std::uint32_t>(begin - openLineBegin_);
     const auto length = static_cast<std::uint32_t>(end - begin);
-    if (runs_.size() > line.firstRun) {
-        StyleRun& last = runs_.back();
-        if (last.style == style && last.begin + last.length == offset) {
-            last.length += length;
-            return;
-        }
+    const bool hasRun = runBytes_.size() > openLineRuns_;
+    const std::uint32_t lastEnd = hasRun ? lastRun_.begin + lastRun_.length : 0;
+    if (hasRun && lastRun_.style == style && lastEnd == offset) {
+        lastRun_.length += length;
+        runBytes_.truncate(lastRunLengthAt_);
+        appendNumber(lastRun_.length);
+        return;
     }
-    runs_.push_back({offset, length, style});
+    appendNumber(offset - lastEnd);
+    appendNumber(style);
+    lastRunLengthAt_ = runBytes_.size();
+    appendNumber(length);
+    lastRun_ = {offset, length, style};
+}
+
+void LogDocument::appendNumber(std::uint32_t value) {
+    while (value >= 0x80) {
+        runBytes_.push_back(static_cast<std::uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    runBytes_.push_back(static_cast<std::uint8_t>(value));
 }
 
 void LogDocument::startLine(std::size_t begin) {
-    lines_.push_back({begin, static_cast<std::uint32_t>(runs_.size()), 0});
+    if (!lines_.empty()) {
+        appendNumber(openLineColumns_);
+    }
+    const std::size_t index = lines_.size();
+    lineBegins_.note(index, begin);
+    lineRunStarts_.note(index, runBytes_.size());
+    lines_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(runBytes_.size())});
+    openLineBegin_ = begin;
+    openLineRuns_ = runBytes_.size();
+    openLineColumns_ = 0;
+}
+
+std::size_t LogDocument::lineBegin(std::size_t index) const {
+    return lineBegins_.widen(index, lines_[index].begin);
+}
+
+std::size_t LogDocument::lineRuns(std::size_t index) const {
+    return lineRunStarts_.widen(index, lines_[index].runs);
 }
 
 std::uint32_t LogDocument::styleIndex(const ANSIText::Style& style) {
@@ -154,12 +172,55 @@ std::size_t LogDocument::position() const {
 }
 
 LogDocument::LineRange LogDocument::line(std::size_t index) const {
-    const Line& line = lines_[index];
-    const bool isLast = index + 1 == lines_.size();
-    const std::size_t end = isLast ? std::max<std::size_t>(position(), line.begin) : lines_[index + 1].begin - 1;
-    const std::size_t runsEnd = isLast ? runs_.size() : lines_[index + 1].firstRun;
-    return {static_cast<std::size_t>(line.begin), end, line.columns,
-            std::span<const StyleRun>(runs_.data() + line.firstRun, runsEnd - line.firstRun)};
+    const std::size_t begin = lineBegin(index);
+    if (index + 1 == lines_.size()) {
+        return {begin, std::max(position(), begin), openLineColumns_, Runs(runBytes_, openLineRuns_, runBytes_.size())};
+    }
+    const std::size_t runsBegin = lineRuns(index);
+    const std::size_t recordEnd = lineRuns(index + 1);
+    // The columns' bytes: back from the record's last byte to just after the runs' last byte (below 0x80).
+    std::size_t columnsAt = recordEnd - 1;
+    while (columnsAt > runsBegin && runBytes_[columnsAt - 1] >= 0x80) {
+        --columnsAt;
+    }
+    std::uint32_t columns = 0;
+    for (std::size_t at = columnsAt, shift = 0; at < recordEnd; ++at, shift += 7) {
+        columns |= static_cast<std::uint32_t>(runBytes_[at] & 0x7F) << shift;
+    }
+    return {begin, lineBegin(index + 1) - 1, columns, Runs(runBytes_, runsBegin, columnsAt)};
+}
+
+LogDocument::Runs::Iterator::Iterator(const RunBytes& bytes, std::size_t at, std::size_t end)
+    : bytes_(&bytes)
+    , at_(at)
+    , next_(at)
+    , end_(end) {
+    decode(0);
+}
+
+LogDocument::Runs::Iterator& LogDocument::Runs::Iterator::operator++() {
+    at_ = next_;
+    decode(run_.begin + run_.length);
+    return *this;
+}
+
+void LogDocument::Runs::Iterator::decode(std::uint32_t previousEnd) {
+    if (at_ >= end_) {
+        return;
+    }
+    const auto number = [this] {
+        std::uint32_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const std::uint8_t byte = (*bytes_)[next_++];
+            value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+            if (byte < 0x80) {
+                return value;
+            }
+        }
+    };
+    run_.begin = previousEnd + number();
+    run_.style = number();
+    run_.length = number();
 }
 
 void LogDocument::shownText(std::string_view wholeText, std::size_t index, std::string& out) const {

@@ -44,6 +44,9 @@ ScheduledTimer QtScheduler::scheduleRepeating(Duration interval, Callback callba
 
 ScheduledTimer QtScheduler::schedule(Duration interval, bool repeating, Callback callback) {
     auto* timer = new QTimer(&timerParent_);
+    // A coarse timer may fire up to 5 % of its wait early or late, which the statistics loop's 5-second spacing
+    // would show.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(!repeating);
     timer->setInterval(interval);
     QObject::connect(timer, &QTimer::timeout, timer, std::move(callback));

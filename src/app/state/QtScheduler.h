@@ -1,4 +1,4 @@
-// QtScheduler: the application's Scheduler: QTimers on the thread that made it (the main thread) and the
+// QtScheduler: the application's Scheduler: precise QTimers on the thread that made it (the main thread) and the
 // system clock. Timers still pending when the scheduler goes are stopped with it.
 //   auto scheduler = std::make_shared<QtScheduler>();
 #pragma once

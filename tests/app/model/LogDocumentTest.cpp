@@ -97,6 +97,32 @@ TEST(LogDocumentTest, ReadingInPiecesGivesTheLinesOfTheWholeText) {
     }
 }
 
+// A long log crosses the index's blocks and codes numbers of several bytes: hundreds of styles, runs longer than
+// 127 and than 16,384 bytes, long gaps of escape sequences; read in slices cut anywhere, as the log view reads.
+TEST(LogDocumentTest, ALongLogReadInSlicesKeepsEveryLineAndRun) {
+    std::mt19937 random(20261217);
+    std::string text;
+    for (int line = 0; line < 30'000; ++line) {
+        const int colour = std::uniform_int_distribution<int>(0, 255)(random);
+        text += "\x1b[" + std::string(line % 3 == 0 ? "1;" : "") + "38;5;" + std::to_string(colour) + "m";
+        text += std::to_string(line);
+        text +=
+            line % 5 == 0 ? "\x1b[0m" + std::string(200, 'w') : "\x1b[0m \x1b]0;" + std::string(150, 't') + "\x07 ok";
+        if (line == 12'345) {
+            text += std::string(20'000, 'x');
+        }
+        text += '\n';
+    }
+    LogDocument document;
+    for (std::size_t cut = 0; cut < text.size();) {
+        cut = std::min(text.size(), cut + std::uniform_int_distribution<std::size_t>(1, 300'000)(random));
+        document.extend(std::string_view(text).substr(0, cut));
+    }
+    ASSERT_EQ(document.lineCount(), 30'001u);
+    EXPECT_EQ(documentLines(document, text), ANSIText::parse(text).lines);
+    EXPECT_EQ(document.line(12'345).columns, 5u + 200 + 20'000);
+}
+
 TEST(LogDocumentTest, AResetReadsAReplacedTextFromItsStart) {
     LogDocument document;
     document.extend("\x1b[31mold\nlines");

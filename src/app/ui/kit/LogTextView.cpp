@@ -149,7 +149,7 @@ void LogTextView::textReplaced() {
 void LogTextView::restart() {
     given_ = 0;
     shownLines_.clear();
-    rowEnds_.clear();
+    rows_.clear();
     testedLines_ = 0;
     anchor_.reset();
     runSlice();
@@ -165,7 +165,7 @@ void LogTextView::setQuery(std::string_view query, std::string locale, QueryUse 
     matcher_.emplace(query, std::move(locale));
     queryUse_ = use;
     shownLines_.clear();
-    rowEnds_.clear();
+    rows_.clear();
     testedLines_ = 0;
     anchor_.reset();
     runSlice();
@@ -244,10 +244,10 @@ void LogTextView::untestOpenLine() {
     }
     --testedLines_;
     if (!filters()) {
-        rowEnds_.pop_back();
+        rows_.pop();
     } else if (!shownLines_.empty() && shownLines_.back() == testedLines_) {
         shownLines_.pop_back();
-        rowEnds_.pop_back();
+        rows_.pop();
     }
 }
 
@@ -268,7 +268,7 @@ bool LogTextView::readAndFilter(std::int64_t budgetNanoseconds) {
                 }
             }
             if (shown) {
-                rowEnds_.push_back((rowEnds_.empty() ? 0 : rowEnds_.back()) + rowsOf(line));
+                rows_.push(rowsOf(line));
             }
             if ((testedLines_ & 0x3FF) == 0 && clock.nsecsElapsed() > budgetNanoseconds) {
                 return false;
@@ -294,16 +294,16 @@ std::uint32_t LogTextView::rowsOf(std::size_t line) const {
 void LogTextView::rebuildRows() {
     columnsPerRow_ =
         static_cast<std::uint32_t>(std::max(1.0, std::floor((viewport()->width() - 2 * margin) / cellWidth())));
-    std::uint32_t rows = 0;
-    for (std::size_t shown = 0; shown < rowEnds_.size(); ++shown) {
-        rows += rowsOf(documentLine(shown));
-        rowEnds_[shown] = rows;
+    const std::size_t count = rows_.size();
+    rows_.clear();
+    for (std::size_t shown = 0; shown < count; ++shown) {
+        rows_.push(rowsOf(documentLine(shown)));
     }
     updateScrollRange();
 }
 
 void LogTextView::updateScrollRange() {
-    const int total = rowEnds_.empty() ? 0 : static_cast<int>(rowEnds_.back());
+    const int total = static_cast<int>(rows_.total());
     const int visible = std::max(1, (viewport()->height() - 2 * margin) / lineHeight());
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
@@ -326,7 +326,7 @@ bool LogTextView::showsPlaceholder() const {
     if (isBusy()) {
         return false;
     }
-    return rowEnds_.empty() || (rowEnds_.size() == 1 && document_.line(documentLine(0)).runs.empty());
+    return rows_.empty() || (rows_.size() == 1 && document_.line(documentLine(0)).runs.empty());
 }
 
 QString LogTextView::shownLineText(std::size_t shown) const {
@@ -412,17 +412,15 @@ void LogTextView::paintEvent(QPaintEvent*) {
         painter.drawText(QPointF(margin, margin + metrics.ascent), placeholder_);
         return;
     }
-    if (rowEnds_.empty()) {
+    if (rows_.empty()) {
         return;
     }
     const auto firstRow = static_cast<std::uint32_t>(verticalScrollBar()->value());
-    std::size_t shown =
-        static_cast<std::size_t>(std::upper_bound(rowEnds_.begin(), rowEnds_.end(), firstRow) - rowEnds_.begin());
-    const std::uint32_t rowsBefore = shown == 0 ? 0 : rowEnds_[shown - 1];
-    double top = margin - static_cast<double>(firstRow - rowsBefore) * metrics.lineHeight;
-    while (shown < rowEnds_.size() && top < viewport()->height()) {
+    std::size_t shown = rows_.lineAt(firstRow);
+    double top = margin - static_cast<double>(firstRow - rows_.begin(shown)) * metrics.lineHeight;
+    while (shown < rows_.size() && top < viewport()->height()) {
         paintLine(painter, metrics, shown, top);
-        const std::uint32_t rows = rowEnds_[shown] - (shown == 0 ? 0 : rowEnds_[shown - 1]);
+        const std::uint32_t rows = rows_.end(shown) - rows_.begin(shown);
         top += static_cast<double>(rows) * metrics.lineHeight;
         ++shown;
     }
@@ -540,16 +538,14 @@ bool LogTextView::drawOnGrid(QPainter& painter, QStringView piece, QPointF origi
 }
 
 std::optional<LogTextView::Position> LogTextView::positionAt(QPoint point) const {
-    if (rowEnds_.empty()) {
+    if (rows_.empty()) {
         return std::nullopt;
     }
     const int y = std::max(0, point.y() - margin);
     const auto row = static_cast<std::uint32_t>(verticalScrollBar()->value() + y / lineHeight());
-    const std::size_t shown =
-        std::min(rowEnds_.size() - 1,
-                 static_cast<std::size_t>(std::upper_bound(rowEnds_.begin(), rowEnds_.end(), row) - rowEnds_.begin()));
-    const std::uint32_t rowsBefore = shown == 0 ? 0 : rowEnds_[shown - 1];
-    const auto rowInLine = std::min(row - std::min(row, rowsBefore), rowEnds_[shown] - rowsBefore - 1);
+    const std::size_t shown = std::min(rows_.size() - 1, rows_.lineAt(row));
+    const std::uint32_t rowsBefore = rows_.begin(shown);
+    const auto rowInLine = std::min(row - std::min(row, rowsBefore), rows_.end(shown) - rowsBefore - 1);
     const double x = std::max(0, point.x() - margin) / cellWidth();
     const double column = rowInLine * double(columnsPerRow_) + std::min(x, double(columnsPerRow_));
     QString painted;
@@ -569,7 +565,7 @@ QString LogTextView::selectedText() const {
     }
     const auto [start, end] = std::minmax(*anchor_, cursor_);
     std::string selected;
-    for (std::size_t shown = start.shown; shown <= end.shown && shown < rowEnds_.size(); ++shown) {
+    for (std::size_t shown = start.shown; shown <= end.shown && shown < rows_.size(); ++shown) {
         document_.shownText(text(), documentLine(shown), lineBuffer_);
         const std::size_t from = shown == start.shown ? std::min(start.byte, lineBuffer_.size()) : 0;
         const std::size_t to = shown == end.shown ? std::min(end.byte, lineBuffer_.size()) : lineBuffer_.size();
@@ -582,12 +578,12 @@ QString LogTextView::selectedText() const {
 }
 
 void LogTextView::selectAll() {
-    if (rowEnds_.empty()) {
+    if (rows_.empty()) {
         return;
     }
     anchor_ = Position{0, 0};
-    document_.shownText(text(), documentLine(rowEnds_.size() - 1), lineBuffer_);
-    cursor_ = Position{rowEnds_.size() - 1, lineBuffer_.size()};
+    document_.shownText(text(), documentLine(rows_.size() - 1), lineBuffer_);
+    cursor_ = Position{rows_.size() - 1, lineBuffer_.size()};
     viewport()->update();
 }
 

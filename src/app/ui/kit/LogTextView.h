@@ -13,6 +13,7 @@
 #include "app/model/ColorScheme.h"
 #include "app/model/LogDocument.h"
 #include "app/ui/kit/CellGlyphTable.h"
+#include "app/ui/kit/ShownRows.h"
 #include "app/ui/text/TextMatcher.h"
 
 #include <QAbstractScrollArea>
@@ -71,7 +72,7 @@ public:
     bool isBusy() const { return sliceTimer_.isActive(); }
     bool showsPlaceholder() const;
     const QString& placeholderText() const { return placeholder_; }
-    std::size_t shownLineCount() const { return rowEnds_.size(); }
+    std::size_t shownLineCount() const { return rows_.size(); }
     // The shown text of a shown line, without escape sequences.
     QString shownLineText(std::size_t shown) const;
     // The shown byte ranges of a shown line that match the query.
@@ -128,8 +129,8 @@ private:
     QueryUse queryUse_ = QueryUse::filterAndMark;
     // The document lines shown, when the query filters; else every line is.
     std::vector<std::uint32_t> shownLines_;
-    // Per shown line, the rows up to and including it.
-    std::vector<std::uint32_t> rowEnds_;
+    // The rows of each shown line.
+    ShownRows rows_;
     std::size_t testedLines_ = 0;
     // The bytes of the text handed to the document so far.
     std::size_t given_ = 0;

@@ -58,9 +58,9 @@ struct AppStateDependencies {
     // The address the sample's files are fetched under ("main/workload-demo/<file>" is appended).
     std::string firstRunSampleRawBaseURL;
 
-    // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
-    // runner, the credential-server manager's default token root, the default build-log folder and the sample's
-    // configured raw-file address.
+    // The QTimer scheduler, a pool of four threads for short calls (and its long lane), makeContainerBackend,
+    // launcherForBundleID, the real process runner, the credential-server manager's default token root, the default
+    // build-log folder and the sample's configured raw-file address.
     static AppStateDependencies makeDefault(std::shared_ptr<UserDefaults> userDefaults,
                                             std::shared_ptr<SymmetricKeyStore> environmentKeyStore);
 };

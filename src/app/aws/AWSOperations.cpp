@@ -5,6 +5,7 @@
 #include "app/base/JsonReader.h"
 #include "app/base/JsonWriter.h"
 #include "app/base/UnicodeText.h"
+#include "app/process/JobStop.h"
 #include "app/process/RealCLIProcessRunner.h"
 
 #include <algorithm>
@@ -34,7 +35,8 @@ auto AWSOperations::onMain(F work) -> decltype(work()) {
     using Result = decltype(work());
     auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
     std::future<Result> result = task->get_future();
-    environment_.mainThread([task] { (*task)(); });
+    // The executor holds the only reference: a step it drops unrun breaks the promise and wakes this wait.
+    environment_.mainThread([task = std::move(task)] { (*task)(); });
     return result.get();
 }
 
@@ -114,7 +116,7 @@ void AWSOperations::setSelectedAWSProfileName(std::optional<std::string> name) {
 }
 
 void AWSOperations::loadAWSCredentialProxySettings() {
-    UserDefaults& defaults = environment_.userDefaults;
+    UserDefaults& defaults = *environment_.userDefaults;
     setAWSCredentialProxyEnabled(defaults.getBool(enabledKey).value_or(false));
     if (const std::optional<std::string> raw = defaults.getString(modeKey)) {
         if (const std::optional<AWSCredentialResolverMode> mode = awsCredentialResolverModeFromRaw(*raw)) {
@@ -140,7 +142,7 @@ void AWSOperations::loadAWSCredentialProxySettings() {
 }
 
 void AWSOperations::saveAWSCredentialProxySettings() {
-    UserDefaults& defaults = environment_.userDefaults;
+    UserDefaults& defaults = *environment_.userDefaults;
     defaults.setBool(enabledKey, awsCredentialProxyEnabled_);
     defaults.setString(modeKey, awsResolverMode_ == AWSCredentialResolverMode::sdk ? "sdk" : "cli");
     defaults.setString(pathKey, awsCLIBinaryPath_);
@@ -183,18 +185,25 @@ void AWSOperations::updateAWSCLIVersion() {
     std::erase_if(versionRuns_, [](const VersionRun& run) { return run.finished->load(); });
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::jthread thread([resolver = resolverFor(path), path, finished, alive = std::weak_ptr<int>(alive_),
-                         mainThread = environment_.mainThread, generation = versionQueryGeneration_, this] {
+                         mainThread = environment_.mainThread, generation = versionQueryGeneration_,
+                         this](std::stop_token stop) {
+        // The thread's own token: the destructor's join ends a run that has not answered yet.
+        const JobStopScope scope(std::move(stop));
         std::optional<std::string> version = resolver.version();
-        mainThread([alive, path, version = std::move(version), generation, this] {
-            if (!alive.lock() || generation != versionQueryGeneration_) {
-                return;
-            }
-            versionRunsInFlight_.erase(path);
-            if (awsCLIBinaryPath_ == path) { // a result for a path no longer configured is not shown
-                awsCLIVersion_ = version;
-                changed(Member::awsCLIVersion);
-            }
-        });
+        try {
+            mainThread([alive, path, version = std::move(version), generation, this] {
+                if (!alive.lock() || generation != versionQueryGeneration_) {
+                    return;
+                }
+                versionRunsInFlight_.erase(path);
+                if (awsCLIBinaryPath_ == path) { // a result for a path no longer configured is not shown
+                    awsCLIVersion_ = version;
+                    changed(Member::awsCLIVersion);
+                }
+            });
+        } catch (const std::exception&) {
+            // Refused: the state is closing, and no one will read the version.
+        }
         finished->store(true);
     });
     versionRuns_.push_back(VersionRun{std::move(finished), std::move(thread)});
@@ -370,8 +379,8 @@ AWSOperations::prepareAWSCredentialProxyLaunch(const AWSContainerLaunchOptions& 
     }
     const AWSResolvedLaunchContext context = resolveAWSLaunchContext(options.profileName, options.regionOverride);
     const AWSCredentialProxyHelperManager::StartedHelper started = onMain([&] {
-        return environment_.manager.startHelper(context.profile.name, context.region, resolverFor(awsCLIBinaryPath_),
-                                                context.identity);
+        return environment_.manager->startHelper(context.profile.name, context.region, resolverFor(awsCLIBinaryPath_),
+                                                 context.identity);
     });
     const std::string& region = context.region;
     return AWSPreparedLaunch{started.record.id,

@@ -8,9 +8,12 @@
 // label members are called there. The operations marked "blocking" run the `aws` command line and are called on
 // a worker (AppState co_awaits them); each of their steps that reads or changes the state, raises an alert or
 // talks to the manager runs on the main thread through the executor while the worker waits, so they must not be
-// called on the main thread unless the executor runs its work at once. The change handler and the alert sink are
-// called on the main thread. The version query runs on threads of this object, joined by its destructor.
-//   AWSOperations operations({defaults, showAlert, postToMainThread, manager});
+// called on the main thread unless the executor runs its work at once. An executor that refuses the step (throws)
+// or drops it unrun ends the operation at once: the refusal, or std::future_error, passes to the caller. The
+// operations share ownership of the settings store and the manager, so a worker never reaches a freed one. The
+// change handler and the alert sink are called on the main thread. The version query runs on threads of this
+// object, whose `aws --version` the destructor ends (a stop of the thread's job token) and joins.
+//   auto operations = std::make_shared<AWSOperations>(AWSOperations::Environment{defaults, showAlert, post, manager});
 //   operations.loadAWSCredentialProxySettings();
 //   std::optional<AWSPreparedLaunch> launch = operations.prepareAWSCredentialProxyLaunch(options);  // on a worker
 #pragma once
@@ -54,10 +57,10 @@ public:
     using ChangeHandler = std::function<void(Member member)>;
 
     struct Environment {
-        UserDefaults& userDefaults; // AppState.userDefaults
+        std::shared_ptr<UserDefaults> userDefaults; // AppState.userDefaults
         AlertSink alert;
         MainThreadExecutor mainThread;
-        AWSCredentialProxyHelperManager& manager; // AppState.awsProxyManager
+        std::shared_ptr<AWSCredentialProxyHelperManager> manager; // AppState.awsProxyManager
         // AppState.fileManager's existence test; the default asks the file system.
         std::function<bool(const std::string& path)> fileExists = {};
         // The home directory of the AWS files; absent: AWSProfileStore::realHomeDirectory().

@@ -3,7 +3,8 @@
 // limits, and judge the status themselves. RealDockerTransport is the implementation; tests put their own in
 // DockerSocket's place.
 // Both calls may be made from any thread at once. execute blocks until the whole reply is in memory and throws
-// DockerSocketError; executeStreaming returns at once a stream of the reply's lines.
+// DockerSocketError, or JobStoppedError within a second of a stop of the calling thread's job (JobStop.h);
+// executeStreaming returns at once a stream of the reply's lines.
 //   DockerTransportReply reply = transport.execute("GET", "/v1.40/info", std::nullopt, "application/json", 5,
 //                                                  64 * 1024 * 1024);
 //   if (reply.status == 200) use(reply.data);

@@ -4,6 +4,7 @@
 #include "app/docker/DockerErrorMessage.h"
 #include "app/docker/DockerSocketError.h"
 #include "app/docker/RequestTargetRedaction.h"
+#include "app/process/JobStop.h"
 #include "app/process/LineSplitter.h"
 #include "app/process/Utf8ChunkDecoder.h"
 
@@ -332,6 +333,10 @@ DockerTransportReply RealDockerTransport::execute(const std::string& method, con
                                                   const std::optional<std::string>& body,
                                                   const std::string& contentType, std::int64_t timeoutSeconds,
                                                   std::size_t responseLimitBytes) {
+    const std::stop_token stop = currentJobStopToken();
+    if (stop.stop_requested()) {
+        throw JobStoppedError();
+    }
     CurlRequest request(socketPath_, method, path, body, contentType);
     logger_.log(requestLogLine(method, path) + (body ? bodyLogPart(body->size(), contentType) : std::string()));
 
@@ -339,6 +344,10 @@ DockerTransportReply RealDockerTransport::execute(const std::string& method, con
     transfer.deadline = headDeadline(timeoutSeconds);
     transfer.timeoutSeconds = timeoutSeconds;
     transfer.lowSpeedLimit = lowSpeedLimit_;
+    // A stopped job's request ends within a second: the progress callback looks at least that often.
+    transfer.isCancelled = [stop] {
+        return stop.stop_requested();
+    };
     DockerTransportReply reply;
     transfer.onHead = [&transfer, &reply, responseLimitBytes](int, std::optional<std::uint64_t> length) {
         if (!declaredLengthFits(transfer, length, responseLimitBytes)) {
@@ -355,6 +364,9 @@ DockerTransportReply RealDockerTransport::execute(const std::string& method, con
         return appendBounded(transfer, reply.data, bytes, responseLimitBytes);
     };
     if (const std::optional<std::string> failure = request.perform(transfer)) {
+        if (transfer.cancelled) {
+            throw JobStoppedError();
+        }
         throw DockerSocketError::connectionFailed(*failure);
     }
     reply.status = transfer.status;

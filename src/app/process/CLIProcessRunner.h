@@ -2,7 +2,8 @@
 // `container`, `docker` and AWS command lines), its result and its two failures. Callers hold a
 // CLIProcessRunning so that tests can put a scripted runner in its place; RealCLIProcessRunner runs processes.
 // A call blocks its thread until the command has ended; any number of calls may run at once on different threads.
-// A non-zero exit status is a normal result; only a failed launch or an expired time-out throws.
+// A non-zero exit status is a normal result; only a failed launch, an expired time-out or a stop of the calling
+// thread's job (JobStoppedError, JobStop.h) throws.
 //   CLICommandResult result = runner.run("/usr/bin/docker", {"version"}, std::nullopt, std::nullopt, 30.0);
 //   if (result.exitCode != 0) report(result.stderr);
 #pragma once
@@ -59,7 +60,7 @@ public:
     // Runs `executablePath` (used as given: a relative path is taken against the current directory, PATH is not
     // searched) with `arguments`, without a shell. A given environment is the child's whole environment, otherwise
     // it inherits ours; a given standard input is written to the child and then closed, otherwise the child shares
-    // our standard input. Throws CLIProcessLaunchError or CLIProcessTimeoutError.
+    // our standard input. Throws CLIProcessLaunchError, CLIProcessTimeoutError or JobStoppedError.
     virtual CLICommandResult run(const std::string& executablePath, const std::vector<std::string>& arguments,
                                  const std::optional<std::map<std::string, std::string>>& environment,
                                  const std::optional<std::string>& standardInput,

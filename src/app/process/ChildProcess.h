@@ -22,6 +22,8 @@ namespace pallinor {
 
 // How long a command that ignores SIGTERM is given before SIGKILL.
 inline constexpr std::chrono::seconds childTerminateGracePeriod{5};
+// The same when the command's job is stopped: the application waits for it before it quits.
+inline constexpr std::chrono::seconds childStopGracePeriod{1};
 // How long output is still read after the exit: a grandchild that inherited the pipes may hold them for ever.
 inline constexpr std::chrono::seconds childOutputDrainAfterExit{5};
 inline constexpr std::size_t childOutputChunkSize = 64 * 1024;

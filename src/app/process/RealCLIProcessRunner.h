@@ -3,7 +3,9 @@
 // ends nothing it did not start. Output is held in memory, without a limit, until the command ends.
 // Time-out: the command is sent SIGTERM, and SIGKILL if it still lives 5 seconds later; the call then throws
 // CLIProcessTimeoutError. After the exit, output still held open by a grandchild is awaited for at most 5 seconds.
-// Without a time-out, a command that never ends keeps the call waiting. The runner writes nothing to the log.
+// Without a time-out, a command that never ends keeps the call waiting, unless the job the calling thread works
+// for is stopped (JobStop.h): the command is then sent SIGTERM, and SIGKILL if it still lives 1 second later, and
+// the call throws JobStoppedError; a job already stopped starts no command. The runner writes nothing to the log.
 // A system call failing while the call waits (poll, waitid: not seen in practice) throws std::system_error.
 //   RealCLIProcessRunner runner;
 //   CLICommandResult result = runner.run("/usr/bin/aws", {"--version"}, environment, std::nullopt, 10.0);

@@ -28,8 +28,9 @@ AppState::AppState(AppStateDependencies dependencies, QObject* parent)
     : QObject(parent)
     , dependencies_(std::move(dependencies))
     , uiTestFixture_(dependencies_.uiTestFixture)
-    , awsProxyManager_(dependencies_.credentialTokenRoot, credentialProxyHostNames(), postToMainThread)
-    , aws_(awsEnvironment())
+    , awsProxyManager_(std::make_shared<AWSCredentialProxyHelperManager>(dependencies_.credentialTokenRoot,
+                                                                         credentialProxyHostNames(), postToMainThread))
+    , aws_(std::make_shared<AWSOperations>(awsEnvironment()))
     , environmentStore_(dependencies_.environmentKeyStore) {
     bindAWSOperations();
     // The saved environments first, then the settings in the order their effects build on each other.
@@ -43,7 +44,7 @@ AppState::AppState(AppStateDependencies dependencies, QObject* parent)
     loadDockerSocketLocation();
     loadContainerEnabled();
     loadDockerEnabled();
-    aws_.loadAWSCredentialProxySettings();
+    aws_->loadAWSCredentialProxySettings();
     if (firstRunPreviewEnabled()) {
         setSelectedMenu(SidebarItem::firstRunPreview);
     }
@@ -54,7 +55,12 @@ AppState::AppState(AppStateDependencies dependencies, QObject* parent)
     bindAWSActiveHelpers();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState() {
+    // The jobs on the workers use members of this object (through the operations they were given): all of them
+    // are ended first and waited for, before any member goes.
+    stop();
+    dependencies_.workerPool->waitForDone();
+}
 
 void AppState::fieldChanged(AppStateField field) {
     if (field == AppStateField::systemLogsOutput) {

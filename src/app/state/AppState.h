@@ -30,6 +30,7 @@
 #include "app/state/FirstRunPreview.h"
 #include "app/state/FirstRunSample.h"
 #include "app/state/LoopHandle.h"
+#include "app/state/MainThreadHandOff.h"
 #include "app/state/UITestFixture.h"
 
 #include <QObject>
@@ -136,10 +137,16 @@ public:
 
     // Lifecycle. start() (when the main window opens) runs the start-up checks, refreshes the selected page,
     // loads the Docker plug-ins and starts the 10-second refresh loop; it does its work once per start()/stop()
-    // pair, and a second call while one runs returns at once. stop() (when the window goes) ends the loops and
-    // the page timers and stops every credential server; a start() still in its checks stores nothing more.
+    // pair, and a second call while one runs returns at once. stop() (when the last window goes) ends the loops
+    // and the page timers, stops every credential server and ends every job in flight: the workers' commands
+    // are terminated and their requests aborted, the AWS steps refused, the follows and builds cancelled; a
+    // start() still in its checks stores nothing more. Destruction stops and then waits for the workers, so the
+    // application quits within two seconds whatever runs.
     QCoro::Task<> start();
     void stop();
+    // Hides the plain setter: from stop() to the next start() no alert is raised, since no window is there to
+    // show it and what fails then is work the stop ended. Clearing always works.
+    void setActiveError(std::optional<ErrorPresentation> alert);
     // The one way the screens change the selected page.
     void selectMenu(std::optional<SidebarItem> item, bool refresh = true);
 
@@ -350,7 +357,7 @@ public:
     Scheduler& scheduler() const { return *dependencies_.scheduler; }
 
     // The credential servers of launched containers; lives as long as the state object.
-    AWSCredentialProxyHelperManager& awsProxyManager() { return awsProxyManager_; }
+    AWSCredentialProxyHelperManager& awsProxyManager() { return *awsProxyManager_; }
 
     // AWS: the state of the AWS operations, republished under the same names; a change of each arrives as
     // changed(field) like any other property. The setters announce only a real change. awsActiveHelpers
@@ -372,7 +379,7 @@ public:
     const std::optional<AWSProfileTestResult>& awsProfileTestResult() const;
     // The AWS operations themselves (settings, profiles, labels, launches); see AWSOperations for the threads
     // each runs on.
-    AWSOperations& awsOperations() { return aws_; }
+    AWSOperations& awsOperations() { return *aws_; }
     // The blocking AWS operations, each run off the main thread; the screens await these. Only the resolve throws
     // (AWSProxyError or the resolver's error); the others answer with a description, a flag or an alert.
     QCoro::Task<std::optional<std::string>> testAWSProfile(AWSProfile profile);
@@ -423,8 +430,9 @@ private:
     // location, runs `operation` on a new DockerSocket off the main thread and marks Docker by the outcome.
     // Defined in AppStateDockerBridge.h.
     template<class Operation>
-    QCoro::Task<std::invoke_result_t<Operation&, DockerSocket&>> withDockerSocket(bool allowWhenRestricted,
-                                                                                  Operation operation);
+    QCoro::Task<std::invoke_result_t<Operation&, DockerSocket&>>
+    withDockerSocket(bool allowWhenRestricted, Operation operation,
+                     WorkerPool::Lane lane = WorkerPool::Lane::shortCall);
     // The bridge's marking after the operation: available on success, the failure handler otherwise.
     void finishDockerCall(const std::exception_ptr& failure);
     void refreshDockerPluginsInBackground();
@@ -511,7 +519,7 @@ private:
     QCoro::Task<bool> runActionThenRefresh(std::function<QCoro::Task<>()> call, std::string failureTitle,
                                            void (AppStateFields::*busy)(bool));
     // A blocking call on the worker pool, awaited; its exception passes through.
-    QCoro::Task<> awaitOffMain(std::function<void()> work);
+    QCoro::Task<> awaitOffMain(std::function<void()> work, WorkerPool::Lane lane = WorkerPool::Lane::shortCall);
     void addBusyContainers(const IdentifierSet& ids);
     void removeBusyContainers(const IdentifierSet& ids);
 
@@ -542,7 +550,8 @@ private:
     };
     QCoro::Task<> runInCommandPanel(PanelCommand command, std::function<QCoro::Task<ExecResult>()> run,
                                     std::string failureTitle);
-    QCoro::Task<ExecResult> execOffMain(std::function<ExecResult()> work);
+    QCoro::Task<ExecResult> execOffMain(std::function<ExecResult()> work,
+                                        WorkerPool::Lane lane = WorkerPool::Lane::shortCall);
     // Alerts under `failureTitle` when the launch throws.
     QCoro::Task<> launchInTerminal(std::string commandLine, std::string failureTitle);
     QCoro::Task<> runInTerminal(std::string commandLine);
@@ -564,6 +573,8 @@ private:
         bool markUnavailableOnRefusal = false;
     };
     QCoro::Task<> runBuild(BuildPlan plan);
+    // Every build of the history, as if the user cancelled it.
+    void cancelRunningBuilds();
     QCoro::Task<> runBuildHistoryFlush(std::shared_ptr<LoopCancellation> cancellation, std::string sessionID,
                                        std::vector<std::string> historyIDs);
     void publishBuildHistories();
@@ -578,8 +589,11 @@ private:
     AppStateDependencies dependencies_;
     // Set once from the dependencies, before any setting is loaded; never changed.
     const std::optional<UITestFixture> uiTestFixture_;
-    AWSCredentialProxyHelperManager awsProxyManager_;
-    AWSOperations aws_; // after the manager it uses
+    // How the AWS work on the workers reaches the main thread; closed by stop() and the destructor.
+    std::shared_ptr<MainThreadHandOff> mainThreadHandOff_ = std::make_shared<MainThreadHandOff>();
+    // Shared with the AWS work on the workers, which never reaches a freed one.
+    std::shared_ptr<AWSCredentialProxyHelperManager> awsProxyManager_;
+    std::shared_ptr<AWSOperations> aws_; // after the manager it uses
     EncryptedCodableStore environmentStore_;
     bool environmentIndexUnreadable_ = false;
     BackgroundTasks tasks_;
@@ -680,6 +694,7 @@ private:
     // Lifecycle.
     std::uint64_t startGeneration_ = 0;
     bool startRunning_ = false;
+    bool stopped_ = false; // from stop() to the next start()
     // The refresh loop: present from the end of start() until stop(). Between passes the next one waits on the
     // timer, which dies with the loop.
     struct RefreshLoop {

@@ -5,7 +5,6 @@
 
 #include "app/state/OffMain.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <utility>
@@ -42,22 +41,17 @@ AppStateField publishedField(AWSOperations::Member member) {
 } // namespace
 
 AWSOperations::Environment AppState::awsEnvironment() {
-    // Called from workers: the work is queued to the application object and dropped once the state is gone.
+    // Called from workers: the steps go through the hand-off, which refuses them once the state stops or goes.
+    AWSOperations::MainThreadExecutor mainThread = [handOff = mainThreadHandOff_](std::function<void()> work) {
+        handOff->post(std::move(work));
+    };
     QPointer<AppState> self(this);
-    AWSOperations::MainThreadExecutor mainThread = [self](std::function<void()> work) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, work = std::move(work)] {
-                if (self) {
-                    work();
-                }
-            },
-            Qt::QueuedConnection);
+    AWSOperations::AlertSink alert = [self](const std::string& title, const std::string& message) {
+        if (self) {
+            self->setActiveError(ErrorPresentation(title, message));
+        }
     };
-    AWSOperations::AlertSink alert = [this](const std::string& title, const std::string& message) {
-        setActiveError(ErrorPresentation(title, message));
-    };
-    AWSOperations::Environment environment{*dependencies_.userDefaults, std::move(alert), std::move(mainThread),
+    AWSOperations::Environment environment{dependencies_.userDefaults, std::move(alert), std::move(mainThread),
                                            awsProxyManager_};
     environment.homeDirectory = dependencies_.awsHomeDirectory;
     environment.uiTestFixtureActive = uiTestFixture_.has_value();
@@ -65,13 +59,13 @@ AWSOperations::Environment AppState::awsEnvironment() {
 }
 
 void AppState::bindAWSOperations() {
-    aws_.setChangeHandler([this](AWSOperations::Member member) { fieldChanged(publishedField(member)); });
+    aws_->setChangeHandler([this](AWSOperations::Member member) { fieldChanged(publishedField(member)); });
 }
 
 void AppState::bindAWSActiveHelpers() {
-    awsProxyManager_.setRecordsObserver(
+    awsProxyManager_->setRecordsObserver(
         [this](const std::vector<AWSCredentialProxyRecord>& records) { deliverAWSActiveHelpers(records); });
-    deliverAWSActiveHelpers(awsProxyManager_.records());
+    deliverAWSActiveHelpers(awsProxyManager_->records());
 }
 
 void AppState::deliverAWSActiveHelpers(std::vector<AWSCredentialProxyRecord> records) {
@@ -82,110 +76,115 @@ void AppState::deliverAWSActiveHelpers(std::vector<AWSCredentialProxyRecord> rec
 }
 
 bool AppState::awsCredentialProxyEnabled() const {
-    return aws_.awsCredentialProxyEnabled();
+    return aws_->awsCredentialProxyEnabled();
 }
 
 void AppState::setAWSCredentialProxyEnabled(bool enabled) {
-    if (enabled != aws_.awsCredentialProxyEnabled()) {
-        aws_.setAWSCredentialProxyEnabled(enabled);
+    if (enabled != aws_->awsCredentialProxyEnabled()) {
+        aws_->setAWSCredentialProxyEnabled(enabled);
     }
 }
 
 AWSCredentialResolverMode AppState::awsResolverMode() const {
-    return aws_.awsResolverMode();
+    return aws_->awsResolverMode();
 }
 
 void AppState::setAWSResolverMode(AWSCredentialResolverMode mode) {
-    if (mode != aws_.awsResolverMode()) {
-        aws_.setAWSResolverMode(mode);
+    if (mode != aws_->awsResolverMode()) {
+        aws_->setAWSResolverMode(mode);
     }
 }
 
 const std::string& AppState::awsCLIBinaryPath() const {
-    return aws_.awsCLIBinaryPath();
+    return aws_->awsCLIBinaryPath();
 }
 
 void AppState::setAWSCLIBinaryPath(std::string path) {
-    if (path != aws_.awsCLIBinaryPath()) {
-        aws_.setAWSCLIBinaryPath(std::move(path));
+    if (path != aws_->awsCLIBinaryPath()) {
+        aws_->setAWSCLIBinaryPath(std::move(path));
     }
 }
 
 const std::optional<std::string>& AppState::awsCLIVersion() const {
-    return aws_.awsCLIVersion();
+    return aws_->awsCLIVersion();
 }
 
 const std::string& AppState::awsDefaultRegion() const {
-    return aws_.awsDefaultRegion();
+    return aws_->awsDefaultRegion();
 }
 
 void AppState::setAWSDefaultRegion(std::string region) {
-    if (region != aws_.awsDefaultRegion()) {
-        aws_.setAWSDefaultRegion(std::move(region));
+    if (region != aws_->awsDefaultRegion()) {
+        aws_->setAWSDefaultRegion(std::move(region));
     }
 }
 
 const std::vector<AWSAccountLabel>& AppState::awsAccountLabels() const {
-    return aws_.awsAccountLabels();
+    return aws_->awsAccountLabels();
 }
 
 void AppState::setAWSAccountLabels(std::vector<AWSAccountLabel> labels) {
-    if (labels != aws_.awsAccountLabels()) {
-        aws_.setAWSAccountLabels(std::move(labels));
+    if (labels != aws_->awsAccountLabels()) {
+        aws_->setAWSAccountLabels(std::move(labels));
     }
 }
 
 const std::vector<AWSProfile>& AppState::awsProfiles() const {
-    return aws_.awsProfiles();
+    return aws_->awsProfiles();
 }
 
 const std::optional<std::string>& AppState::selectedAWSProfileName() const {
-    return aws_.selectedAWSProfileName();
+    return aws_->selectedAWSProfileName();
 }
 
 void AppState::setSelectedAWSProfileName(std::optional<std::string> name) {
-    if (name != aws_.selectedAWSProfileName()) {
-        aws_.setSelectedAWSProfileName(std::move(name));
+    if (name != aws_->selectedAWSProfileName()) {
+        aws_->setSelectedAWSProfileName(std::move(name));
     }
 }
 
 const std::optional<AWSProfileTestResult>& AppState::awsProfileTestResult() const {
-    return aws_.awsProfileTestResult();
+    return aws_->awsProfileTestResult();
 }
 
 QCoro::Task<std::optional<std::string>> AppState::testAWSProfile(AWSProfile profile) {
-    auto testing = offMain(*dependencies_.workerPool, [operations = &aws_, profile = std::move(profile)] {
-        return operations->testAWSProfile(profile);
-    });
+    auto testing = offMain(
+        *dependencies_.workerPool,
+        [operations = aws_, profile = std::move(profile)] { return operations->testAWSProfile(profile); },
+        WorkerPool::Lane::longCommand);
     std::optional<std::string> failure = co_await testing;
     co_return failure;
 }
 
 QCoro::Task<> AppState::runAWSSSOLogin(AWSProfile profile) {
-    auto signingIn = offMain(*dependencies_.workerPool, [operations = &aws_, profile = std::move(profile)] {
-        operations->runAWSSSOLogin(profile);
-    });
+    auto signingIn = offMain(
+        *dependencies_.workerPool,
+        [operations = aws_, profile = std::move(profile)] { operations->runAWSSSOLogin(profile); },
+        WorkerPool::Lane::longCommand);
     co_await signingIn;
 }
 
 QCoro::Task<bool> AppState::addAWSStaticCredentialsProfile(std::string name, std::string accessKeyId,
                                                            std::string secretAccessKey, std::string sessionToken) {
-    auto adding =
-        offMain(*dependencies_.workerPool,
-                [operations = &aws_, name = std::move(name), accessKeyId = std::move(accessKeyId),
-                 secretAccessKey = std::move(secretAccessKey), sessionToken = std::move(sessionToken)] {
-                    return operations->addAWSStaticCredentialsProfile(name, accessKeyId, secretAccessKey, sessionToken);
-                });
+    auto adding = offMain(
+        *dependencies_.workerPool,
+        [operations = aws_, name = std::move(name), accessKeyId = std::move(accessKeyId),
+         secretAccessKey = std::move(secretAccessKey), sessionToken = std::move(sessionToken)] {
+            return operations->addAWSStaticCredentialsProfile(name, accessKeyId, secretAccessKey, sessionToken);
+        },
+        WorkerPool::Lane::longCommand);
     const bool added = co_await adding;
     co_return added;
 }
 
 QCoro::Task<AWSResolvedLaunchContext> AppState::resolveAWSLaunchContext(std::string profileName,
                                                                         std::string regionOverride) {
-    auto resolving = offMain(*dependencies_.workerPool, [operations = &aws_, profileName = std::move(profileName),
-                                                         regionOverride = std::move(regionOverride)] {
-        return operations->resolveAWSLaunchContext(profileName, regionOverride);
-    });
+    auto resolving = offMain(
+        *dependencies_.workerPool,
+        [operations = aws_, profileName = std::move(profileName), regionOverride = std::move(regionOverride)] {
+            return operations->resolveAWSLaunchContext(profileName, regionOverride);
+        },
+        WorkerPool::Lane::longCommand);
     AWSResolvedLaunchContext context = co_await resolving;
     co_return context;
 }

@@ -3,6 +3,7 @@
 #include "app/state/AppState.h"
 
 #include "app/base/UnicodeText.h"
+#include "app/process/JobStop.h"
 #include "app/state/FailureDescription.h"
 #include "app/state/IdentifierSets.h"
 
@@ -69,6 +70,10 @@ void AppState::updateNavigationRestriction() {
 }
 
 bool AppState::shouldMarkContainerUnavailable(const std::exception& error) const {
+    // A call that stop() ended says nothing about the runtime.
+    if (dynamic_cast<const JobStoppedError*>(&error) != nullptr) {
+        return false;
+    }
     if (containerBackendMode() == ContainerBackendMode::api) {
         return true;
     }

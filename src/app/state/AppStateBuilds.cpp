@@ -97,6 +97,25 @@ void AppState::cancelBuildHistory(const std::string& historyID) {
     cancel();
 }
 
+void AppState::cancelRunningBuilds() {
+    bool marked = false;
+    std::vector<std::function<void()>> cancels;
+    for (const auto& session : buildFollowers_) {
+        // Marked first: a build still opening ends with the stopped job, and counts as cancelled, not failed.
+        marked = buildHistoryBook_.requestCancellation(session.first, dependencies_.scheduler->now()) || marked;
+        if (const auto action = buildCancellationActions_.find(session.first);
+            action != buildCancellationActions_.end()) {
+            cancels.push_back(action->second);
+        }
+    }
+    if (marked) {
+        publishBuildHistories();
+    }
+    for (const std::function<void()>& cancel : cancels) {
+        cancel();
+    }
+}
+
 QCoro::Task<> AppState::runBuildHistoryFlush(std::shared_ptr<LoopCancellation> cancellation, std::string sessionID,
                                              std::vector<std::string> historyIDs) {
     QPointer<AppState> self(this);
@@ -118,13 +137,16 @@ QCoro::Task<> AppState::runBuildHistoryFlush(std::shared_ptr<LoopCancellation> c
 
 QCoro::Task<> AppState::buildImage(std::string dockerfilePath, std::string contextDirectoryPath,
                                    std::vector<std::string> tags, std::vector<std::string> buildArgs) {
-    BuildPlan plan{ObjectCreatorCommand::container, dockerfilePath, contextDirectoryPath, tags,
-                   ContainerCLI::makeBuildCommandString(dockerfilePath, contextDirectoryPath, tags, buildArgs), {}};
+    BuildPlan plan{ObjectCreatorCommand::container,
+                   dockerfilePath,
+                   contextDirectoryPath,
+                   tags,
+                   ContainerCLI::makeBuildCommandString(dockerfilePath, contextDirectoryPath, tags, buildArgs),
+                   {}};
     plan.open = [arguments = ContainerCLI::makeBuildArguments(dockerfilePath, contextDirectoryPath, tags, buildArgs)] {
         std::function<void()> cancel;
-        ChunkStream stream = ContainerCLI::stream(arguments, [&cancel](ContainerCLI::CancelAction action) {
-            cancel = std::move(action);
-        });
+        ChunkStream stream = ContainerCLI::stream(
+            arguments, [&cancel](ContainerCLI::CancelAction action) { cancel = std::move(action); });
         return OpenedBuild{std::move(stream), std::move(cancel)};
     };
     QCoro::Task<> build = runBuild(std::move(plan));
@@ -195,7 +217,7 @@ QCoro::Task<> AppState::runBuild(BuildPlan plan) {
     buildFollowers_[sessionID] = FollowerHandle(follower);
     std::exception_ptr failure;
     std::optional<OpenedBuild> opened;
-    auto opening = offMain(*dependencies_.workerPool, std::move(plan.open));
+    auto opening = offMain(*dependencies_.workerPool, std::move(plan.open), WorkerPool::Lane::longCommand);
     try {
         opened = co_await opening;
     } catch (...) {
@@ -287,17 +309,17 @@ QCoro::Task<> AppState::saveBuildLogsAfterBuild(std::string dockerfilePath, Obje
     if (record == buildHistories().end() || ids.empty()) {
         co_return;
     }
-    auto saving = offMain(*dependencies_.workerPool, [logs = imageBuildLogs_, ids, runtime, dockerfilePath,
-                                                      output = record->second.output] {
-        for (const std::string& id : ids) {
-            try {
-                logs.saveBuildLog(id, runtime, dockerfilePath, output);
-            } catch (...) {
-                Logger::shared().log("[AppState] Failed to save build logs for image " + id + ": " +
-                                     describeFailure(std::current_exception()));
-            }
-        }
-    });
+    auto saving = offMain(*dependencies_.workerPool,
+                          [logs = imageBuildLogs_, ids, runtime, dockerfilePath, output = record->second.output] {
+                              for (const std::string& id : ids) {
+                                  try {
+                                      logs.saveBuildLog(id, runtime, dockerfilePath, output);
+                                  } catch (...) {
+                                      Logger::shared().log("[AppState] Failed to save build logs for image " + id +
+                                                           ": " + describeFailure(std::current_exception()));
+                                  }
+                              }
+                          });
     co_await saving;
 }
 

@@ -35,8 +35,8 @@ std::string AppState::commandStatusText() const {
     return pallinor::commandStatusText(isLoadingCommand(), commandExitCode(), commandOutput());
 }
 
-QCoro::Task<ExecResult> AppState::execOffMain(std::function<ExecResult()> work) {
-    auto running = offMain(*dependencies_.workerPool, std::move(work));
+QCoro::Task<ExecResult> AppState::execOffMain(std::function<ExecResult()> work, WorkerPool::Lane lane) {
+    auto running = offMain(*dependencies_.workerPool, std::move(work), lane);
     ExecResult result = co_await running;
     co_return result;
 }
@@ -53,16 +53,17 @@ QCoro::Task<> AppState::runContainerCommand(std::string id, std::string command,
         co_await launch;
         co_return;
     }
-    std::function<QCoro::Task<ExecResult>()> run = [this, docker = isDockerContainer(*row), id, trimmed,
-                                                    interactive] {
-        return execOffMain([docker, id, trimmed, interactive] {
-            return docker ? DockerCLI::execContainer(id, trimmed, false, interactive)
-                          : ContainerCLI::execContainer(id, trimmed, false, interactive);
-        });
+    std::function<QCoro::Task<ExecResult>()> run = [this, docker = isDockerContainer(*row), id, trimmed, interactive] {
+        return execOffMain(
+            [docker, id, trimmed, interactive] {
+                return docker ? DockerCLI::execContainer(id, trimmed, false, interactive)
+                              : ContainerCLI::execContainer(id, trimmed, false, interactive);
+            },
+            WorkerPool::Lane::longCommand);
     };
-    QCoro::Task<> panelRun = runInCommandPanel({id, trimmed, execCommandLine(*row, trimmed, false, interactive),
-                                                interactive},
-                                               std::move(run), "Run Command Failed");
+    QCoro::Task<> panelRun =
+        runInCommandPanel({id, trimmed, execCommandLine(*row, trimmed, false, interactive), interactive},
+                          std::move(run), "Run Command Failed");
     co_await panelRun;
 }
 
@@ -71,9 +72,11 @@ QCoro::Task<> AppState::inspectContainer(std::string id) {
     if (!row) {
         co_return;
     }
-    const std::string line = isDockerContainer(*row) ? DockerCLI::makeInspectCommandString(id)
-                                                      : ContainerCLI::makeInspectCommandString(id);
-    std::function<QCoro::Task<ExecResult>()> run = [this, row = *row] { return inspectRuntimeContainer(row); };
+    const std::string line =
+        isDockerContainer(*row) ? DockerCLI::makeInspectCommandString(id) : ContainerCLI::makeInspectCommandString(id);
+    std::function<QCoro::Task<ExecResult>()> run = [this, row = *row] {
+        return inspectRuntimeContainer(row);
+    };
     QCoro::Task<> panelRun = runInCommandPanel({id, {}, line, false}, std::move(run), "Inspect Container Failed");
     co_await panelRun;
 }
@@ -100,18 +103,20 @@ QCoro::Task<> AppState::runMachineCommand(std::string id, std::string command, b
         co_return;
     }
     std::function<QCoro::Task<ExecResult>()> run = [this, id, trimmed, interactive] {
-        return execOffMain([id, trimmed, interactive] {
-            std::vector<std::string> arguments{"machine", "run", "--name", id};
-            if (interactive) {
-                arguments.emplace_back("--interactive");
-            }
-            arguments.emplace_back("--");
-            for (std::string& word : ContainerCLI::splitShellCommand(trimmed)) {
-                arguments.push_back(std::move(word));
-            }
-            CLICommandResult result = ContainerCLI::execute(arguments);
-            return ExecResult{std::move(result.stdout), std::move(result.stderr), result.exitCode};
-        });
+        return execOffMain(
+            [id, trimmed, interactive] {
+                std::vector<std::string> arguments{"machine", "run", "--name", id};
+                if (interactive) {
+                    arguments.emplace_back("--interactive");
+                }
+                arguments.emplace_back("--");
+                for (std::string& word : ContainerCLI::splitShellCommand(trimmed)) {
+                    arguments.push_back(std::move(word));
+                }
+                CLICommandResult result = ContainerCLI::execute(arguments);
+                return ExecResult{std::move(result.stdout), std::move(result.stderr), result.exitCode};
+            },
+            WorkerPool::Lane::longCommand);
     };
     QCoro::Task<> panelRun =
         runInCommandPanel({id, trimmed, line, interactive}, std::move(run), "Run Machine Command Failed");

@@ -57,8 +57,8 @@ std::shared_ptr<ContainerBackend> AppState::actionBackend() const {
     return dependencies_.makeBackend(containerBackendMode());
 }
 
-QCoro::Task<> AppState::awaitOffMain(std::function<void()> work) {
-    auto running = offMain(*dependencies_.workerPool, std::move(work));
+QCoro::Task<> AppState::awaitOffMain(std::function<void()> work, WorkerPool::Lane lane) {
+    auto running = offMain(*dependencies_.workerPool, std::move(work), lane);
     co_await running;
 }
 
@@ -104,7 +104,7 @@ QCoro::Task<> AppState::stopRuntimeContainer(ContainerRow row) {
     co_await stop;
     // Only a container that really stopped loses its credential servers.
     if (self) {
-        awsProxyManager_.stopHelpers({row.id});
+        awsProxyManager_->stopHelpers({row.id});
     }
 }
 
@@ -128,16 +128,18 @@ QCoro::Task<> AppState::deleteRuntimeContainers(std::vector<ContainerRow> rows) 
     }
     // A failure of either call above has left every credential server running.
     if (self) {
-        awsProxyManager_.stopHelpers(allIDs);
+        awsProxyManager_->stopHelpers(allIDs);
     }
 }
 
 QCoro::Task<> AppState::exportRuntimeContainer(ContainerRow row, std::string path) {
     if (isDockerRow(row)) {
-        return awaitOffMain([id = row.id, path] { DockerCLI::exportContainer(id, path); });
+        return awaitOffMain([id = row.id, path] { DockerCLI::exportContainer(id, path); },
+                            WorkerPool::Lane::longCommand);
     }
     // The container runtime exports through its command line in either backend mode.
-    return awaitOffMain([id = row.id, path] { ContainerCLI::exportContainer(id, path); });
+    return awaitOffMain([id = row.id, path] { ContainerCLI::exportContainer(id, path); },
+                        WorkerPool::Lane::longCommand);
 }
 
 QCoro::Task<ExecResult> AppState::inspectRuntimeContainer(ContainerRow row) {

@@ -60,9 +60,9 @@ struct AppStateDependencies {
     std::string firstRunSampleRawBaseURL;
     std::filesystem::path firstRunSampleShippedFolder;
 
-    // The QTimer scheduler, a pool of four threads, makeContainerBackend, launcherForBundleID, the real process
-    // runner, the credential-server manager's default token root, the default build-log folder, the sample's
-    // configured raw-file address and the sample's copy beside this program.
+    // The QTimer scheduler, a pool of four threads for short calls (and its long lane), makeContainerBackend,
+    // launcherForBundleID, the real process runner, the credential-server manager's default token root, the default
+    // build-log folder, the sample's configured raw-file address and the sample's copy beside this program.
     static AppStateDependencies makeDefault(std::shared_ptr<UserDefaults> userDefaults,
                                             std::shared_ptr<SymmetricKeyStore> environmentKeyStore);
 };

@@ -20,8 +20,8 @@
 namespace pallinor {
 
 template<class Operation>
-QCoro::Task<std::invoke_result_t<Operation&, DockerSocket&>> AppState::withDockerSocket(bool allowWhenRestricted,
-                                                                                        Operation operation) {
+QCoro::Task<std::invoke_result_t<Operation&, DockerSocket&>>
+AppState::withDockerSocket(bool allowWhenRestricted, Operation operation, WorkerPool::Lane lane) {
     using Result = std::invoke_result_t<Operation&, DockerSocket&>;
     if (dockerNavigationRestricted() && !allowWhenRestricted) {
         throw DockerSocketAccessError::unavailable();
@@ -33,10 +33,13 @@ QCoro::Task<std::invoke_result_t<Operation&, DockerSocket&>> AppState::withDocke
         throw DockerSocketAccessError::socketLocationNotConfigured();
     }
     QPointer<AppState> self(this);
-    auto work = offMain(*dependencies_.workerPool, [location, operation = std::move(operation)]() mutable {
-        DockerSocket socket(location);
-        return operation(socket);
-    });
+    auto work = offMain(
+        *dependencies_.workerPool,
+        [location, operation = std::move(operation)]() mutable {
+            DockerSocket socket(location);
+            return operation(socket);
+        },
+        lane);
     // An operation without a result (a create or a delete) stores nothing.
     struct Nothing {};
     std::optional<std::conditional_t<std::is_void_v<Result>, Nothing, Result>> value;

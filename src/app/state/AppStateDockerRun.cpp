@@ -37,9 +37,12 @@ void writeCidfile(const std::string& path, const std::string& id) {
 
 QCoro::Task<std::optional<AWSPreparedLaunch>>
 AppState::prepareAWSCredentialProxyLaunch(AWSContainerLaunchOptions options) {
-    auto preparing = offMain(*dependencies_.workerPool, [operations = &aws_, options = std::move(options)] {
-        return operations->prepareAWSCredentialProxyLaunch(options);
-    });
+    auto preparing = offMain(
+        *dependencies_.workerPool,
+        [operations = aws_, options = std::move(options)] {
+            return operations->prepareAWSCredentialProxyLaunch(options);
+        },
+        WorkerPool::Lane::longCommand);
     std::optional<AWSPreparedLaunch> launch = co_await preparing;
     co_return launch;
 }
@@ -53,10 +56,13 @@ QCoro::Task<> AppState::runDockerContainer(std::string image, std::optional<std:
     DockerSocket::CreatedContainer created;
     std::exception_ptr failure;
     try {
-        auto running = withDockerSocket(false, [image, name, pullPolicy, bodyData](DockerSocket& socket) {
-            Logger::shared().log("[AppState] Running docker container from image " + image + " via socket");
-            return socket.runContainer(image, name, pullPolicy, bodyData);
-        });
+        auto running = withDockerSocket(
+            false,
+            [image, name, pullPolicy, bodyData](DockerSocket& socket) {
+                Logger::shared().log("[AppState] Running docker container from image " + image + " via socket");
+                return socket.runContainer(image, name, pullPolicy, bodyData);
+            },
+            WorkerPool::Lane::longCommand);
         created = co_await running;
     } catch (...) {
         failure = std::current_exception();
@@ -66,7 +72,7 @@ QCoro::Task<> AppState::runDockerContainer(std::string image, std::optional<std:
     }
     if (failure) {
         if (awsLaunch) {
-            awsProxyManager_.stopHelper(awsLaunch->helperID);
+            awsProxyManager_->stopHelper(awsLaunch->helperID);
         }
         const std::string description = describeFailure(failure);
         Logger::shared().log("[AppState] Docker run container failed: " + description);
@@ -81,7 +87,7 @@ QCoro::Task<> AppState::runDockerContainer(std::string image, std::optional<std:
     }
     const std::string listedID = id.substr(0, listedIdentifierLength);
     if (awsLaunch) {
-        awsProxyManager_.bind(awsLaunch->helperID, listedID);
+        awsProxyManager_->bind(awsLaunch->helperID, listedID);
     }
     if (cidfilePath && !cidfilePath->empty()) {
         try {

@@ -129,16 +129,16 @@ void AppState::applyPhase5cDiagnosticsFixture() {
 
 void AppState::applyPhase5dBuildAWSFilesFixture() {
     applyFixtureCommonValues(SidebarItem::images);
-    aws_.setAWSCredentialProxyEnabled(true);
-    aws_.setAWSResolverMode(AWSCredentialResolverMode::cli);
-    aws_.setAWSCLIBinaryPath("/usr/local/bin/aws");
-    aws_.setAWSDefaultRegion("us-east-1");
-    aws_.fillUITestFixture(
+    aws_->setAWSCredentialProxyEnabled(true);
+    aws_->setAWSResolverMode(AWSCredentialResolverMode::cli);
+    aws_->setAWSCLIBinaryPath("/usr/local/bin/aws");
+    aws_->setAWSDefaultRegion("us-east-1");
+    aws_->fillUITestFixture(
         "aws-cli/2.15.0 Python/3.11.6 (fixture)",
         {AWSProfile{"fixture-assume-role", AWSProfileType::assumeRole, "us-west-2",
                     "~/.aws/config [profile fixture-assume-role]", false},
          AWSProfile{"fixture-sso", AWSProfileType::sso, std::nullopt, "~/.aws/config [profile fixture-sso]", true}});
-    aws_.setSelectedAWSProfileName("fixture-assume-role");
+    aws_->setSelectedAWSProfileName("fixture-assume-role");
     setContainers({{"phase5d-running-container", "phase5d-image:latest", "frontend", "2026-07-16T09:00:00Z",
                     "2026-07-16T09:00:05Z", "running", "{}", container},
                    {"phase5d-stopped-container", "phase5d-image:latest", "", "2026-07-16T08:00:00Z", "", "exited", "{}",

@@ -252,8 +252,9 @@ QCoro::Task<> AppState::downloadFirstRunSampleContainerFiles(std::filesystem::pa
     setFirstRunSampleDownloadError(std::nullopt);
     setIsDownloadingFirstRunSample(true);
     std::exception_ptr failure;
-    auto download =
-        offMain(*dependencies_.workerPool, [target, files = sample.files] { downloadFirstRunSample(target, files); });
+    auto download = offMain(
+        *dependencies_.workerPool, [target, files = sample.files] { downloadFirstRunSample(target, files); },
+        WorkerPool::Lane::longCommand);
     try {
         co_await download;
     } catch (...) {

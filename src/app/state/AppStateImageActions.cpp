@@ -141,10 +141,11 @@ QCoro::Task<bool> AppState::pullContainerImage(std::string reference) {
     if (trimmed.empty()) {
         co_return false;
     }
-    QCoro::Task<bool> pull =
-        runActionThenRefresh([this, backend = actionBackend(),
-                              trimmed] { return awaitOffMain([backend, trimmed] { backend->pullImage(trimmed); }); },
-                             "Container Pull Failed", &AppStateFields::setIsBatchActionRunning);
+    QCoro::Task<bool> pull = runActionThenRefresh(
+        [this, backend = actionBackend(), trimmed] {
+            return awaitOffMain([backend, trimmed] { backend->pullImage(trimmed); }, WorkerPool::Lane::longCommand);
+        },
+        "Container Pull Failed", &AppStateFields::setIsBatchActionRunning);
     const bool pulled = co_await pull;
     co_return pulled;
 }
@@ -154,9 +155,11 @@ QCoro::Task<bool> AppState::pullDockerImage(std::string reference) {
     if (trimmed.empty()) {
         co_return false;
     }
-    QCoro::Task<bool> pull =
-        runActionThenRefresh([this, trimmed] { return awaitOffMain([trimmed] { DockerCLI::pullImage(trimmed); }); },
-                             "Docker Pull Failed", &AppStateFields::setIsBatchActionRunning);
+    QCoro::Task<bool> pull = runActionThenRefresh(
+        [this, trimmed] {
+            return awaitOffMain([trimmed] { DockerCLI::pullImage(trimmed); }, WorkerPool::Lane::longCommand);
+        },
+        "Docker Pull Failed", &AppStateFields::setIsBatchActionRunning);
     const bool pulled = co_await pull;
     co_return pulled;
 }

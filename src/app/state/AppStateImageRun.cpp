@@ -58,7 +58,9 @@ QCoro::Task<> AppState::runSelectedImage(std::vector<std::string> extraArguments
     if (!failure) {
         const std::vector<std::string> arguments = imageRunArguments(
             variables, launch ? launch->arguments : std::vector<std::string>{}, extraArguments, detached, imageName);
-        auto running = offMain(*dependencies_.workerPool, [arguments] { return ContainerCLI::run(arguments); });
+        auto running = offMain(
+            *dependencies_.workerPool, [arguments] { return ContainerCLI::run(arguments); },
+            WorkerPool::Lane::longCommand);
         std::optional<std::string> output;
         try {
             output = co_await running;
@@ -77,12 +79,12 @@ QCoro::Task<> AppState::runSelectedImage(std::vector<std::string> extraArguments
             }
             if (createdID) {
                 if (launch) {
-                    awsProxyManager_.bind(launch->helperID, *createdID);
+                    awsProxyManager_->bind(launch->helperID, *createdID);
                 }
                 revealLaunchedContainer(*createdID);
             }
         } else if (launch) {
-            awsProxyManager_.stopHelper(launch->helperID);
+            awsProxyManager_->stopHelper(launch->helperID);
         }
     }
     if (failure) {

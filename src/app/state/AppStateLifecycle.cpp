@@ -33,6 +33,8 @@ QCoro::Task<> AppState::start() {
     QPointer<AppState> self(this);
     const std::uint64_t generation = ++startGeneration_;
     startRunning_ = true;
+    stopped_ = false;
+    mainThreadHandOff_->open();
     if (selectedMenu() == SidebarItem::firstRunPreview) {
         // The page shows at once; the checks follow in the background and refresh it again.
         QCoro::Task<> firstRefresh = refreshCurrentMenu(false);
@@ -131,11 +133,23 @@ void AppState::stop() {
     refreshLoop_.reset();
     ++startGeneration_;
     startRunning_ = false;
-    // A followed log ends with the window; builds go on.
+    stopped_ = true;
+    // Every job in flight ends now, whatever it runs: its commands are terminated and its requests aborted, the
+    // AWS steps waiting for the main thread are refused, and the follows and builds are cancelled.
+    dependencies_.workerPool->stopJobs();
+    mainThreadHandOff_->close();
     logsTask_.reset();
+    cancelRunningBuilds();
     stopStatsAutoRefresh();
     stopPageAutoRefreshTimers();
-    awsProxyManager_.stopAll();
+    awsProxyManager_->stopAll();
+}
+
+void AppState::setActiveError(std::optional<ErrorPresentation> alert) {
+    if (alert && stopped_) {
+        return;
+    }
+    AppStateFields::setActiveError(std::move(alert));
 }
 
 void AppState::selectMenu(std::optional<SidebarItem> item, bool refresh) {

@@ -142,7 +142,7 @@ QCoro::Task<AppState::RefreshDateChange> AppState::refreshPage(SidebarItem page)
     case SidebarItem::preferences:
         co_return RefreshDateChange::clear;
     case SidebarItem::awsProfiles:
-        aws_.refreshAWSProfiles();
+        aws_->refreshAWSProfiles();
         co_return RefreshDateChange::now;
     }
     co_return RefreshDateChange::keep;

@@ -133,10 +133,12 @@ QCoro::Task<> AppState::loginToDockerRegistry(std::optional<std::string> server,
     if (dockerRuntimeLocation()) {
         DockerCLI::setDockerRuntimePath(*dockerRuntimeLocation());
     }
-    auto login = offMain(*dependencies_.workerPool,
-                         [server = std::move(server), username = std::move(username), password = std::move(password)] {
-                             DockerCLI::loginRegistry(server, username, password, registryLoginTimeoutSeconds);
-                         });
+    auto login = offMain(
+        *dependencies_.workerPool,
+        [server = std::move(server), username = std::move(username), password = std::move(password)] {
+            DockerCLI::loginRegistry(server, username, password, registryLoginTimeoutSeconds);
+        },
+        WorkerPool::Lane::longCommand);
     co_await login;
     if (!self) {
         co_return;
@@ -162,10 +164,12 @@ QCoro::Task<> AppState::loginToContainerRegistry(std::string server, std::string
     }
     arguments.push_back(trimmedServer);
     // The password travels on standard input only, so no argument list or log line holds it.
-    auto login =
-        offMain(*dependencies_.workerPool, [arguments = std::move(arguments), input = std::move(password) + "\n"] {
+    auto login = offMain(
+        *dependencies_.workerPool,
+        [arguments = std::move(arguments), input = std::move(password) + "\n"] {
             ContainerCLI::run(arguments, input, registryLoginTimeoutSeconds);
-        });
+        },
+        WorkerPool::Lane::longCommand);
     co_await login;
     if (!self) {
         co_return;

@@ -154,7 +154,8 @@ QCoro::Task<> AppState::stopSystem() {
 QCoro::Task<> AppState::runSystemCommand(std::string verb, std::string failureTitle) {
     QPointer<AppState> self(this);
     std::exception_ptr failure;
-    QCoro::Task<> run = awaitOffMain([verb] { ContainerCLI::run({"system", verb}); });
+    // Starting the system waits for its services, with no time-out of its own.
+    QCoro::Task<> run = awaitOffMain([verb] { ContainerCLI::run({"system", verb}); }, WorkerPool::Lane::longCommand);
     try {
         co_await run;
     } catch (...) {

@@ -3,8 +3,8 @@
 #include "app/base/JsonReader.h"
 #include "app/settings/InMemoryUserDefaults.h"
 
-#include "support/FakeAWSCommand.h"
 #include "support/CaseName.h"
+#include "support/FakeAWSCommand.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,9 @@ protected:
     using Alert = std::pair<std::string, std::string>;
 
     AWSOperationsTest()
-        : manager(tempPath() / "grants", {"host.container.internal", "host.docker.internal"}, runAtOnce, "127.0.0.1")
+        : manager(std::make_shared<AWSCredentialProxyHelperManager>(
+              tempPath() / "grants", AWSCredentialProxyHostNames{"host.container.internal", "host.docker.internal"},
+              runAtOnce, "127.0.0.1"))
         , operations(environment(runAtOnce)) {
         fs::create_directories(home() / ".aws");
         test::writeFile(home() / ".aws" / "config", "[profile dev]\nregion = eu-central-1\n[profile bare]\n");
@@ -54,11 +56,11 @@ protected:
 
     static void runAtOnce(std::function<void()> work) { work(); }
 
-    InMemoryUserDefaults defaults;
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     std::vector<Alert> alerts;
     std::set<std::string> existing;
     test::FakeAWSCommand aws;
-    AWSCredentialProxyHelperManager manager;
+    std::shared_ptr<AWSCredentialProxyHelperManager> manager;
     AWSOperations operations;
 };
 
@@ -187,13 +189,13 @@ TEST_F(AWSOperationsTest, PreparedLaunchHasTheTwelveArgumentsOnlyWhenSwitchedOn)
     EXPECT_FALSE(operations.prepareAWSCredentialProxyLaunch(options));
     operations.setAWSCredentialProxyEnabled(true);
     EXPECT_FALSE(operations.prepareAWSCredentialProxyLaunch(AWSContainerLaunchOptions{false, "dev", ""}));
-    EXPECT_TRUE(manager.records().empty());
+    EXPECT_TRUE(manager->records().empty());
     EXPECT_TRUE(aws.calls().empty());
 
     const std::optional<AWSPreparedLaunch> launch = operations.prepareAWSCredentialProxyLaunch(options);
     ASSERT_TRUE(launch);
-    ASSERT_EQ(manager.records().size(), 1u);
-    const AWSCredentialProxyRecord& record = manager.records()[0];
+    ASSERT_EQ(manager->records().size(), 1u);
+    const AWSCredentialProxyRecord& record = manager->records()[0];
     EXPECT_EQ(launch->helperID, record.id);
     EXPECT_EQ(record.accountId, "123456789012");
     EXPECT_EQ(launch->arguments,
@@ -203,15 +205,15 @@ TEST_F(AWSOperationsTest, PreparedLaunchHasTheTwelveArgumentsOnlyWhenSwitchedOn)
                                         "--volume", record.tokenDirectory + ":/run/aws-credential-proxy:ro"}));
     EXPECT_THROW(operations.prepareAWSCredentialProxyLaunch(AWSContainerLaunchOptions{true, "bare", ""}),
                  AWSProxyError);
-    EXPECT_EQ(manager.records().size(), 1u);
+    EXPECT_EQ(manager->records().size(), 1u);
 }
 
 TEST_F(AWSOperationsTest, SettingsLoadStrictlyAndSaveCompletely) {
-    defaults.setString("awsResolverMode", "SDK");
-    defaults.setBool("awsCredentialProxyEnabled", true);
+    defaults->setString("awsResolverMode", "SDK");
+    defaults->setBool("awsCredentialProxyEnabled", true);
     const std::string labels =
         R"([{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","accountId":"1","label":"l","isHighRisk":true}])";
-    defaults.setData("awsAccountLabels", UserDefaults::Data(labels.begin(), labels.end()));
+    defaults->setData("awsAccountLabels", UserDefaults::Data(labels.begin(), labels.end()));
     AWSOperations loaded(environment(runAtOnce));
     loaded.loadAWSCredentialProxySettings();
     EXPECT_EQ(loaded.awsResolverMode(), AWSCredentialResolverMode::cli);
@@ -231,14 +233,14 @@ TEST_F(AWSOperationsTest, SettingsLoadStrictlyAndSaveCompletely) {
     loaded.setAWSResolverMode(AWSCredentialResolverMode::sdk);
     loaded.setAWSCLIBinaryPath("");
     loaded.addAWSAccountLabel(); // saves
-    EXPECT_EQ(defaults.getString("awsResolverMode"), "sdk");
-    EXPECT_EQ(defaults.getString("awsCLIBinaryPath"), "");
-    const UserDefaults::Data saved = defaults.getData("awsAccountLabels").value();
+    EXPECT_EQ(defaults->getString("awsResolverMode"), "sdk");
+    EXPECT_EQ(defaults->getString("awsCLIBinaryPath"), "");
+    const UserDefaults::Data saved = defaults->getData("awsAccountLabels").value();
     EXPECT_EQ(decodeJson<std::vector<AWSAccountLabel>>(std::string(saved.begin(), saved.end())),
               loaded.awsAccountLabels());
 
     const std::string broken = R"([{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","accountId":"1","label":"l"}])";
-    defaults.setData("awsAccountLabels", UserDefaults::Data(broken.begin(), broken.end()));
+    defaults->setData("awsAccountLabels", UserDefaults::Data(broken.begin(), broken.end()));
     AWSOperations again(environment(runAtOnce));
     again.loadAWSCredentialProxySettings();
     EXPECT_TRUE(again.awsAccountLabels().empty());

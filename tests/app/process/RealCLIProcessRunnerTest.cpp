@@ -1,5 +1,8 @@
 #include "app/process/RealCLIProcessRunner.h"
 
+#include "app/process/ChildProcess.h"
+#include "app/process/JobStop.h"
+
 #include "support/CaseName.h"
 
 #include <cerrno>
@@ -238,6 +241,67 @@ TEST(RealCLIProcessRunnerTest, CommandIgnoringTheTerminateRequestIsKilledAfterTh
     ASSERT_TRUE(error.has_value());
     EXPECT_GE(elapsed, 5.0);
     EXPECT_LT(elapsed, 30.0);
+}
+
+// A command run for a job whose token the test stops once the command has written `ready`.
+struct StoppedRunCase {
+    std::string name;
+    std::string script; // gets the path of the ready file as $1
+    double shortestSeconds;
+};
+
+void PrintTo(const StoppedRunCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RealCLIProcessRunnerStopTest : public ::testing::TestWithParam<StoppedRunCase> {};
+
+TEST_P(RealCLIProcessRunnerStopTest, AStoppedJobsCommandIsEndedAndTheCallSaysStopped) {
+    const std::filesystem::path ready = std::filesystem::temp_directory_path() /
+                                        ("pallinor-stop-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    std::filesystem::remove(ready);
+    std::stop_source stop;
+    const auto started = Clock::now();
+    std::optional<JobStoppedError> error;
+    std::thread job([&] {
+        const JobStopScope scope(stop.get_token());
+        error = failureOf<JobStoppedError>([&] {
+            RealCLIProcessRunner().run("/bin/sh", {"-c", GetParam().script, "sh", ready.string()}, std::nullopt,
+                                       std::nullopt, std::nullopt);
+        });
+    });
+    while (!std::filesystem::exists(ready) && secondsSince(started) < 20.0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto stopped = Clock::now();
+    stop.request_stop();
+    job.join();
+    const double elapsed = secondsSince(stopped);
+    std::filesystem::remove(ready);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_STREQ(error->what(), "The operation was stopped.");
+    EXPECT_GE(elapsed, GetParam().shortestSeconds);
+    // Well inside the time-out's grace: a quit waits for this.
+    EXPECT_LT(elapsed, std::chrono::duration<double>(childTerminateGracePeriod).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RealCLIProcessRunnerStopTest,
+                         ::testing::Values(StoppedRunCase{"ends_on_the_terminate_request",
+                                                          "touch \"$1\"; exec /bin/sleep 60", 0.0},
+                                           StoppedRunCase{"ignoring_it_is_killed_after_the_short_grace",
+                                                          "trap '' TERM; touch \"$1\"; exec /bin/sleep 60", 1.0}),
+                         test::CaseName());
+
+TEST(RealCLIProcessRunnerTest, AJobAlreadyStoppedStartsNoCommand) {
+    const std::filesystem::path marker =
+        std::filesystem::temp_directory_path() / ("pallinor-not-started-" + std::to_string(::getpid()));
+    std::stop_source stop;
+    stop.request_stop();
+    const JobStopScope scope(stop.get_token());
+    EXPECT_THROW(RealCLIProcessRunner().run("/bin/sh", {"-c", "touch \"$1\"", "sh", marker.string()}, std::nullopt,
+                                            std::nullopt, std::nullopt),
+                 JobStoppedError);
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST(RealCLIProcessRunnerTest, GrandchildHoldingTheOutputDoesNotHoldTheCall) {

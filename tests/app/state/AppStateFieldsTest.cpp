@@ -16,15 +16,17 @@ namespace {
 class BareAWSOperations {
 public:
     BareAWSOperations()
-        : manager_(folder_.path() / "tokens", {"host.container.internal", "host.docker.internal"}, runAtOnce)
+        : manager_(std::make_shared<AWSCredentialProxyHelperManager>(
+              folder_.path() / "tokens", AWSCredentialProxyHostNames{"host.container.internal", "host.docker.internal"},
+              runAtOnce))
         , operations(AWSOperations::Environment{defaults_, {}, runAtOnce, manager_}) {}
 
 private:
     static void runAtOnce(std::function<void()> work) { work(); }
 
     test::TemporaryDirectory folder_;
-    InMemoryUserDefaults defaults_;
-    AWSCredentialProxyHelperManager manager_;
+    std::shared_ptr<InMemoryUserDefaults> defaults_ = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<AWSCredentialProxyHelperManager> manager_;
 
 public:
     AWSOperations operations;

@@ -1,5 +1,6 @@
 #include "app/state/OffMain.h"
 #include "app/process/CommandExecutionError.h"
+#include "app/process/JobStop.h"
 #include "app/state/BackgroundTasks.h"
 
 #include <QObject>
@@ -8,11 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace pallinor {
 namespace {
@@ -60,6 +68,74 @@ QCoro::Task<> touchOwnerAfterWork(WorkerPool& pool, QObject* owner, std::shared_
     }
     self->setObjectName("touched");
     *touched = true;
+}
+
+// A job that runs until its token stops, then returns a value that must never reach the coroutine; `running`
+// counts the jobs on a worker right now.
+QCoro::Task<> runUntilStopped(WorkerPool& pool, WorkerPool::Lane lane, std::shared_ptr<std::atomic<int>> running,
+                              std::string& seen) {
+    auto work = offMain(
+        pool,
+        [running] {
+            ++*running;
+            while (!currentJobStopToken().stop_requested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            --*running;
+            return std::string("a result after the stop");
+        },
+        lane);
+    try {
+        seen = co_await work;
+    } catch (const JobStoppedError& error) {
+        seen = error.what();
+    }
+}
+
+bool processEventsUntil(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return condition();
+}
+
+TEST(OffMainTest, AJobThePoolStopsResumesWithTheStopNotWithItsResult) {
+    WorkerPool pool(1);
+    auto running = std::make_shared<std::atomic<int>>(0);
+    std::string seen;
+    BackgroundTasks tasks;
+    tasks.start(runUntilStopped(pool, WorkerPool::Lane::shortCall, running, seen));
+    ASSERT_TRUE(processEventsUntil([&] { return running->load() == 1; }));
+    pool.stopJobs();
+    ASSERT_TRUE(BackgroundTasks::drain(tasks.counter()));
+    EXPECT_EQ(seen, "The operation was stopped.");
+
+    // A job handed in after the stop runs under a fresh token.
+    Outcome outcome;
+    tasks.start(runValue(pool, outcome));
+    ASSERT_TRUE(BackgroundTasks::drain(tasks.counter()));
+    EXPECT_EQ(outcome.value, "done");
+}
+
+TEST(OffMainTest, LongCommandsEachHaveAThreadAndNeverHoldBackAShortCall) {
+    WorkerPool pool(1);
+    auto running = std::make_shared<std::atomic<int>>(0);
+    std::vector<std::string> seen(3);
+    BackgroundTasks longCommands;
+    for (std::string& text : seen) {
+        longCommands.start(runUntilStopped(pool, WorkerPool::Lane::longCommand, running, text));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return running->load() == 3; }));
+    Outcome outcome;
+    BackgroundTasks shortCall;
+    shortCall.start(runValue(pool, outcome));
+    ASSERT_TRUE(BackgroundTasks::drain(shortCall.counter()));
+    EXPECT_EQ(outcome.value, "done");
+
+    pool.stopJobs();
+    ASSERT_TRUE(BackgroundTasks::drain(longCommands.counter()));
+    EXPECT_EQ(seen, std::vector<std::string>(3, "The operation was stopped."));
 }
 
 TEST(OffMainTest, CarriesTheCommandErrorBackWithItsExitStatus) {

@@ -51,14 +51,22 @@ pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& d
 }
 
 int waitFor(pid_t child) {
+    // Polled rather than blocked in waitpid: a SIGTERM that came before the fork, or while the child still had
+    // our handler, would otherwise be lost and leave the child running after we are gone.
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
+    while (true) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            break;
+        }
+        if (ended < 0 && errno != EINTR) {
             return 1;
         }
         if (terminated) {
             kill(child, SIGTERM);
         }
+        timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
     }
     if (terminated) {
         endOnTermination();

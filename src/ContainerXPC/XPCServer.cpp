@@ -85,10 +85,10 @@ private:
     std::list<Task> tasks_;
 };
 
-void sendErrorReply(Connection& connection, const XPCMessage& request, const ContainerRuntimeError& error) {
+XPCMessage errorReply(const XPCMessage& request, const ContainerRuntimeError& error) {
     XPCMessage reply = request.reply();
     reply.set(error);
-    connection.send(reply.underlying());
+    return reply;
 }
 
 // The reply error for a handler's failure that is not a ContainerRuntimeError. The layer does not know the
@@ -118,8 +118,8 @@ struct XPCServer::Shared {
 
     void handleClientConnection(const std::shared_ptr<Connection>& connection, std::stop_token listenerEnded);
     void handleMessage(Connection& connection, const Object& object, XPCServerSession& session,
-                       std::stop_token clientGone) const;
-    void answerFailure(Connection& connection, const XPCMessage& request, const std::string& routeName) const;
+                       std::stop_token clientGone, std::atomic<bool>& handled) const;
+    XPCMessage failureReply(const XPCMessage& request, const std::string& routeName) const;
 };
 
 void XPCServer::Shared::handleClientConnection(const std::shared_ptr<Connection>& connection,
@@ -150,7 +150,7 @@ void XPCServer::Shared::handleClientConnection(const std::shared_ptr<Connection>
         TaskGroup tasks;
         while (auto request = requests->next()) {
             tasks.start([this, connection, object = *request, &session, handled](std::stop_token clientGone) {
-                handleMessage(*connection, object, session, clientGone);
+                handleMessage(*connection, object, session, clientGone, *handled);
                 *handled = true;
             });
         }
@@ -161,7 +161,12 @@ void XPCServer::Shared::handleClientConnection(const std::shared_ptr<Connection>
 }
 
 void XPCServer::Shared::handleMessage(Connection& connection, const Object& object, XPCServerSession& session,
-                                      std::stop_token clientGone) const {
+                                      std::stop_token clientGone, std::atomic<bool>& handled) const {
+    // Handled before the reply goes: a client that reads it may close at once, and that close is its normal end.
+    const auto answer = [&](const XPCMessage& reply) {
+        handled = true;
+        connection.send(reply.underlying());
+    };
     const auto& context = object.receivedContext();
     if (!context || !context->requestId) {
         log.log(LogLevel::error, "invalid request - no reply context");
@@ -171,31 +176,29 @@ void XPCServer::Shared::handleMessage(Connection& connection, const Object& obje
     if (context->peerEuid != ::geteuid()) {
         log.log(LogLevel::error, "unauthorized request - uid mismatch",
                 {{"server_euid", std::to_string(::geteuid())}, {"client_euid", std::to_string(context->peerEuid)}});
-        sendErrorReply(connection, request, ContainerRuntimeError(Code::invalidState, "unauthorized request"));
+        answer(errorReply(request, ContainerRuntimeError(Code::invalidState, "unauthorized request")));
         return;
     }
     const auto routeName = ContainerXPC::route(object);
     if (!routeName) {
         log.log(LogLevel::error, "invalid request - empty route");
-        sendErrorReply(connection, request, ContainerRuntimeError(Code::invalidArgument, "invalid request"));
+        answer(errorReply(request, ContainerRuntimeError(Code::invalidArgument, "invalid request")));
         return;
     }
     const auto found = routes.find(*routeName);
     if (found == routes.end()) {
         log.log(LogLevel::error, "invalid request - unknown route", {{"route", *routeName}});
-        sendErrorReply(connection, request, ContainerRuntimeError(Code::invalidArgument, "invalid request"));
+        answer(errorReply(request, ContainerRuntimeError(Code::invalidArgument, "invalid request")));
         return;
     }
     try {
-        const XPCMessage reply = found->second(request, session, clientGone);
-        connection.send(reply.underlying());
+        answer(found->second(request, session, clientGone));
     } catch (...) {
-        answerFailure(connection, request, *routeName);
+        answer(failureReply(request, *routeName));
     }
 }
 
-void XPCServer::Shared::answerFailure(Connection& connection, const XPCMessage& request,
-                                      const std::string& routeName) const {
+XPCMessage XPCServer::Shared::failureReply(const XPCMessage& request, const std::string& routeName) const {
     std::string text;
     std::optional<ContainerRuntimeError> replyError;
     try {
@@ -211,7 +214,7 @@ void XPCServer::Shared::answerFailure(Connection& connection, const XPCMessage& 
         replyError = ContainerRuntimeError(Code::unknown, text);
     }
     log.log(LogLevel::error, "route handler threw an error", {{"route", routeName}, {"error", text}});
-    sendErrorReply(connection, request, *replyError);
+    return errorReply(request, *replyError);
 }
 
 XPCServer::XPCServer(const std::string& identifier, Routes routes, ContainerLog::Logger log)

@@ -230,15 +230,13 @@ StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLege
     chart_->setBackgroundVisible(false);
     timeAxis_->setTickCount(maximumTimeLabels);
     timeAxis_->setFormat(timeOfDayFormat());
-    // An axis laid out while its range is empty (or, for the values, while it has no labels) gets no room for
-    // labels, and the chart never measures it again: the card would draw neither labels nor grid lines for as
-    // long as it lives. Both axes start over a real range, the last minute and zero to one; later ranges are
-    // real ones too.
+    // The chart lays itself out even while the page keeps the card hidden, and a time axis laid out over an empty
+    // range gets no room for labels and is never measured again: the card would draw no time labels and no grid
+    // lines for as long as it lives. It starts over the last minute; later ranges are real ones too.
     const QDateTime now = QDateTime::currentDateTime();
     timeAxis_->setRange(now.addSecs(-60), now);
     connect(chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) { fitTimeLabels(area.width()); });
     valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    setAxisLabels(*valueAxis_, valueAxisLabels(0, 0, format_));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
     view_ = new QChartView(chart_, this);

@@ -18,7 +18,8 @@ find_package(CURL 7.88 REQUIRED)
 find_package(LibArchive 3.6 REQUIRED)
 # Qt only in the state layer and above; the core libraries never link it.
 if(NOT PALLINOR_FUZZ)
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Charts)
+    # DBus: the desktop's settings portal, where its accessibility settings are read.
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Charts DBus)
     find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
 endif()
 

@@ -1,18 +1,24 @@
 // The program's entry: the application object decides the launch, makes the shared state and opens the main
 // window; the event loop runs until the last window closes.
 //   pallinor [--page NAME] [--screenshot FILE [--download-sample FOLDER]] [--report-first-paint]
+//           [--demo-data FOLDER]
 #include "app/model/SidebarItem.h"
+#include "app/ui/kit/PortalAccessibilityDisplayOptions.h"
 #include "app/ui/kit/ScreenTasks.h"
+#include "app/ui/kit/ThemeColors.h"
+#include "app/ui/shell/DemoSession.h"
 #include "app/ui/shell/LaunchProbes.h"
 #include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/PallinorApplication.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,6 +35,16 @@ std::optional<pallinor::SidebarItem> pageNamed(const std::string& name) {
     }
     std::fprintf(stderr, "pallinor: there is no page \"%s\"; the pages are: %s\n", name.c_str(), names.c_str());
     return std::nullopt;
+}
+
+// The demo's data first, so that the picture shows it.
+QCoro::Task<> fillDemoThenSavePicture(pallinor::AppState& state, QPointer<QWidget> window,
+                                      std::filesystem::path buildFolder, std::optional<std::filesystem::path> picture,
+                                      std::optional<std::filesystem::path> sampleDestination) {
+    co_await pallinor::fillDemoSession(state, std::move(buildFolder));
+    if (picture) {
+        co_await pallinor::saveScreenshotAfterRefresh(state, window, *picture, std::move(sampleDestination));
+    }
 }
 
 } // namespace
@@ -51,10 +67,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption page(QStringLiteral("page"),
                                   QStringLiteral("Open the main window on the page <name> (containers, images, ...)."),
                                   QStringLiteral("name"));
+    const QCommandLineOption demoData(QStringLiteral("demo-data"),
+                                      QStringLiteral("Add the demo's data to the session: a saved environment set "
+                                                     "when there is none and a Docker build of <folder>, finished "
+                                                     "before any screenshot."),
+                                      QStringLiteral("folder"));
     options.addOption(screenshot);
     options.addOption(reportPaint);
     options.addOption(page);
     options.addOption(downloadSample);
+    options.addOption(demoData);
     // A wrong page name is refused before a display is needed; help and unknown options wait for process().
     QStringList arguments;
     for (int index = 0; index < argc; ++index) {
@@ -71,26 +93,42 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Pallinor"));
     QApplication::setDesktopFileName(QStringLiteral("org.pallinor.Pallinor"));
     options.process(application);
+    // The desktop's accessibility settings, before any window takes its colours from them.
+    pallinor::setAccessibilityDisplayOptionsSource(
+        std::make_shared<pallinor::PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus()));
 
-    pallinor::PallinorApplication pallinorApp(
-        pallinor::AppLaunchConfiguration(pallinor::AppLaunchConfiguration::processEnvironment()));
-    pallinorApp.finishLaunching();
-    pallinor::MainWindow* window = pallinorApp.mainWindows().front();
-    if (firstPage) {
-        // Before the window's first show starts the state, so the first refresh is this page's.
-        pallinorApp.appState().selectMenu(*firstPage, false);
-    }
-    if (options.isSet(reportPaint)) {
-        pallinor::reportFirstPaint(window, true);
-    }
-    if (options.isSet(screenshot)) {
+    int status = 0;
+    {
+        pallinor::PallinorApplication pallinorApp(
+            pallinor::AppLaunchConfiguration(pallinor::AppLaunchConfiguration::processEnvironment()));
+        pallinorApp.finishLaunching();
+        pallinor::MainWindow* window = pallinorApp.mainWindows().front();
+        if (firstPage) {
+            // Before the window's first show starts the state, so the first refresh is this page's.
+            pallinorApp.appState().selectMenu(*firstPage, false);
+        }
+        if (options.isSet(reportPaint)) {
+            pallinor::reportFirstPaint(window, true);
+        }
+        std::optional<std::filesystem::path> picture;
+        if (options.isSet(screenshot)) {
+            picture = options.value(screenshot).toStdString();
+        }
         std::optional<std::filesystem::path> sampleDestination;
         if (options.isSet(downloadSample)) {
             sampleDestination = options.value(downloadSample).toStdString();
         }
-        pallinor::startScreenTask(pallinor::saveScreenshotAfterRefresh(
-            pallinorApp.appState(), window, options.value(screenshot).toStdString(), sampleDestination));
+        if (options.isSet(demoData)) {
+            pallinor::startScreenTask(fillDemoThenSavePicture(pallinorApp.appState(), window,
+                                                              options.value(demoData).toStdString(), picture,
+                                                              sampleDestination));
+        } else if (picture) {
+            pallinor::startScreenTask(
+                pallinor::saveScreenshotAfterRefresh(pallinorApp.appState(), window, *picture, sampleDestination));
+        }
+        status = QApplication::exec();
     }
-    const int status = QApplication::exec();
+    // The portal's connection goes while the application object still stands; no window is left to tell.
+    pallinor::setAccessibilityDisplayOptionsSource(std::make_shared<pallinor::NoAccessibilityDisplayOptions>());
     return status;
 }

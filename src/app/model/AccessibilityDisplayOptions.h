@@ -1,7 +1,8 @@
-// AccessibilityDisplayOptions: the three display options of the system that the theme follows, and the source
-// they are read from. The desktop has no common place for them, so the default source reads nothing and
-// reports every option off; tests and later platform code supply their own source.
-// A source is read on the main thread each time a theme is built; it keeps nothing between reads.
+// AccessibilityDisplayOptions: the accessibility settings of the desktop that the screens follow: the three display
+// options the theme takes its colours from, and reduce motion, which drops animations and transient cues. Where
+// they come from is a source: the application reads the desktop's settings portal, and NoAccessibilityDisplayOptions,
+// every option off, stands where no portal answers and in tests.
+// A source is read on the main thread each time a theme is built or a cue is shown; a read never blocks.
 //   NoAccessibilityDisplayOptions none;
 //   AccessibleTheme theme = AccessibleTheme::current(none, ColorScheme::dark);
 #pragma once
@@ -12,6 +13,7 @@ struct AccessibilityDisplayOptions {
     bool increaseContrast = false;
     bool differentiateWithoutColor = false;
     bool reduceTransparency = false;
+    bool reduceMotion = false;
     bool operator==(const AccessibilityDisplayOptions&) const = default;
 };
 

@@ -381,7 +381,8 @@ public:
     // each runs on.
     AWSOperations& awsOperations() { return *aws_; }
     // The blocking AWS operations, each run off the main thread; the screens await these. Only the resolve throws
-    // (AWSProxyError or the resolver's error); the others answer with a description, a flag or an alert.
+    // (AWSProxyError or the resolver's error); the others answer with a description, a flag or an alert. A profile
+    // is in awsProfilesUnderTest while its test runs; a second test of it meanwhile does nothing and fails nothing.
     QCoro::Task<std::optional<std::string>> testAWSProfile(AWSProfile profile);
     QCoro::Task<> runAWSSSOLogin(AWSProfile profile);
     QCoro::Task<bool> addAWSStaticCredentialsProfile(std::string name, std::string accessKeyId,

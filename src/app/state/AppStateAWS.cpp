@@ -148,11 +148,22 @@ const std::optional<AWSProfileTestResult>& AppState::awsProfileTestResult() cons
 }
 
 QCoro::Task<std::optional<std::string>> AppState::testAWSProfile(AWSProfile profile) {
+    // The mark lives here, not in a page, so a page built while the test runs holds off a second `aws` too.
+    if (awsProfilesUnderTest().contains(profile.name)) {
+        co_return std::nullopt;
+    }
+    const std::string name = profile.name;
+    IdentifierSet marked = awsProfilesUnderTest();
+    marked.insert(name);
+    setAWSProfilesUnderTest(std::move(marked));
     auto testing = offMain(
         *dependencies_.workerPool,
         [operations = aws_, profile = std::move(profile)] { return operations->testAWSProfile(profile); },
         WorkerPool::Lane::longCommand);
     std::optional<std::string> failure = co_await testing;
+    IdentifierSet unmarked = awsProfilesUnderTest();
+    unmarked.erase(name);
+    setAWSProfilesUnderTest(std::move(unmarked));
     co_return failure;
 }
 

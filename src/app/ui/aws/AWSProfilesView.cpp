@@ -133,7 +133,8 @@ AWSProfilesView::AWSProfilesView(AppState& state, QWidget* parent)
     observeState(state_, this,
                  {AppStateField::awsProfiles, AppStateField::selectedAWSProfileName,
                   AppStateField::awsCredentialProxyEnabled, AppStateField::awsDefaultRegion,
-                  AppStateField::awsProfileTestResult, AppStateField::awsActiveHelpers},
+                  AppStateField::awsProfileTestResult, AppStateField::awsActiveHelpers,
+                  AppStateField::awsProfilesUnderTest},
                  [this] { sync(); });
     sync();
 }
@@ -211,16 +212,13 @@ std::vector<std::pair<QString, QString>> AWSProfilesView::activeHelperEntries() 
 void AWSProfilesView::testProfile() {
     const auto found = std::ranges::find(state_.awsProfiles(), state_.selectedAWSProfileName(),
                                          [](const AWSProfile& profile) { return std::optional(profile.name); });
-    if (found == state_.awsProfiles().end() || profilesUnderTest_.contains(found->name)) {
+    if (found == state_.awsProfiles().end() || state_.awsProfilesUnderTest().contains(found->name)) {
         return;
     }
     const std::string name = found->name;
-    profilesUnderTest_.insert(name);
     testProfileError_.clear();
-    sync();
     QPointer<AWSProfilesView> self(this);
     startScreenTask(runProfileTest(state_, self, *found, [self, name](const std::optional<std::string>& failure) {
-        self->profilesUnderTest_.erase(name);
         // The error line belongs to the selected profile: a failure of another one is not shown under it.
         if (self->state_.selectedAWSProfileName() == name) {
             self->testProfileError_ = failure.value_or("");
@@ -316,7 +314,7 @@ void AWSProfilesView::syncDetail(const AWSProfile* selected) {
     summary_->setValue(resolvedRegionRow, resolvedRegion(*selected, state_.awsDefaultRegion()));
     summary_->setValue(sourceRow, toQString(selected->source));
     const bool proxyOn = state_.awsCredentialProxyEnabled();
-    const bool testing = profilesUnderTest_.contains(selected->name);
+    const bool testing = state_.awsProfilesUnderTest().contains(selected->name);
     testProfile_->setEnabled(proxyOn && !testing);
     testRunning_->setVisible(testing);
     ssoLogin_->setEnabled(proxyOn);

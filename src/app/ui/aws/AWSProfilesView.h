@@ -3,9 +3,10 @@
 // proved, "AWS SSO Login" for SSO profiles, the running credential servers, and the two sheets that add an assume-role
 // profile and static credentials. Each time the page comes into view it rereads the profiles. Test Profile and SSO
 // Login are disabled while the credential proxy is off (a notice says so); the add buttons never are. While a profile's
-// test runs, its Test Profile is disabled beside a busy bar, so one press runs one `aws`; another profile may be tested
-// meanwhile. A test's failure shows only while its profile is still the selected one, and any change of the selection
-// empties the error line. Everything goes through the state. Main thread only.
+// test runs (the state keeps the mark, so a page built meanwhile shows it too), its Test Profile is disabled beside a
+// busy bar, so one press runs one `aws`; another profile may be tested meanwhile. A test's failure shows only while
+// its profile is still the selected one, and any change of the selection empties the error line. Everything goes
+// through the state. Main thread only.
 //   QWidget* page = new AWSProfilesView(state, centre);
 #pragma once
 
@@ -15,7 +16,6 @@
 #include <QWidget>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +73,6 @@ private:
     bool showAddProfile_ = false;
     bool showAddCredentials_ = false;
     std::string testProfileError_;
-    std::set<std::string> profilesUnderTest_;
     std::optional<std::string> lastSelectedName_;
     std::vector<AWSProfile> listed_;
     std::vector<AWSCredentialProxyRecord> helpersShown_;

@@ -57,10 +57,6 @@ ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     sync();
 }
 
-void ContainerCommandRow::setReduceMotion(bool reduceMotion) {
-    field_->setReduceMotion(reduceMotion);
-}
-
 bool ContainerCommandRow::isCommandFieldShowingError() const {
     return field_->isShowingError();
 }

@@ -6,7 +6,6 @@
 // Interactive on and disables it. The check boxes and the text are the row's own and start afresh with it.
 // Main thread only; the state outlives the row.
 //   auto* command = new ContainerCommandRow(state, page);
-//   command->setReduceMotion(true);
 #pragma once
 
 #include <QWidget>
@@ -32,7 +31,6 @@ public:
     explicit ContainerCommandRow(AppState& state, QWidget* parent = nullptr);
 
     // The desktop has no common reduce-motion setting, so the row is told; off by default.
-    void setReduceMotion(bool reduceMotion);
     // Shows or empties the row after the selection; idempotent.
     void sync();
 

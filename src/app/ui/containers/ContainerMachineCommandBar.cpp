@@ -45,10 +45,6 @@ ContainerMachineCommandBar::ContainerMachineCommandBar(AppState& state,
     connect(run_, &QPushButton::clicked, this, [this] { runCommand(); });
 }
 
-void ContainerMachineCommandBar::setReduceMotion(bool reduceMotion) {
-    field_->setReduceMotion(reduceMotion);
-}
-
 void ContainerMachineCommandBar::runCommand() {
     const std::optional<std::string> id = selectedMachine_();
     if (!id) {

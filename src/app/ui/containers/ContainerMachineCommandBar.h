@@ -30,7 +30,6 @@ public:
     ContainerMachineCommandBar(AppState& state, std::function<std::optional<std::string>()> selectedMachine,
                                QWidget* parent = nullptr);
 
-    void setReduceMotion(bool reduceMotion);
     void runCommand();
 
     CommandField* commandField() const { return field_; }

@@ -202,10 +202,6 @@ void ContainerMachineView::sync() {
     popover_->sync();
 }
 
-void ContainerMachineView::setReduceMotion(bool reduceMotion) {
-    commandBar_->setReduceMotion(reduceMotion);
-}
-
 std::vector<MachineRow> ContainerMachineView::visibleMachines() const {
     return ResourceListFiltering::machines(state_.machines(), search_->text().toStdString());
 }

@@ -46,8 +46,6 @@ public:
 
     // Brings the toolbar, the command bar, the content and the rows up to date; idempotent.
     void sync();
-    // The desktop has no common reduce-motion setting, so the page is told; off by default.
-    void setReduceMotion(bool reduceMotion);
 
     const std::optional<std::string>& selectedMachineID() const { return selectedMachineID_; }
     // The selected machine among the rows the search keeps.

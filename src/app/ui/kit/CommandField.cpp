@@ -55,11 +55,6 @@ CommandField::CommandField(const QString& placeholder, QWidget* parent)
     connect(edit_, &QLineEdit::textChanged, this, [this] { setShowingError(false); });
 }
 
-void CommandField::setReduceMotion(bool reduceMotion) {
-    reduceMotion_ = reduceMotion;
-    setShowingError(showingError_);
-}
-
 std::string CommandField::trimmedCommand() const {
     return trimmingWhitespaceAndNewlines(edit_->text().toStdString());
 }
@@ -67,7 +62,7 @@ std::string CommandField::trimmedCommand() const {
 void CommandField::showError() {
     edit_->setFocus();
     setShowingError(true);
-    if (reduceMotion_) {
+    if (systemReducesMotion()) {
         return;
     }
     QTimer::singleShot(errorFlashMilliseconds, this, [this] { setShowingError(false); });
@@ -75,7 +70,7 @@ void CommandField::showError() {
 
 void CommandField::setShowingError(bool showing) {
     showingError_ = showing;
-    requiredLine_->setVisible(showing && reduceMotion_);
+    requiredLine_->setVisible(showing && systemReducesMotion());
     if (!showing) {
         edit_->setStyleSheet({});
         return;

@@ -1,7 +1,7 @@
 // CommandField: the text field of a command bar with its empty-command cue. showError focuses the field and
-// outlines it in the error red for 0.25 seconds, or, with reduce motion on, keeps the outline with "Command
-// required" under it until the text is edited. It ideally takes 360 points and never less than 240. Main thread
-// only.
+// outlines it in the error red for 0.25 seconds, or, with the desktop's reduce motion on as the cue starts, keeps
+// the outline with "Command required" under it until the text is edited. It ideally takes 360 points and never
+// less than 240. Main thread only.
 //   auto* field = new CommandField("Run a command inside the selected machine", bar);
 //   if (command.empty()) field->showError();
 #pragma once
@@ -23,8 +23,6 @@ public:
 
     CommandField(const QString& placeholder, QWidget* parent = nullptr);
 
-    // The desktop has no common reduce-motion setting, so the field is told; off by default.
-    void setReduceMotion(bool reduceMotion);
     void showError();
     bool isShowingError() const { return showingError_; }
     // The text without surrounding whitespace and line breaks; the field keeps what was typed.
@@ -39,7 +37,6 @@ private:
 
     QLineEdit* edit_;
     QWidget* requiredLine_;
-    bool reduceMotion_ = false;
     bool showingError_ = false;
 };
 

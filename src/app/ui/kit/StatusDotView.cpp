@@ -25,6 +25,8 @@ StatusDotView::StatusDotView(const QString& accessibleName, QWidget* parent)
     layout->addWidget(text_);
     setMinimumSize(dotSize, dotSize);
     setStatus(shown_);
+    // The toolbar's dots outlive every page: they take a change of the options themselves.
+    followAccessibilityDisplayOptions(this, [this] { setStatus(shown_); });
 }
 
 bool StatusDotView::showsAccessibleForm() const {

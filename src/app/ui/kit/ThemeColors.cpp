@@ -3,9 +3,11 @@
 #include "app/model/StandardColor.h"
 
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 #include <utility>
+#include <vector>
 
 namespace pallinor {
 
@@ -15,6 +17,16 @@ std::shared_ptr<const AccessibilityDisplayOptionsSource>& optionsSource() {
     static std::shared_ptr<const AccessibilityDisplayOptionsSource> source =
         std::make_shared<NoAccessibilityDisplayOptions>();
     return source;
+}
+
+struct DisplayOptionsFollower {
+    QPointer<QObject> context;
+    std::function<void()> changed;
+};
+
+std::vector<DisplayOptionsFollower>& displayOptionsFollowers() {
+    static std::vector<DisplayOptionsFollower> followers;
+    return followers;
 }
 
 } // namespace
@@ -36,9 +48,35 @@ ColorScheme colorSchemeOf(const QPalette& palette) {
 }
 
 void setAccessibilityDisplayOptionsSource(std::shared_ptr<const AccessibilityDisplayOptionsSource> source) {
-    if (source) {
-        optionsSource() = std::move(source);
+    if (!source) {
+        return;
     }
+    const bool changed = source->read() != optionsSource()->read();
+    optionsSource() = std::move(source);
+    if (changed) {
+        announceAccessibilityDisplayOptionsChanged();
+    }
+}
+
+void followAccessibilityDisplayOptions(QObject* context, std::function<void()> changed) {
+    std::erase_if(displayOptionsFollowers(), [](const DisplayOptionsFollower& follower) { return !follower.context; });
+    displayOptionsFollowers().push_back({context, std::move(changed)});
+}
+
+void announceAccessibilityDisplayOptionsChanged() {
+    std::erase_if(displayOptionsFollowers(), [](const DisplayOptionsFollower& follower) { return !follower.context; });
+    // A follower may rebuild widgets that follow in turn, or delete others: the list as it stood is told, and a
+    // follower gone meanwhile is skipped.
+    const std::vector<DisplayOptionsFollower> followers = displayOptionsFollowers();
+    for (const DisplayOptionsFollower& follower : followers) {
+        if (follower.context) {
+            follower.changed();
+        }
+    }
+}
+
+bool systemReducesMotion() {
+    return optionsSource()->read().reduceMotion;
 }
 
 AccessibleTheme accessibleTheme(const QWidget* widget) {

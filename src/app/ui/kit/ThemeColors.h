@@ -1,9 +1,10 @@
 // ThemeColors: the accessible theme of the core as Qt colours. A widget's theme follows its own palette (a dark
-// window gives the dark scheme) and the accessibility display options of the one process-wide source, which
-// the desktop cannot tell us, so it reports every option off unless a test or the settings replace it.
-// Main thread only.
+// window gives the dark scheme) and the accessibility display options of the one process-wide source: the
+// desktop's settings portal in the application, every option off until one is set. Whoever follows the options
+// is told each time they change, so an open window can build its colours again. Main thread only.
 //   QColor red = errorRed(button);
 //   QColor dot = toQColor(accessibleTheme(view).statusColor(AccessibleStatus::running));
+//   followAccessibilityDisplayOptions(window, [window] { window->rebuild(); });
 #pragma once
 
 #include "app/model/AccessibleTheme.h"
@@ -11,9 +12,11 @@
 
 #include <QColor>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
+class QObject;
 class QPalette;
 class QWidget;
 
@@ -25,8 +28,15 @@ SRGBColor toSRGBColor(const QColor& color);
 // Dark when the palette's window colour is darker than its text.
 ColorScheme colorSchemeOf(const QPalette& palette);
 
-// The source of the display options that every theme reads; never null.
+// The source of the display options that every theme reads; never null. A source that reads other options than
+// the one it replaces counts as a change.
 void setAccessibilityDisplayOptionsSource(std::shared_ptr<const AccessibilityDisplayOptionsSource> source);
+// Calls `changed` after each change of the options, for as long as `context` lives.
+void followAccessibilityDisplayOptions(QObject* context, std::function<void()> changed);
+// Tells every follower that the source now reads other options; the source calls it.
+void announceAccessibilityDisplayOptionsChanged();
+// The desktop's reduce-motion setting: animations and transient cues give way to steady forms.
+bool systemReducesMotion();
 
 AccessibleTheme accessibleTheme(const QWidget* widget);
 QColor statusColor(const QWidget* widget, AccessibleStatus status);

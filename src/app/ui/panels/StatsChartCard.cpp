@@ -230,6 +230,11 @@ StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLege
     chart_->setBackgroundVisible(false);
     timeAxis_->setTickCount(maximumTimeLabels);
     timeAxis_->setFormat(timeOfDayFormat());
+    // The chart lays itself out even while the page keeps the card hidden, and a time axis laid out over an empty
+    // range gets no room for labels and is never measured again: the card would draw no time labels and no grid
+    // lines for as long as it lives. It starts over the last minute; later ranges are real ones too.
+    const QDateTime now = QDateTime::currentDateTime();
+    timeAxis_->setRange(now.addSecs(-60), now);
     connect(chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) { fitTimeLabels(area.width()); });
     valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
@@ -358,12 +363,13 @@ void StatsChartCard::fitSegments(Series& series, std::size_t count, bool restyle
     }
 }
 
-// As many time labels as fit the plot's width whole, up to six: a label is never cut short.
+// As many time labels as fit the plot's width whole, up to six: a label is never cut short. The chart cuts a
+// label to the plot's width divided by the number of labels, whatever the space between the ticks.
 void StatsChartCard::fitTimeLabels(double plotWidth) {
     const QFontMetricsF metrics(timeAxis_->labelsFont());
     const QString widest = QLocale().toString(QDateTime(QDate(2000, 1, 1), QTime(23, 58, 58)), timeAxis_->format());
     const double room = metrics.horizontalAdvance(widest) + timeLabelGap;
-    const int count = std::clamp(static_cast<int>(plotWidth / room) + 1, 2, maximumTimeLabels);
+    const int count = std::clamp(static_cast<int>(plotWidth / room), 2, maximumTimeLabels);
     if (count != timeAxis_->tickCount()) {
         timeAxis_->setTickCount(count);
     }

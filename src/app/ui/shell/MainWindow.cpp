@@ -10,6 +10,7 @@
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/kit/ThemeColors.h"
 #include "app/ui/panels/CopyFileView.h"
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/ClearBuildLogsSheet.h"
@@ -104,6 +105,9 @@ MainWindow::MainWindow(AppState& state, std::shared_ptr<UserDefaults> standardDe
     observeState(state, this, {AppStateField::appAppearance},
                  [this] { applyAppearance(this, state_.appAppearance()); });
     applyAppearance(this, state.appAppearance());
+    // The screens take their colours and cues as they are built: a change of the desktop's options builds the
+    // columns anew.
+    followAccessibilityDisplayOptions(this, [this] { rebuildSplitView(); });
     // Everything the choice of page and column form reads.
     observeState(state, this,
                  {AppStateField::selectedMenu, AppStateField::showLogsPanel, AppStateField::showCommandPanel,

@@ -327,7 +327,7 @@ bool MarkdownDocumentView::scrollToAnchor(const QString& anchor) {
         }
         QScrollBar* bar = scrollArea_->verticalScrollBar();
         const int target = std::min(bar->maximum(), widget->mapTo(content_, QPoint(0, 0)).y());
-        if (reduceMotion_) {
+        if (systemReducesMotion()) {
             bar->setValue(target);
         } else {
             auto* animation = new QPropertyAnimation(bar, "value", this);

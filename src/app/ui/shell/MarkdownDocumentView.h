@@ -64,10 +64,9 @@ public:
     void setSearchQuery(const QString& query);
     std::size_t matchCount() const { return count_; }
 
-    // Puts the first block named `anchor` at the top; false when there is none.
+    // Puts the first block named `anchor` at the top, at once under the desktop's reduce motion, else with a short
+    // animation; false when there is none.
     bool scrollToAnchor(const QString& anchor);
-    // Scrolls without animation while on (off by default: the desktop has no common setting).
-    void setReduceMotion(bool reduceMotion) { reduceMotion_ = reduceMotion; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,7 +104,6 @@ private:
 
     QString searchQuery_;
     std::size_t count_ = 0;
-    bool reduceMotion_ = false;
 
     QLineEdit* searchField_ = nullptr;
     QLabel* matchCount_ = nullptr;

@@ -4,6 +4,7 @@
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/kit/StateObservation.h"
+#include "app/ui/kit/ThemeColors.h"
 #include "app/ui/settings/PreferencesView.h"
 #include "app/ui/shell/WindowCloseKeys.h"
 
@@ -20,7 +21,15 @@ SettingsWindow::SettingsWindow(AppState& state, QWidget* parent)
     resize(idealWindowSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PreferencesView(state, this));
+    layout->addWidget(preferences_ = new PreferencesView(state, this));
+    // The view takes its colours as it is built: a change of the desktop's options builds it anew. The old one
+    // goes once the event that told of the change has returned.
+    followAccessibilityDisplayOptions(this, [this, layout] {
+        preferences_->hide();
+        layout->removeWidget(preferences_);
+        preferences_->deleteLater();
+        layout->addWidget(preferences_ = new PreferencesView(state_, this));
+    });
     observeState(state, this, {AppStateField::appAppearance},
                  [this] { applyAppearance(this, state_.appAppearance()); });
     applyAppearance(this, state.appAppearance());

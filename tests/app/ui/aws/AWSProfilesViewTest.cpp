@@ -203,6 +203,31 @@ TEST_F(AWSProfilesViewTest, ARunningTestShowsItselfAndTakesNoSecondPressOfItsPro
     EXPECT_EQ(testsOf("ops"), 2);
 }
 
+TEST_F(AWSProfilesViewTest, ATestStartedBeforeAPageSwitchHoldsOffThePageBuiltAfterIt) {
+    writeAWSFile("config", "[profile ops]\nregion = eu-west-1\n");
+    fakeAWS.reply({"sts", "get-caller-identity"}, R"({"Account":"123456789012","Arn":"arn:aws:iam::1:role/Ops"})");
+    makeAWSState(fakeAWS.path());
+    AWSProfilesView* before = openPage();
+    select(before, "ops");
+    QTest::mouseClick(before->testProfileButton(), Qt::LeftButton);
+    delete before; // another page was picked while the test runs, then AWS Profiles again
+
+    AWSProfilesView* after = openPage();
+    EXPECT_FALSE(after->testProfileButton()->isEnabled());
+    EXPECT_TRUE(after->testRunningIndicator()->isVisibleTo(after));
+    QTest::mouseClick(after->testProfileButton(), Qt::LeftButton);
+    // The state holds off a second test of its own, whoever asks.
+    const auto second = state->testAWSProfile(state->awsProfiles().front());
+    drainScreens();
+    const auto tests = std::ranges::count_if(fakeAWS.calls(), [](const FakeAWSCommand::Call& call) {
+        return std::ranges::find(call.arguments, "ops") != call.arguments.end();
+    });
+    EXPECT_EQ(tests, 1);
+    EXPECT_TRUE(after->testProfileButton()->isEnabled());
+    EXPECT_FALSE(after->testRunningIndicator()->isVisibleTo(after));
+    EXPECT_TRUE(state->awsProfilesUnderTest().empty());
+}
+
 TEST_F(AWSProfilesViewTest, ARealTestFailureAndASuccessfulSSOLoginReachTheirLines) {
     writeAWSFile("config", "[profile dev]\nregion = eu-west-1\nsso_start_url = https://x\nsso_region = eu-west-1\n");
     makeAWSState();

@@ -8,6 +8,7 @@
 #include "app/terminal/TerminalConfig.h"
 #include "app/ui/containers/ContainerMachineCommandBar.h"
 #include "app/ui/kit/CommandField.h"
+#include "support/ui/ScopedDisplayOptions.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ TEST_F(ContainerMachineViewCommandBarTest, ABlankCommandIsNeverSentAndFlashesThe
     EXPECT_FALSE(bar().commandField()->requiredLine()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar().commandField()->isShowingError(); }, 5000));
 
-    page_->setReduceMotion(true);
+    const ScopedDisplayOptions steady({.reduceMotion = true});
     QTest::mouseClick(bar().runCommandButton(), Qt::LeftButton);
     QTest::qWait(2 * CommandField::errorFlashMilliseconds);
     EXPECT_TRUE(bar().commandField()->isShowingError()) << "no flash with reduce motion";

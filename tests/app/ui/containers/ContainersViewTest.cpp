@@ -18,6 +18,7 @@
 #include "app/state/AppStateTestSupport.h"
 #include "support/CaseName.h"
 #include "support/ui/FindById.h"
+#include "support/ui/ScopedDisplayOptions.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -178,7 +179,7 @@ TEST_F(ContainersViewTest, ABlankCommandFlashesTheFieldOnceOrStaysRedWithReduceM
     EXPECT_FALSE(command.commandRequiredLine()->isVisibleTo(&command));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !command.isCommandFieldShowingError(); }, 5000));
 
-    command.setReduceMotion(true);
+    const ScopedDisplayOptions steady({.reduceMotion = true});
     command.runCommand();
     QTest::qWait(2 * CommandField::errorFlashMilliseconds);
     EXPECT_TRUE(command.isCommandFieldShowingError());

@@ -3,6 +3,7 @@
 #include "app/ui/shell/MarkdownDocumentView.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "support/TemporaryDirectory.h"
+#include "support/ui/ScopedDisplayOptions.h"
 #include "support/ui/Screenshot.h"
 
 #include "RecordingWorkspace.h"
@@ -24,6 +25,9 @@ namespace {
 
 class MarkdownDocumentViewTest : public test::RecordingWorkspaceTest {
 protected:
+    // Scrolls land at once, so a test reads where they end.
+    const test::ScopedDisplayOptions steady_{{.reduceMotion = true}};
+
     // A view of `markdown` saved as the document `name` in a bundle of its own.
     std::unique_ptr<MarkdownDocumentView> makeView(const std::string& markdown, const std::string& name = "help",
                                                    bool searchable = true, const QString& icon = {}) {
@@ -35,7 +39,6 @@ protected:
                                     .headerIconResourceName = icon,
                                     .bundles = {QString::fromStdString(folder.path().string())}},
             navigation);
-        view->setReduceMotion(true);
         view->resize(640, 480);
         return view;
     }

@@ -96,6 +96,7 @@ const std::map<std::string, std::string> librariesBySharedObject{
     {"libQt6Gui", "Qt"},
     {"libQt6Widgets", "Qt"},
     {"libQt6Charts", "Qt"},
+    {"libQt6DBus", "Qt"},
     {"libQCoro6Core", "QCoro"},
     {"libicuuc", "ICU"},
     {"libicui18n", "ICU"},

@@ -16,10 +16,19 @@
 #include "support/ui/Screenshot.h"
 
 #include <QCategoryAxis>
+#include <QChart>
 #include <QChartView>
+#include <QDateTimeAxis>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -195,17 +204,16 @@ TEST_F(StatsViewTest, CardsKeepTheirSeriesAcrossTicksAndDropAVanishedContainer) 
     saveScreenshot(page, "stats-page-one-container");
 }
 
-// A card of one series, the samples' network Rx bytes, in the given format.
+// One series, the samples' network Rx bytes.
+std::vector<StatsSeriesDefinition> rxDefinitions() {
+    return {{"rx", "Rx", {}, [](const ContainerStatsSnapshot& s) {
+                 return static_cast<double>(s.networkRxBytes);
+             }}};
+}
+
+// A card of that series in the given format.
 std::unique_ptr<StatsChartCard> rxCard(const StatsValueFormat& format) {
-    return std::make_unique<StatsChartCard>("Network", std::vector<StatsMetricLegend>{},
-                                            std::vector<StatsSeriesDefinition>{{"rx",
-                                                                                "Rx",
-                                                                                {},
-                                                                                [](const ContainerStatsSnapshot& s) {
-                                                                                    return static_cast<double>(
-                                                                                        s.networkRxBytes);
-                                                                                }}},
-                                            format);
+    return std::make_unique<StatsChartCard>("Network", std::vector<StatsMetricLegend>{}, rxDefinitions(), format);
 }
 
 std::vector<ContainerStatsSnapshot> rxSamples(const std::vector<std::pair<double, std::int64_t>>& atAndValue) {
@@ -272,6 +280,96 @@ TEST(StatsChartCardTest, APauseLongerThanTwoIntervalsBreaksTheLine) {
     EXPECT_EQ(card->lineSeries("web-rx"), first);
     EXPECT_EQ(first->count(), 5);
 }
+
+// What the chart drew of its axes: the visible texts that read as a time of day, the other labels (the values),
+// every visible text that was cut short, and the visible vertical and horizontal lines (grid lines and ticks).
+struct DrawnAxes {
+    QStringList times;
+    QStringList values;
+    QStringList cut;
+    int verticalLines = 0;
+    int horizontalLines = 0;
+    bool timesInsideTheView = true;
+};
+
+DrawnAxes drawnAxes(QChartView& view) {
+    static const QRegularExpression timeOfDay(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}( [AP]M)?$"));
+    DrawnAxes drawn;
+    for (QGraphicsItem* item : view.scene()->items()) {
+        if (!item->isVisible()) {
+            continue;
+        }
+        if (const auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+            const QString shown = text->toPlainText();
+            if (shown.contains(QChar(0x2026)) || shown.endsWith(QStringLiteral("..."))) {
+                drawn.cut << shown;
+            } else if (timeOfDay.match(shown).hasMatch()) {
+                drawn.times << shown;
+                const QRect onView = view.mapFromScene(text->sceneBoundingRect()).boundingRect();
+                drawn.timesInsideTheView = drawn.timesInsideTheView && view.viewport()->rect().contains(onView);
+            } else if (!shown.isEmpty()) {
+                drawn.values << shown;
+            }
+        } else if (const auto* line = dynamic_cast<QGraphicsLineItem*>(item)) {
+            drawn.verticalLines += line->line().dx() == 0 && line->line().dy() != 0 ? 1 : 0;
+            drawn.horizontalLines += line->line().dy() == 0 && line->line().dx() != 0 ? 1 : 0;
+        }
+    }
+    return drawn;
+}
+
+// As on the page: the card stands in a window before its first samples come, then the window takes every width;
+// in a locale of 12-hour times and in one of 24-hour times. Both axes draw their labels, whole, and grid lines.
+class StatsAxesTest : public ::testing::TestWithParam<QLocale::Language> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(GetParam(), QLocale::AnyTerritory)); }
+    void TearDown() override { QLocale::setDefault(englishUS_); }
+
+private:
+    const QLocale englishUS_;
+};
+
+TEST_P(StatsAxesTest, WholeLabelsAndGridLinesOnBothAxesAtEveryCardWidth) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new StatsChartCard("Network", {}, rxDefinitions(), byteCountFormat, &window);
+    layout->addWidget(card);
+    window.resize(360, 320);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<std::pair<double, std::int64_t>> minute;
+    for (int second = 0; second <= 60; second += 5) {
+        minute.emplace_back(second, 100 * second);
+    }
+    card->show(webLegend, rxSamples(minute), false, 5);
+    for (int width = 360; width <= 1200; width += 20) {
+        SCOPED_TRACE(width);
+        window.resize(width, 320);
+        DrawnAxes drawn;
+        const bool labelled = QTest::qWaitFor(
+            [&] {
+                drawn = drawnAxes(*card->chartView());
+                return drawn.times.size() >= 2 && drawn.values.size() >= 2;
+            },
+            1000);
+        EXPECT_TRUE(labelled) << "times: " << drawn.times.join(", ").toStdString()
+                              << "; values: " << drawn.values.join(", ").toStdString()
+                              << "; cut: " << drawn.cut.join(", ").toStdString();
+        EXPECT_TRUE(drawn.cut.isEmpty()) << drawn.cut.join(", ").toStdString();
+        EXPECT_TRUE(drawn.timesInsideTheView) << drawn.times.join(", ").toStdString();
+        EXPECT_GE(drawn.verticalLines, 3) << "grid lines between the edges";
+        EXPECT_GE(drawn.horizontalLines, 3);
+        if (width == 360) {
+            saveScreenshot(window, "stats-card-narrowest-" + QLocale().name().toStdString());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, StatsAxesTest, ::testing::Values(QLocale::English, QLocale::German),
+                         [](const ::testing::TestParamInfo<QLocale::Language>& row) {
+                             return QLocale::languageToCode(row.param).toStdString();
+                         });
 
 } // namespace
 } // namespace pallinor::test

@@ -1,6 +1,6 @@
 // The main window: its column forms per page, the persisted column widths end to end on a settings file, the
 // sidebar and its page switch, the Refresh row, the detail panel's choice, the toolbar, the error alert and the
-// Browse Files sheet.
+// Browse Files sheet, and how the open windows take a change of the desktop's accessibility options.
 #include "app/ui/shell/MainWindow.h"
 #include "app/docker/DockerCLI.h"
 #include "app/settings/JsonFileUserDefaults.h"
@@ -11,16 +11,20 @@
 #include "app/ui/kit/ErrorAlertBinder.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/ThemeColors.h"
 #include "app/ui/panels/CopyFileView.h"
 #include "app/ui/panels/SharedContainerFileView.h"
+#include "app/ui/settings/PreferencesView.h"
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/DetailPanelView.h"
 #include "app/ui/shell/HelpSearchNavigation.h"
 #include "app/ui/shell/MenuPresentationState.h"
+#include "app/ui/shell/SettingsWindow.h"
 #include "app/ui/shell/SidebarView.h"
 #include "support/CapturedLog.h"
 #include "support/CaseName.h"
 #include "support/ui/FindById.h"
+#include "support/ui/ScopedDisplayOptions.h"
 #include "support/ui/Screenshot.h"
 
 #include "app/state/AppStateTestSupport.h"
@@ -508,6 +512,36 @@ TEST_F(MainWindowTest, TheToolbarShowsBothRuntimesAndTheWindowItsMinimumSize) {
     EXPECT_EQ(docker->accessibleDescription(), "Running");
     state->setDockerNavigationRestricted(true);
     EXPECT_EQ(docker->accessibleDescription(), "Unavailable");
+}
+
+TEST_F(MainWindowTest, AChangeOfTheDesktopsOptionsBuildsTheOpenWindowsAgainInTheNewColours) {
+    MainWindow& window = openWindow();
+    SettingsWindow settings(*state);
+    settings.show();
+    const auto deleteRed = [&window] {
+        auto* button = test::findWidgetById<QPushButton>("containers.delete", window.center());
+        return button ? button->styleSheet() : QString();
+    };
+    auto* dot = test::findWidgetById<ContainerSystemStatusDotView>("toolbar.containerStatus", &window);
+    ASSERT_NE(dot, nullptr);
+    const QString standardRed = toQColor(AccessibleTheme{}.statusColor(AccessibleStatus::unavailable)).name();
+    const QString contrastRed = toQColor(SRGBColor{0.72, 0, 0}).name();
+    EXPECT_TRUE(deleteRed().contains(standardRed)) << deleteRed().toStdString();
+    EXPECT_FALSE(dot->showsAccessibleForm());
+    const QPointer<QWidget> page = window.center();
+    const QPointer<PreferencesView> preferences = settings.preferences();
+    {
+        const test::ScopedDisplayOptions contrast({.increaseContrast = true});
+        EXPECT_TRUE(deleteRed().contains(contrastRed)) << deleteRed().toStdString();
+        EXPECT_TRUE(dot->symbolLabel()->isVisible()) << "the toolbar's dot shows its symbol and word";
+        EXPECT_NE(settings.preferences(), preferences.data());
+        QTest::qWait(0);
+        EXPECT_FALSE(page) << "the old page went once the change had been told";
+        EXPECT_FALSE(preferences);
+        EXPECT_TRUE(settings.preferences()->isVisible());
+    }
+    EXPECT_TRUE(deleteRed().contains(standardRed)) << deleteRed().toStdString();
+    EXPECT_FALSE(dot->symbolLabel()->isVisible());
 }
 
 // The status rules of the container runtime's toolbar item.

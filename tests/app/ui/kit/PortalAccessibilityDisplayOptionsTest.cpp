@@ -1,0 +1,176 @@
+// The desktop's accessibility options read from a settings portal of the test's own, on the private session bus of
+// tests/support/with-session-bus (ctest runs the cases through it): what a first read makes of the portal's
+// settings, no portal and no bus at all, and the changes the portal signals reaching the open widgets.
+#include "app/ui/kit/PortalAccessibilityDisplayOptions.h"
+
+#include "app/ui/kit/StatusDotView.h"
+#include "app/ui/kit/ThemeColors.h"
+#include "support/CaseName.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QLabel>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace pallinor::test {
+namespace {
+
+using PortalSettings = QMap<QString, QVariantMap>;
+
+const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString gnome = QStringLiteral("org.gnome.desktop.interface");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+// The Settings interface of a portal: ReadAll answers with the settings it holds, whatever namespaces are asked
+// for; changed() sends SettingChanged as a portal does. It answers on a connection and a thread of its own, so
+// the blocking first read of the main thread gets its reply.
+class FakeSettingsPortal final : public QDBusVirtualObject {
+public:
+    explicit FakeSettingsPortal(PortalSettings settings)
+        : settings_(std::move(settings))
+        , bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"))) {
+        thread_.start();
+        moveToThread(&thread_);
+        bus_.registerVirtualObject(portalPath, this);
+        bus_.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    ~FakeSettingsPortal() override {
+        bus_.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus_.unregisterObject(portalPath);
+        thread_.quit();
+        thread_.wait();
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+    }
+
+    void changed(const QString& nameSpace, const QString& key, const QVariant& value) {
+        {
+            const QMutexLocker locked(&mutex_);
+            settings_[nameSpace][key] = value;
+        }
+        QDBusMessage signal =
+            QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
+        signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
+        bus_.send(signal);
+    }
+
+    QString introspect(const QString& /*path*/) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != settingsInterface || message.member() != QStringLiteral("ReadAll")) {
+            return false;
+        }
+        const QMutexLocker locked(&mutex_);
+        connection.send(message.createReply(QVariant::fromValue(settings_)));
+        return true;
+    }
+
+private:
+    QMutex mutex_;
+    PortalSettings settings_;
+    QDBusConnection bus_;
+    QThread thread_;
+};
+
+class PortalAccessibilityDisplayOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("PALLINOR_TEST_PRIVATE_SESSION_BUS") == nullptr) {
+            GTEST_SKIP() << "needs tests/support/with-session-bus around it (ctest runs it so)";
+        }
+        qDBusRegisterMetaType<PortalSettings>();
+    }
+};
+
+struct FirstReadCase {
+    std::string name;
+    PortalSettings settings;
+    AccessibilityDisplayOptions expected;
+};
+
+class PortalFirstReadTest : public PortalAccessibilityDisplayOptionsTest,
+                            public ::testing::WithParamInterface<FirstReadCase> {};
+
+TEST_P(PortalFirstReadTest, TheOptionsFollowWhatThePortalHolds) {
+    const FakeSettingsPortal portal(GetParam().settings);
+    const PortalAccessibilityDisplayOptions options(QDBusConnection::sessionBus());
+    EXPECT_TRUE(options.portalAnswered());
+    EXPECT_EQ(options.read(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PortalFirstReadTest,
+    ::testing::Values(FirstReadCase{"nothing_set", {}, {}},
+                      FirstReadCase{"higher_contrast", {{appearance, {{"contrast", 1U}}}}, {.increaseContrast = true}},
+                      FirstReadCase{"no_contrast_preference", {{appearance, {{"contrast", 0U}}}}, {}},
+                      FirstReadCase{
+                          "gnome_animations_off", {{gnome, {{"enable-animations", false}}}}, {.reduceMotion = true}},
+                      FirstReadCase{"gnome_animations_on", {{gnome, {{"enable-animations", true}}}}, {}},
+                      FirstReadCase{"the_portals_reduced_motion_over_gnomes_animations",
+                                    {{appearance, {{"reduced-motion", 1U}}}, {gnome, {{"enable-animations", true}}}},
+                                    {.reduceMotion = true}},
+                      FirstReadCase{"the_portals_no_preference_over_gnomes_animations_off",
+                                    {{appearance, {{"reduced-motion", 0U}}}, {gnome, {{"enable-animations", false}}}},
+                                    {}},
+                      FirstReadCase{"values_of_other_types_count_as_unset",
+                                    {{appearance, {{"contrast", QStringLiteral("1")}, {"reduced-motion", true}}},
+                                     {gnome, {{"enable-animations", 0U}}}},
+                                    {}},
+                      FirstReadCase{"other_keys_and_namespaces_change_nothing",
+                                    {{appearance, {{"color-scheme", 1U}}},
+                                     {QStringLiteral("org.kde.kdeglobals"), {{"contrast", 1U}}}},
+                                    {}}),
+    CaseName());
+
+TEST_F(PortalAccessibilityDisplayOptionsTest, WithoutAPortalOrABusEveryOptionIsOff) {
+    const PortalAccessibilityDisplayOptions unanswered(QDBusConnection::sessionBus());
+    EXPECT_FALSE(unanswered.portalAnswered());
+    EXPECT_EQ(unanswered.read(), AccessibilityDisplayOptions{});
+
+    const QDBusConnection nowhere =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/pallinor-bus"), QStringLiteral("nowhere"));
+    ASSERT_FALSE(nowhere.isConnected());
+    const PortalAccessibilityDisplayOptions unconnected(nowhere);
+    EXPECT_FALSE(unconnected.portalAnswered());
+    EXPECT_EQ(unconnected.read(), AccessibilityDisplayOptions{});
+}
+
+TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeThePortalSignalsReachesTheOpenWidgetsOncePerChange) {
+    FakeSettingsPortal portal({{appearance, {{"contrast", 1U}}}});
+    auto options = std::make_shared<PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus());
+    setAccessibilityDisplayOptionsSource(options);
+    QWidget window;
+    auto* dot = new StatusDotView("Runtime status", &window);
+    dot->setStatus({AccessibleStatus::running, "Running"});
+    window.show();
+    int told = 0;
+    followAccessibilityDisplayOptions(&window, [&told] { ++told; });
+    EXPECT_TRUE(dot->symbolLabel()->isVisible()) << "higher contrast shows the symbol and the word";
+
+    // A setting the options are not made from, then one that leaves them as they are: neither is a change.
+    portal.changed(appearance, "color-scheme", 1U);
+    portal.changed(appearance, "contrast", 1U);
+    portal.changed(appearance, "contrast", 0U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !options->read().increaseContrast; }, 5000));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(dot->symbolLabel()->isVisible());
+    EXPECT_FALSE(systemReducesMotion());
+
+    portal.changed(gnome, "enable-animations", false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return systemReducesMotion(); }, 5000));
+    EXPECT_EQ(told, 2);
+    setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
+}
+
+} // namespace
+} // namespace pallinor::test

@@ -32,8 +32,9 @@ SRGBColor standardColor(StandardColor color, ColorScheme scheme) {
     case StandardColor::purple:
         return dark ? SRGBColor::fromBytes(191, 90, 242) : SRGBColor::fromBytes(175, 82, 222);
     case StandardColor::secondaryText:
-        // Text colour at reduced opacity, so it reads as secondary on any background of the scheme.
-        return dark ? SRGBColor{1, 1, 1, 0.55} : SRGBColor{0, 0, 0, 0.5};
+        // Text colour at reduced opacity, so it reads as secondary on any background of the scheme, yet keeps
+        // 4.5:1 (AA) on the window and the control background of both schemes.
+        return dark ? SRGBColor{1, 1, 1, 0.6} : SRGBColor{0, 0, 0, 0.6};
     case StandardColor::controlBackground:
         return dark ? SRGBColor::fromBytes(30, 30, 30) : SRGBColor::fromBytes(255, 255, 255);
     case StandardColor::separator:

@@ -30,14 +30,12 @@ namespace {
 
 enum LaunchIdentityRow { launchRegionRow, launchAccountRow, launchLabelRow, launchArnRow };
 
-QLabel* captionNote(const QString& text, const QColor& colour, QWidget* parent) {
+QLabel* captionNote(const QString& text, std::function<QColor(const QWidget*)> colour, QWidget* parent) {
     auto* note = new QLabel(text, parent);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     applyTextStyle(note, TextStyle::caption);
-    QPalette colours = note->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    note->setPalette(colours);
+    followTextColor(note, std::move(colour));
     return note;
 }
 
@@ -71,15 +69,16 @@ AWSLaunchOptionsView::AWSLaunchOptionsView(AppState& state, AWSContainerLaunchOp
     , enabled_(new QCheckBox(QStringLiteral("Enable AWS credentials"), this))
     , proxyNote_(captionNote(
           QStringLiteral("Enable AWS Credential Proxy in Preferences before granting credentials to a container."),
-          secondaryTextColor(this), this))
+          &secondaryTextColor, this))
     , profileBlock_(new QWidget(this))
     , profile_(new ValuePicker(profileBlock_))
     , region_(new QLineEdit(profileBlock_))
     , resolve_(new QPushButton(profileBlock_))
     , identity_(new LabeledValueGrid({"Resolved region", "Account", "Label", "ARN"},
                                      {.style = TextStyle::caption, .rowSpacing = 6}, profileBlock_))
-    , highRisk_(captionNote(QStringLiteral("This container will receive AWS credentials for a high-risk account."),
-                            statusColor(this, AccessibleStatus::warning), profileBlock_)) {
+    , highRisk_(captionNote(
+          QStringLiteral("This container will receive AWS credentials for a high-risk account."),
+          [](const QWidget* note) { return statusTextColor(note, AccessibleStatus::warning); }, profileBlock_)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace pallinor {
 
 ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
@@ -23,7 +25,6 @@ ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     , tty_(new QCheckBox("TTY", content_))
     , interactive_(new QCheckBox("Interactive", content_))
     , run_(new QPushButton("Run Command", content_)) {
-    setMinimumHeight(minimumRowHeight);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(content_);
@@ -52,6 +53,10 @@ ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     connect(run_, &QPushButton::clicked, this, [this] { runCommand(); });
     // Return in the field runs nothing: only the button does.
     linkTerminalToInteractive(tty_, interactive_);
+
+    // Empty, the row keeps the height the controls take when they show (at least the row's own minimum), so the rows
+    // under it stay where they are when a row is selected, whatever the font makes of the controls' height.
+    setMinimumHeight(std::max(minimumRowHeight, content_->sizeHint().height()));
 
     observeState(state, this, {AppStateField::selectedContainerIDs}, [this] { sync(); });
     sync();

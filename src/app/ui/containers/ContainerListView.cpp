@@ -82,6 +82,8 @@ void ContainerListView::configureColumns() {
     // No column is sorted at first, so the page's order stands until a header is clicked.
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setStretchLastSection(false);
+    // A selected row would set every title in bold, which the fixed Action column cuts ("Actio").
+    header->setHighlightSections(false);
     applyColumnWidths(header, containerTableColumns);
     header->setSectionResizeMode(static_cast<int>(ContainerTableColumn::action), QHeaderView::Fixed);
     connect(header, &QHeaderView::sortIndicatorChanged, this,

@@ -35,12 +35,11 @@ QPushButton* systemButton(const QString& title, QWidget* parent, const char* ide
 }
 
 // Title and symbol both in the colour.
-void tintLabel(QPushButton* button, std::string_view symbol, const QColor& colour) {
-    button->setIcon(QIcon(tintedSymbolPixmap(symbol, buttonSymbolSize, colour)));
+// The symbol in the status colour; the title keeps the button's own text colour, since no red keeps 4.5:1 (AA)
+// on the face of a dark button.
+void tintLabel(QPushButton* button, std::string_view symbol, AccessibleStatus status) {
+    button->setIcon(QIcon(tintedSymbolPixmap(symbol, buttonSymbolSize, statusColor(button, status))));
     button->setProperty(symbolNameProperty, toQString(symbol));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
-    button->setPalette(palette);
 }
 
 } // namespace
@@ -53,9 +52,10 @@ ContainerSystemStatusCard::ContainerSystemStatusCard(AppState& state, QWidget* p
     , status_(plainTextLabel(QString(), TextStyle::caption, this, TextTone::secondary))
     , start_(systemButton(QStringLiteral("Start"), this, "system.start"))
     , stop_(systemButton(QStringLiteral("Stop"), this, "system.stop"))
-    , statusRows_(leadingColumn({leadingRow({symbol_, leadingColumn({title_, status_}, statusSpacing)}, statusRowSpacing),
-                                 leadingRow({start_, stop_}, statusRowSpacing)},
-                                statusRowSpacing))
+    , statusRows_(
+          leadingColumn({leadingRow({symbol_, leadingColumn({title_, status_}, statusSpacing)}, statusRowSpacing),
+                         leadingRow({start_, stop_}, statusRowSpacing)},
+                        statusRowSpacing))
     , unavailable_(
           plainTextLabel(QStringLiteral("Unable to load system status"), TextStyle::body, this, TextTone::secondary)) {
     setAccessibilityIdentifier(this, "system.status");
@@ -80,8 +80,8 @@ void ContainerSystemStatusCard::sync() {
     setSymbol(symbol_, statusSymbolName(kind), statusSymbolSize(this), statusColor(this, kind));
     title_->setText(toQString(systemStatusTitle(text)));
     status_->setText(toQString(text));
-    tintLabel(start_, "play.fill", statusColor(this, AccessibleStatus::running));
-    tintLabel(stop_, "stop.fill", statusColor(this, AccessibleStatus::unavailable));
+    tintLabel(start_, "play.fill", AccessibleStatus::running);
+    tintLabel(stop_, "stop.fill", AccessibleStatus::unavailable);
     start_->setEnabled(text != "running");
     stop_->setEnabled(text != "stopped");
 }

@@ -34,9 +34,7 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(AppState& state, QWidget* par
 
     auto* heading = new QLabel("Containers:", this);
     applyTextStyle(heading, TextStyle::caption);
-    QPalette secondary = heading->palette();
-    secondary.setColor(QPalette::WindowText, secondaryTextColor(this));
-    heading->setPalette(secondary);
+    applySecondaryTextColor(heading);
     auto* listBlock = new QVBoxLayout;
     listBlock->setContentsMargins(0, 8, 0, 0);
     listBlock->setSpacing(8);

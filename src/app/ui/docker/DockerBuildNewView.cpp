@@ -94,9 +94,7 @@ DockerBuildNewView::DockerBuildNewView(AppState& state, QWidget* parent)
     socketNote_ =
         new QLabel(QStringLiteral("Configure a Docker socket location in Preferences to build with Docker."), this);
     applyTextStyle(socketNote_, TextStyle::caption);
-    QPalette colors = socketNote_->palette();
-    colors.setColor(QPalette::WindowText, secondaryTextColor(socketNote_));
-    socketNote_->setPalette(colors);
+    applySecondaryTextColor(socketNote_);
     footer->addWidget(socketNote_, 0, Qt::AlignVCenter);
     footer->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -41,6 +41,8 @@ DockerPluginsCard::DockerPluginsCard(AppState& state, QWidget* parent)
     , statusLine_(captionLine(this))
     , refreshFailure_(captionLine(this)) {
     column()->setSpacing(12);
+    // Its lines are never squeezed when the page is short of height: the events card under it gives way.
+    setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     setSymbol(refresh_, "arrow.clockwise");
     refresh_->setAutoDefault(false);
     busy_->setFixedSize(busy_->sizeHint() * 0.7);
@@ -61,6 +63,8 @@ DockerPluginsCard::DockerPluginsCard(AppState& state, QWidget* parent)
         // One line each: a wrapped label in a card as wide as its content was given one line's height and
         // clipped the rest.
         applyTextStyle(lists_[index], TextStyle::body, {.monospaced = true});
+        // The list is empty when the card is laid out first; it keeps a whole line's height for the names to come.
+        lists_[index]->setMinimumHeight(lists_[index]->fontMetrics().height());
         addItem(leadingColumn({title, lists_[index]}, 4));
     }
     addItem(refreshFailure_);
@@ -104,7 +108,9 @@ void DockerPluginsCard::sync() {
                 shown << toQString(name);
             }
             list->setText(shown.join(QStringLiteral(", ")));
-            list->setPalette(palette());
+            followTextColor(list, [](const QWidget* label) {
+                return label->parentWidget()->palette().color(QPalette::WindowText);
+            });
             list->setTextInteractionFlags(Qt::TextSelectableByMouse);
         }
     }

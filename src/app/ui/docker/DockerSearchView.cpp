@@ -100,9 +100,7 @@ DockerSearchView::DockerSearchView(AppState& state, QWidget* parent)
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
     error_->setMaximumHeight(2 * error_->fontMetrics().lineSpacing());
-    QPalette colors = error_->palette();
-    colors.setColor(QPalette::WindowText, errorRed(error_));
-    error_->setPalette(colors);
+    followTextColor(error_, &errorTextRed);
     layout->addWidget(error_);
 
     proxy_->setSourceModel(new DockerSearchResultsModel({}, QIcon(), proxy_));

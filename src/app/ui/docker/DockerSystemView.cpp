@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -63,7 +64,18 @@ DockerSystemView::DockerSystemView(AppState& state, QWidget* parent)
     , socket_(makeSocketCard())
     , plugins_(new DockerPluginsCard(state, this))
     , events_(new DockerEventsCard(state, this))
-    , layout_(new QVBoxLayout(this)) {
+    , layout_(new QVBoxLayout) {
+    // The cards are taller together than the window's page at its opening size: the page scrolls rather than
+    // squeeze their lines.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    content->setLayout(layout_);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
     layout_->setContentsMargins(pageSpacing, pageSpacing, pageSpacing, pageSpacing);
     layout_->setSpacing(pageSpacing);
     for (CardFrame* card : {commandLine_, status_, socket_, static_cast<CardFrame*>(plugins_)}) {

@@ -11,12 +11,12 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/WrappingRowLayout.h"
 #include "app/ui/panels/PanelParts.h"
 #include "app/ui/panels/PanelSearchRow.h"
 #include "app/ui/panels/SearchMatchColors.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -77,16 +77,16 @@ BuildHistoryView::BuildHistoryView(AppState& state, QWidget* parent)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
 
-    auto* header = new QHBoxLayout;
+    // The detail column is narrow: the header's and the status row's parts wrap rather than cut their texts.
+    auto* header = new WrappingRowLayout(nullptr, 8, 4);
     title_ = new BuildTitleBlock("buildHistory", " build history", record_);
     header->addWidget(title_);
-    header->addStretch(1);
     cancel_ = new QPushButton(record_);
     setAccessibilityIdentifier(cancel_, "buildHistory.cancel");
     setSymbol(cancel_, "xmark.octagon");
-    header->addWidget(cancel_);
+    header->addTrailingWidget(cancel_);
     auto* close = makeCloseButton("buildHistory.close", record_);
-    header->addWidget(close);
+    header->addTrailingWidget(close);
     layout->addLayout(header);
 
     invocation_ = new QLabel(record_);
@@ -101,16 +101,14 @@ BuildHistoryView::BuildHistoryView(AppState& state, QWidget* parent)
     auto* controls = new QVBoxLayout;
     controls->setContentsMargins(8, 8, 8, 8);
     controls->setSpacing(8);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setSpacing(12);
+    auto* statusRow = new WrappingRowLayout(nullptr, 12, 4);
     status_ = makeCaptionLabel("buildHistory.status", record_);
     statusRow->addWidget(status_);
     spinner_ = makeSpinner("buildHistory.running", record_);
     spinner_->setFixedSize(spinner_->size() * 0.7);
     statusRow->addWidget(spinner_);
-    statusRow->addStretch(1);
     updated_ = makeCaptionLabel("buildHistory.updated", record_);
-    statusRow->addWidget(updated_);
+    statusRow->addTrailingWidget(updated_);
     controls->addLayout(statusRow);
     search_ = new PanelSearchRow("buildHistory", "Search build output...", "Clear build output search", record_);
     controls->addWidget(search_);

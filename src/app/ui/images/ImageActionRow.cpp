@@ -6,8 +6,8 @@
 #include "app/ui/kit/DestructiveButton.h"
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/WrappingRowLayout.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 
 #include <utility>
@@ -19,20 +19,21 @@ ImageActionRow::ImageActionRow(AppState& state, const ImageBuildLogs& logs, Imag
     , state_(state)
     , logs_(logs)
     , requests_(std::move(requests)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    // Beside an open run form the row has too little width for one line: it wraps rather than cut a title.
+    layout_ = new WrappingRowLayout(this, 12, 8);
     setAccessibilityIdentifier(addSheetButton(ImageActionSheet::containerBuild, "Container Build", "hammer"),
                                "images.containerBuild");
     addSheetButton(ImageActionSheet::containerPull, "Container Pull", "square.and.arrow.down");
     addSheetButton(ImageActionSheet::dockerBuild, "Docker Build", "hammer");
     addSheetButton(ImageActionSheet::dockerPull, "Docker Pull", "square.and.arrow.down");
     addSheetButton(ImageActionSheet::dockerSearch, "Docker Search", "magnifyingglass");
-    layout->addStretch(1);
-    runContainer_ = addButton("Run Container", "play.fill");
-    viewLogs_ = addButton("View Logs", "doc.text");
-    tag_ = addButton("Tag", "tag");
-    delete_ = addButton("Delete", "trash");
+    runContainer_ = makeButton("Run Container", "play.fill");
+    viewLogs_ = makeButton("View Logs", "doc.text");
+    tag_ = makeButton("Tag", "tag");
+    delete_ = makeButton("Delete", "trash");
+    for (QPushButton* action : {runContainer_, viewLogs_, tag_, delete_}) {
+        layout_->addTrailingWidget(action);
+    }
     setAccessibilityIdentifier(runContainer_, "images.runContainer");
     setAccessibilityIdentifier(viewLogs_, "images.viewLogs");
     setAccessibilityIdentifier(delete_, "images.delete");
@@ -51,15 +52,15 @@ ImageActionRow::ImageActionRow(AppState& state, const ImageBuildLogs& logs, Imag
     sync();
 }
 
-QPushButton* ImageActionRow::addButton(const char* title, const char* symbol) {
+QPushButton* ImageActionRow::makeButton(const char* title, const char* symbol) {
     auto* button = new QPushButton(QString::fromUtf8(title), this);
     setSymbol(button, symbol);
-    layout()->addWidget(button);
     return button;
 }
 
 QPushButton* ImageActionRow::addSheetButton(ImageActionSheet sheet, const char* title, const char* symbol) {
-    QPushButton* button = addButton(title, symbol);
+    QPushButton* button = makeButton(title, symbol);
+    layout_->addWidget(button);
     sheetButtons_.at(static_cast<std::size_t>(sheet)) = button;
     connect(button, &QPushButton::clicked, this, [this, sheet] { requests_.openSheet(sheet); });
     return button;

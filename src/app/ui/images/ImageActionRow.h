@@ -18,6 +18,7 @@ namespace pallinor {
 
 class AppState;
 class ImageBuildLogs;
+class WrappingRowLayout;
 
 class ImageActionRow final : public QWidget {
     Q_OBJECT
@@ -35,13 +36,14 @@ public:
     QPushButton* deleteButton() const { return delete_; }
 
 private:
-    QPushButton* addButton(const char* title, const char* symbol);
+    QPushButton* makeButton(const char* title, const char* symbol);
     QPushButton* addSheetButton(ImageActionSheet sheet, const char* title, const char* symbol);
 
     AppState& state_;
     const ImageBuildLogs& logs_;
     ImagePageRequests requests_;
     std::array<QPushButton*, 6> sheetButtons_{};
+    WrappingRowLayout* layout_ = nullptr;
     QPushButton* runContainer_ = nullptr;
     QPushButton* viewLogs_ = nullptr;
     QPushButton* tag_ = nullptr;

@@ -23,9 +23,7 @@ ImagePullView::ImagePullView(AppState& state, const QString& title, const QStrin
     field->setContentsMargins(0, 0, 0, 0);
     field->addRow("Image", referenceField());
     applyTextStyle(preview_, TextStyle::caption, {.monospaced = true});
-    QPalette secondary = preview_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryTextColor(this));
-    preview_->setPalette(secondary);
+    applySecondaryTextColor(preview_);
     block()->addWidget(title_);
     block()->addLayout(field);
     block()->addWidget(preview_);

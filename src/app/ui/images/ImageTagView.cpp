@@ -6,6 +6,7 @@
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/StateObservation.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -19,7 +20,12 @@ ImageTagView::ImageTagView(AppState& state, Operation tag, QWidget* parent)
     source_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     referenceField()->setPlaceholderText(targetPlaceholder);
     block()->addWidget(plainTextLabel("Tag Image", TextStyle::headline, this));
-    block()->addWidget(leadingRow({plainTextLabel("Source", TextStyle::body, this), source_}));
+    // The source takes the rest of the row: an eliding label asks for no width of its own.
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->setSpacing(12);
+    sourceRow->addWidget(plainTextLabel("Source", TextStyle::body, this));
+    sourceRow->addWidget(source_, 1);
+    block()->addLayout(sourceRow);
     block()->addWidget(referenceField());
     observeState(state, this, {AppStateField::selectedImageIDs, AppStateField::images, AppStateField::dockerImages},
                  [this] { sync(); });

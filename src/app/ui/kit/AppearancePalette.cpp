@@ -12,6 +12,12 @@ namespace pallinor {
 
 namespace {
 
+// The fill of selected rows and chosen segments: dark enough that their white text keeps 4.5:1 (AA), and apart
+// from the window's colour in both schemes.
+QColor selectionBlue(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? QColor(0, 92, 200) : QColor(0, 95, 184);
+}
+
 QPalette darkPalette() {
     QPalette palette;
     const QColor window(45, 45, 48);
@@ -34,7 +40,7 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Mid, window.darker(120));
     palette.setColor(QPalette::Dark, window.darker(150));
     palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    palette.setColor(QPalette::Highlight, selectionBlue(ColorScheme::dark));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(64, 156, 255));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
@@ -46,7 +52,9 @@ QPalette darkPalette() {
 QPalette lightPalette() {
     static const QPalette palette = [] {
         const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        return fusion->standardPalette();
+        QPalette light = fusion->standardPalette();
+        light.setColor(QPalette::Highlight, selectionBlue(ColorScheme::light));
+        return light;
     }();
     return palette;
 }

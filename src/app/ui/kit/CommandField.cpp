@@ -27,7 +27,7 @@ QWidget* makeRequiredLine(QWidget* parent) {
     auto* symbol = new QLabel(line);
     auto* text = new QLabel("Command required", line);
     applyTextStyle(text, TextStyle::caption);
-    text->setStyleSheet(QString("color: %1;").arg(errorRed(parent).name()));
+    followTextColor(text, &errorTextRed);
     setSymbol(symbol, "exclamationmark.circle", QFontMetrics(text->font()).height());
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);

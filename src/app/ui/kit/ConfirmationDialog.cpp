@@ -10,7 +10,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pallinor {
+
+namespace {
+
+constexpr int messageMeasureWidth = 520;
+
+} // namespace
 
 ConfirmationDialog::ConfirmationDialog(const std::string& title, const std::string& message,
                                        const std::string& confirmTitle, const std::string& confirmSymbol,
@@ -28,6 +36,10 @@ ConfirmationDialog::ConfirmationDialog(const std::string& title, const std::stri
     title_->setTextFormat(Qt::PlainText);
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
+    // A wrapping label asks only for a narrow column, which broke names inside ("walk-" / "vol"): a message that
+    // fits on one line of the reading measure gets that line, a longer one wraps at the measure.
+    message_->setMinimumWidth(
+        std::min(message_->fontMetrics().horizontalAdvance(message_->text()) + 1, messageMeasureWidth));
     messageLayout_->setSpacing(16);
     messageLayout_->addWidget(title_);
     messageLayout_->addWidget(message_);

@@ -3,9 +3,15 @@
 //   styleAsDestructive(deleteButton);
 #pragma once
 
+#include <QColor>
+
 class QPushButton;
 
 namespace pallinor {
+
+// The error red as increased contrast draws it in the light scheme, in either scheme: white text keeps 4.5:1 (AA)
+// on it, which it does not on the plain red.
+QColor destructiveFillColor();
 
 void styleAsDestructive(QPushButton* button);
 

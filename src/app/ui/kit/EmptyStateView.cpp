@@ -21,9 +21,7 @@ void scaleFont(QLabel* label, double factor, QFont::Weight weight) {
 }
 
 void useSecondaryColor(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(label));
-    label->setPalette(palette);
+    applySecondaryTextColor(label);
 }
 
 } // namespace

@@ -12,9 +12,7 @@ InlineErrorLabel::InlineErrorLabel(QWidget* parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     applyTextStyle(this, TextStyle::caption);
-    QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, errorRed(this));
-    setPalette(colors);
+    followTextColor(this, &errorTextRed);
     hide();
 }
 

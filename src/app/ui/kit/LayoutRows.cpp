@@ -26,7 +26,13 @@ QWidget* leadingColumn(std::initializer_list<QWidget*> items, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     for (QWidget* item : items) {
-        layout->addWidget(item, 0, Qt::AlignLeft);
+        // An item whose height depends on its width (a wrapping label) fills the column: aligned, it would keep
+        // its narrower size hint and be cut to the height the column measured at the full width.
+        if (item->hasHeightForWidth()) {
+            layout->addWidget(item);
+        } else {
+            layout->addWidget(item, 0, Qt::AlignLeft);
+        }
     }
     return column;
 }

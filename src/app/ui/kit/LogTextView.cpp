@@ -214,6 +214,11 @@ void LogTextView::scrollToBottom() {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+void LogTextView::scrollToTop() {
+    keepAtBottom_ = false;
+    verticalScrollBar()->setValue(0);
+}
+
 bool LogTextView::isAtBottom() const {
     return verticalScrollBar()->value() == verticalScrollBar()->maximum();
 }

@@ -66,6 +66,7 @@ public:
     void setColorScheme(ColorScheme scheme);
     // Scrolls to the bottom now and again whenever a slice still being read moves it.
     void scrollToBottom();
+    void scrollToTop();
     bool isAtBottom() const;
 
     // Whether indexing or filtering is still running in slices.

@@ -2,6 +2,7 @@
 
 #include "app/model/StandardColor.h"
 
+#include <QEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +30,46 @@ std::vector<DisplayOptionsFollower>& displayOptionsFollowers() {
     return followers;
 }
 
+// Lives as a child of the widget it tints and watches its palette changes.
+class TextColorFollower final : public QObject {
+public:
+    TextColorFollower(QWidget* widget, std::function<QColor(const QWidget*)> color)
+        : QObject(widget)
+        , widget_(widget) {
+        widget->installEventFilter(this);
+        setColor(std::move(color));
+    }
+
+    void setColor(std::function<QColor(const QWidget*)> color) {
+        color_ = std::move(color);
+        tint();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::PaletteChange) {
+            tint();
+        }
+        return false;
+    }
+
+private:
+    // Setting the palette sends another change, which finds the colours in place and stops.
+    void tint() {
+        const QColor wanted = color_(widget_);
+        QPalette colors = widget_->palette();
+        if (colors.color(QPalette::WindowText) == wanted && colors.color(QPalette::Text) == wanted) {
+            return;
+        }
+        colors.setColor(QPalette::WindowText, wanted);
+        colors.setColor(QPalette::Text, wanted);
+        widget_->setPalette(colors);
+    }
+
+    QWidget* widget_;
+    std::function<QColor(const QWidget*)> color_;
+};
+
 } // namespace
 
 QColor toQColor(const SRGBColor& color) {
@@ -42,9 +83,8 @@ SRGBColor toSRGBColor(const QColor& color) {
 }
 
 ColorScheme colorSchemeOf(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness()
-               ? ColorScheme::dark
-               : ColorScheme::light;
+    constexpr int midGrey = 128;
+    return palette.color(QPalette::Window).lightness() < midGrey ? ColorScheme::dark : ColorScheme::light;
 }
 
 void setAccessibilityDisplayOptionsSource(std::shared_ptr<const AccessibilityDisplayOptionsSource> source) {
@@ -91,6 +131,16 @@ QColor errorRed(const QWidget* widget) {
     return statusColor(widget, AccessibleStatus::unavailable);
 }
 
+QColor statusTextColor(const QWidget* widget, AccessibleStatus status) {
+    AccessibleTheme theme = accessibleTheme(widget);
+    theme.increaseContrast = true;
+    return toQColor(theme.statusColor(status));
+}
+
+QColor errorTextRed(const QWidget* widget) {
+    return statusTextColor(widget, AccessibleStatus::unavailable);
+}
+
 QColor secondaryTextColor(const QWidget* widget) {
     return toQColor(standardColor(StandardColor::secondaryText, colorSchemeOf(widget->palette())));
 }
@@ -107,11 +157,18 @@ QColor textBackgroundColor(const QWidget* widget) {
     return toQColor(standardColor(StandardColor::textBackground, colorSchemeOf(widget->palette())));
 }
 
+void followTextColor(QWidget* widget, std::function<QColor(const QWidget*)> color) {
+    for (QObject* child : widget->children()) {
+        if (auto* follower = dynamic_cast<TextColorFollower*>(child)) {
+            follower->setColor(std::move(color));
+            return;
+        }
+    }
+    new TextColorFollower(widget, std::move(color));
+}
+
 void applySecondaryTextColor(QWidget* widget) {
-    QPalette colors = widget->palette();
-    colors.setColor(QPalette::WindowText, secondaryTextColor(widget));
-    colors.setColor(QPalette::Text, secondaryTextColor(widget));
-    widget->setPalette(colors);
+    followTextColor(widget, &secondaryTextColor);
 }
 
 std::string_view statusSymbolName(AccessibleStatus status) {

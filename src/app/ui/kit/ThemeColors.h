@@ -1,7 +1,8 @@
 // ThemeColors: the accessible theme of the core as Qt colours. A widget's theme follows its own palette (a dark
-// window gives the dark scheme) and the accessibility display options of the one process-wide source: the
-// desktop's settings portal in the application, every option off until one is set. Whoever follows the options
-// is told each time they change, so an open window can build its colours again. Main thread only.
+// window gives the dark scheme), a tinted text follows its palette's changes, and the accessibility display options
+// of the one process-wide source: the desktop's settings portal in the application, every option off until one is
+// set. Whoever follows the options is told each time they change, so an open window can build its colours again.
+// Main thread only.
 //   QColor red = errorRed(button);
 //   QColor dot = toQColor(accessibleTheme(view).statusColor(AccessibleStatus::running));
 //   followAccessibilityDisplayOptions(window, [window] { window->rebuild(); });
@@ -25,7 +26,8 @@ namespace pallinor {
 QColor toQColor(const SRGBColor& color);
 SRGBColor toSRGBColor(const QColor& color);
 
-// Dark when the palette's window colour is darker than its text.
+// Dark when the palette's window colour is darker than mid grey. The window colour alone decides, since a
+// widget's text roles may carry a tint of their own.
 ColorScheme colorSchemeOf(const QPalette& palette);
 
 // The source of the display options that every theme reads; never null. A source that reads other options than
@@ -44,12 +46,22 @@ QColor statusColor(const QWidget* widget, AccessibleStatus status);
 std::string_view statusSymbolName(AccessibleStatus status);
 // The red of errors and destructive buttons.
 QColor errorRed(const QWidget* widget);
+// The colour of a text that tells a status: the status colour as it is under increased contrast, which keeps
+// 4.5:1 (AA) on the window of either scheme, where the plain green, orange and red do not. Dots and symbols keep
+// statusColor.
+QColor statusTextColor(const QWidget* widget, AccessibleStatus status);
+// The red of error texts.
+QColor errorTextRed(const QWidget* widget);
 QColor secondaryTextColor(const QWidget* widget);
 // The background of lists and of their header rows, and the hairline of dividers and outlines.
 QColor controlBackgroundColor(const QWidget* widget);
 QColor separatorColor(const QWidget* widget);
 // The background of text areas showing long texts (logs).
 QColor textBackgroundColor(const QWidget* widget);
+// Draws the widget's text in `color` as it is for the widget's palette, now and after every change of that palette
+// (a switch of the appearance, a move into a window of the other scheme), since the palette a widget is made with
+// is seldom the one of the window it is shown in. A second call replaces the first.
+void followTextColor(QWidget* widget, std::function<QColor(const QWidget*)> color);
 // Draws the widget's text in the secondary colour.
 void applySecondaryTextColor(QWidget* widget);
 

@@ -4,6 +4,8 @@ namespace pallinor {
 
 ValuePicker::ValuePicker(QWidget* parent)
     : QComboBox(parent) {
+    // Entries mostly arrive after the first show: the picker follows them, so no entry's text is clipped.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(this, &QComboBox::activated, this, [this](int index) { emit valueChosen(itemData(index).toString()); });
 }
 

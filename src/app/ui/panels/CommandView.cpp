@@ -93,6 +93,7 @@ CommandView::CommandView(AppState& state, QWidget* parent)
     text_ = new LogTextView(this);
     setAccessibilityIdentifier(text_, "commandContent");
     text_->setText(&shown_, LogDocument::Mode::plain);
+    outputWasEmpty_ = state.commandOutput().empty();
     auto* area = new QVBoxLayout;
     area->setContentsMargins(8, 8, 8, 8);
     area->addWidget(text_);
@@ -105,8 +106,16 @@ CommandView::CommandView(AppState& state, QWidget* parent)
     });
     connect(&state, &AppState::changed, this, [this](AppStateField field) {
         if (field == AppStateField::commandOutput) {
+            // A command's result arrives whole (an inspection's JSON): it is read from its top. Output that grows
+            // after it follows its newest line.
+            const bool arrivedWhole = outputWasEmpty_;
+            outputWasEmpty_ = state_.commandOutput().empty();
             showOutput();
-            text_->scrollToBottom();
+            if (arrivedWhole) {
+                text_->scrollToTop();
+            } else {
+                text_->scrollToBottom();
+            }
         }
     });
     observeState(state, this,

@@ -43,6 +43,8 @@ private:
     LogTextView* text_ = nullptr;
     std::string query_;
     std::string shown_;
+    // Whether the output was empty before its last change: a new command's result.
+    bool outputWasEmpty_ = true;
 };
 
 } // namespace pallinor

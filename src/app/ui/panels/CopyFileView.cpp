@@ -154,13 +154,11 @@ QWidget* CopyFileView::makeStatusLine() {
     auto* text = new QLabel(QStringLiteral("Copying…"), copying_);
     setAccessibilityIdentifier(text, "copyFiles.copying");
     applyTextStyle(text, TextStyle::caption);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(this));
-    text->setPalette(palette);
+    applySecondaryTextColor(text);
     copyingLayout->addWidget(text);
     row->addWidget(copying_);
 
-    error_ = makeTwoLineErrorLabel("copyFiles.error", 0, statusLine_);
+    error_ = makeWrappedErrorLabel("copyFiles.error", 0, statusLine_);
     row->addWidget(error_, 1);
     row->addStretch(0);
     layout->addLayout(row);

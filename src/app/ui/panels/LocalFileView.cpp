@@ -27,9 +27,7 @@ LocalFileView::LocalFileView(std::filesystem::path rootURL, QWidget* parent)
     auto* rootPath = new ElidingLabel(QString::fromStdString(rootURL.string()), Qt::ElideMiddle, this);
     setAccessibilityIdentifier(rootPath, "localFiles.root");
     applyTextStyle(rootPath, TextStyle::caption);
-    QPalette palette = rootPath->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(this));
-    rootPath->setPalette(palette);
+    applySecondaryTextColor(rootPath);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(8, 8, 8, 8);
     header->addWidget(rootPath, 1);

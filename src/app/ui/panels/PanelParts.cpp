@@ -27,9 +27,7 @@ QLabel* makeCaption(const char* identifier, QWidget* parent) {
     QFont font = caption->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     caption->setFont(font);
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(parent));
-    caption->setPalette(palette);
+    applySecondaryTextColor(caption);
     return caption;
 }
 
@@ -47,12 +45,12 @@ QProgressBar* makeSpinner(const char* identifier, QWidget* parent) {
     return spinner;
 }
 
-InlineErrorLabel* makeTwoLineErrorLabel(const char* identifier, int inset, QWidget* parent) {
+InlineErrorLabel* makeWrappedErrorLabel(const char* identifier, int inset, QWidget* parent) {
     auto* label = new InlineErrorLabel(parent);
     setAccessibilityIdentifier(label, identifier);
     label->setContentsMargins(inset, inset, inset, inset);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2 * inset);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 

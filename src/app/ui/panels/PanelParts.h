@@ -23,7 +23,8 @@ QPushButton* makeCloseButton(const char* identifier, QWidget* parent);
 QLabel* makeCaption(const char* identifier, QWidget* parent);
 void showCaption(QLabel* caption, const std::optional<std::string>& text);
 QProgressBar* makeSpinner(const char* identifier, QWidget* parent);
-// Caption-sized and red inside the given inset, cut after its second line; hidden while it has no message.
-InlineErrorLabel* makeTwoLineErrorLabel(const char* identifier, int inset, QWidget* parent);
+// Caption-sized and red inside the given inset, wrapped and selectable, the whole message however long (a failed
+// copy's error is what the user has to go on); hidden while it has no message.
+InlineErrorLabel* makeWrappedErrorLabel(const char* identifier, int inset, QWidget* parent);
 
 } // namespace pallinor

@@ -99,7 +99,7 @@ SharedContainerFileView::SharedContainerFileView(WorkerPool& pool, std::string c
     errorLayout->setContentsMargins(0, 0, 0, 0);
     errorLayout->setSpacing(0);
     errorLayout->addWidget(divider(errorArea_));
-    error_ = makeTwoLineErrorLabel("containerFiles.error", 8, errorArea_);
+    error_ = makeWrappedErrorLabel("containerFiles.error", 8, errorArea_);
     errorLayout->addWidget(error_);
     errorArea_->hide();
     layout->addWidget(errorArea_);
@@ -277,9 +277,7 @@ void SharedContainerFileView::showBreadcrumbs() {
         const PathSegment& segment = segments[at];
         if (at > 0) {
             auto* slash = new QLabel(QStringLiteral("/"), holder);
-            QPalette palette = slash->palette();
-            palette.setColor(QPalette::WindowText, secondaryTextColor(this));
-            slash->setPalette(palette);
+            applySecondaryTextColor(slash);
             breadcrumbs_->addWidget(slash);
         }
         auto* crumb = new QToolButton(holder);

@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -245,6 +246,25 @@ StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLege
     // The card's background shows through the plot.
     view_->viewport()->setAutoFillBackground(false);
     layout->addWidget(view_, 1);
+    applyAxisColors();
+}
+
+// The chart's own theme is light whatever the window: its labels and grid take the card's colours instead.
+void StatsChartCard::applyAxisColors() {
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor grid = separatorColor(this);
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(timeAxis_), static_cast<QAbstractAxis*>(valueAxis_)}) {
+        axis->setLabelsColor(text);
+        axis->setLinePenColor(grid);
+        axis->setGridLineColor(grid);
+    }
+}
+
+void StatsChartCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyAxisColors();
+    }
 }
 
 void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,

@@ -63,6 +63,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Series {
@@ -78,6 +79,7 @@ private:
     // Makes or removes lines until the series has `count`, new ones in its style; all restyled when it changed.
     void fitSegments(Series& series, std::size_t count, bool restyled);
     void fitTimeLabels(double plotWidth);
+    void applyAxisColors();
 
     std::vector<StatsSeriesDefinition> definitions_;
     StatsValueFormat format_;

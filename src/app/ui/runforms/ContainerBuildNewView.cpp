@@ -33,9 +33,7 @@ constexpr int sheetMinimumHeight = 520;
 constexpr int idealHeight = 640;
 
 void makeSecondary(QLabel* label) {
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, secondaryTextColor(label));
-    label->setPalette(colors);
+    applySecondaryTextColor(label);
 }
 
 ListEditor* makeRepeatableRow(SectionBox* section, const char* flag, const char* description, const char* placeholder,

@@ -116,9 +116,7 @@ OptionRow::OptionRow(bool& enabled, const OptionRowText& text, QWidget* parent)
     description->setTextFormat(Qt::PlainText);
     description->setWordWrap(true);
     applyTextStyle(description, TextStyle::caption);
-    QPalette secondary = description->palette();
-    secondary.setColor(QPalette::WindowText, secondaryTextColor(description));
-    description->setPalette(secondary);
+    applySecondaryTextColor(description);
     description->setContentsMargins(blockIndent, 0, 0, 0);
     layout_->addWidget(description);
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) {

@@ -14,9 +14,7 @@ namespace pallinor {
 
 void makeSecondaryCaption(QLabel* label) {
     applyTextStyle(label, TextStyle::caption);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, secondaryTextColor(label));
-    label->setPalette(colors);
+    applySecondaryTextColor(label);
 }
 
 SavedEnvironmentLine::SavedEnvironmentLine(QWidget* parent)

@@ -96,14 +96,23 @@ QWidget* FirstRunPreviewView::header() {
     detail_ = styledText(QString(), TextStyle::body, {}, true, block);
     detail_->setMaximumWidth(detailMaximumWidth);
     layout->addWidget(title_);
-    layout->addWidget(detail_);
+    // In a row, the column measures the wrapped detail at the width it is capped to: measured at the column's
+    // full width it would get too few lines' height, taken from the figures under it.
+    auto* detailRow = new QHBoxLayout;
+    detailRow->addWidget(detail_, 1);
+    detailRow->addStretch(0);
+    layout->addLayout(detailRow);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(previewChipSpacing);
     for (const char* chipTitle : {"Images", "Containers", "Preview"}) {
         auto* chip = new RoundedPanel(RoundedPanel::Kind::chip, block);
-        chip->addItem(styledText(QString::fromUtf8(chipTitle), TextStyle::caption, {}, true, chip));
+        QLabel* caption = styledText(QString::fromUtf8(chipTitle), TextStyle::caption, {}, true, chip);
         QLabel* value = styledText(QString(), TextStyle::headline, {}, false, chip);
-        chip->addItem(value);
+        // A chip is as wide as its texts: wrapping labels would get only a guess of their height and be cut.
+        for (QLabel* text : {caption, value}) {
+            text->setWordWrap(false);
+            chip->addItem(text);
+        }
         chipValues_.push_back(value);
         chips->addWidget(chip);
     }

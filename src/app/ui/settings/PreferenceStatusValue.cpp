@@ -126,7 +126,7 @@ void PreferenceStatusValue::changeEvent(QEvent* event) {
 
 void PreferenceStatusValue::paintText() {
     QPalette palette = text_->palette();
-    palette.setColor(QPalette::WindowText, statusColor(this, statusKindOf(icon_->state())));
+    palette.setColor(QPalette::WindowText, statusTextColor(this, statusKindOf(icon_->state())));
     text_->setPalette(palette);
 }
 

@@ -137,9 +137,7 @@ void SampleDownloadCard::sync() {
     const std::optional<std::string>& error = state_.firstRunSampleDownloadError();
     error_->setVisible(error && !error->empty());
     error_->setText(QString::fromStdString(error.value_or("")));
-    QPalette palette = error_->palette();
-    palette.setColor(QPalette::WindowText, statusColor(this, AccessibleStatus::unavailable));
-    error_->setPalette(palette);
+    followTextColor(error_, &errorTextRed);
 
     const std::optional<std::string>& folder = state_.firstRunSampleDownloadDirectory();
     downloaded_->setVisible(folder.has_value());

@@ -107,7 +107,8 @@ void ClearBuildLogsSheet::sync() {
         symbol_->show();
         message_->setText(cleared ? QStringLiteral("All image build logs were cleared.")
                                   : QString::fromStdString(failed->message));
-        palette.setColor(QPalette::WindowText, color);
+        palette.setColor(QPalette::WindowText,
+                         statusTextColor(this, cleared ? AccessibleStatus::success : AccessibleStatus::unavailable));
     }
     message_->setPalette(palette);
 }

@@ -34,9 +34,7 @@ MarkdownDocumentSheet::MarkdownDocumentSheet(const MarkdownDocumentSheetOptions&
         footer_ = new QLabel(QString::fromStdString(*version), this);
         setAccessibilityIdentifier(footer_, "sheet.versionFooter");
         applyTextStyle(footer_, TextStyle::caption);
-        QPalette palette = footer_->palette();
-        palette.setColor(QPalette::WindowText, secondaryTextColor(this));
-        footer_->setPalette(palette);
+        applySecondaryTextColor(footer_);
         footer_->setAlignment(Qt::AlignHCenter);
         footer_->setContentsMargins(0, 0, 0, 12);
         layout->addWidget(footer_);

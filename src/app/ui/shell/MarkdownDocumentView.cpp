@@ -217,9 +217,7 @@ QWidget* MarkdownDocumentView::makeBlockWidget(const MarkdownBlock& block, QWidg
         bar->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 2px;").arg(rgba(secondaryTextColor(this), 0.5)));
         QLabel* label = addPiece(parseInlineMarkdown(block.text), false, quote);
-        QPalette secondary = label->palette();
-        secondary.setColor(QPalette::WindowText, secondaryTextColor(this));
-        label->setPalette(secondary);
+        applySecondaryTextColor(label);
         quote->layout()->addWidget(bar);
         static_cast<QHBoxLayout*>(quote->layout())->addWidget(label, 1, Qt::AlignTop);
         return quote;
@@ -315,9 +313,7 @@ void MarkdownDocumentView::syncSearchBar() {
     matchCount_->setVisible(typed);
     clearButton_->setVisible(typed);
     matchCount_->setText(countText(count_));
-    QPalette palette = matchCount_->palette();
-    palette.setColor(QPalette::WindowText, count_ > 0 ? secondaryTextColor(this) : errorRed(this));
-    matchCount_->setPalette(palette);
+    followTextColor(matchCount_, count_ > 0 ? &secondaryTextColor : &errorTextRed);
 }
 
 bool MarkdownDocumentView::scrollToAnchor(const QString& anchor) {

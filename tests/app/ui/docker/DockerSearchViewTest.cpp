@@ -203,7 +203,7 @@ TEST_F(DockerSearchSheetDockerTest, AFailedSearchEmptiesTheTableAndShowsItsError
     EXPECT_FALSE(sheet->searchError()->empty());
     EXPECT_TRUE(sheet->errorLabel()->isVisibleTo(sheet));
     EXPECT_EQ(sheet->errorLabel()->text().toStdString(), *sheet->searchError());
-    EXPECT_EQ(sheet->errorLabel()->palette().color(QPalette::WindowText), errorRed(sheet->errorLabel()));
+    EXPECT_EQ(sheet->errorLabel()->palette().color(QPalette::WindowText), errorTextRed(sheet->errorLabel()));
     EXPECT_FALSE(sheet->pullButton()->isEnabled());
 }
 

@@ -115,7 +115,7 @@ TEST_F(MarkdownDocumentViewTest, TheSearchCountsAndHighlightsMatchesIgnoringCase
     field->setText("   ");
     EXPECT_TRUE(view->matchCountLabel()->isVisible());
     EXPECT_EQ(view->matchCountLabel()->text(), "0 matches");
-    EXPECT_EQ(view->matchCountLabel()->palette().color(QPalette::WindowText), errorRed(view.get()));
+    EXPECT_EQ(view->matchCountLabel()->palette().color(QPalette::WindowText), errorTextRed(view.get()));
     EXPECT_EQ(highlights(*view), 0);
 
     field->setText("resume");

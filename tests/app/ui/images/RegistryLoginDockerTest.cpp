@@ -103,7 +103,7 @@ TEST_F(RegistryLoginDockerTest, AWrongPasswordShowsTheCommandsErrorInRedWithTheP
     EXPECT_THAT(sheet.errorMessage(), HasSubstr("401"));
     EXPECT_EQ(sheet.errorLabel()->text().toStdString(), sheet.errorMessage());
     EXPECT_TRUE(sheet.errorLabel()->isVisible());
-    EXPECT_EQ(sheet.errorLabel()->palette().color(QPalette::WindowText), errorRed(&sheet));
+    EXPECT_EQ(sheet.errorLabel()->palette().color(QPalette::WindowText), errorTextRed(&sheet));
     EXPECT_EQ(sheet.passwordField()->text(), "");
     EXPECT_FALSE(state->lastRefreshDate()) << "no reload after a failed login";
 }

@@ -1,6 +1,7 @@
 // Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons.
 #include "app/ui/kit/AlertDialog.h"
 #include "app/ui/kit/ConfirmationDialog.h"
+#include "app/ui/kit/DestructiveButton.h"
 #include "app/ui/kit/PathChoiceDialog.h"
 #include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/kit/Sheet.h"
@@ -102,7 +103,7 @@ TEST(ConfirmationDialogTest, CancelComesFirstAndTheRedConfirmButtonKeepsTheSheet
     EXPECT_LT(dialog->cancelButton()->geometry().right(), dialog->confirmButton()->geometry().left());
     EXPECT_GT(dialog->confirmButton()->geometry().right(), dialog->width() * 3 / 4) << "at the trailing edge";
     const QImage face = dialog->confirmButton()->grab().toImage();
-    EXPECT_EQ(face.pixelColor(face.width() / 8, face.height() / 2).rgb(), errorRed(dialog).rgb());
+    EXPECT_EQ(face.pixelColor(face.width() / 8, face.height() / 2).rgb(), destructiveFillColor().rgb());
 
     QSignalSpy confirmed(dialog, &ConfirmationDialog::confirmed);
     QTest::keyClick(dialog, Qt::Key_Return);

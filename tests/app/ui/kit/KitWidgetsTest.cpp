@@ -1,6 +1,7 @@
 // The symbol registry, the theme colours and selection painter, the empty-state view, the inline error label and
 // finding controls by identifier.
 #include "app/model/SidebarItem.h"
+#include "app/model/StandardColor.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EmptyStateView.h"
@@ -74,6 +75,34 @@ TEST(ThemeColorsTest, ColoursFollowTheWidgetsPaletteAndTheDisplayOptions) {
     setAccessibilityDisplayOptionsSource(std::make_shared<Contrast>());
     EXPECT_EQ(errorRed(&widget), toQColor(SRGBColor{1, 0.36, 0.32}));
     setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
+}
+
+// A caption is made before it has a window, under the application's light palette: it must still read as the
+// secondary text of the window it lands in, and of the window's next appearance.
+TEST(ThemeColorsTest, ATintedTextFollowsThePaletteOfItsWindow) {
+    auto* caption = new QLabel(QStringLiteral("API mode powers the container system"));
+    applySecondaryTextColor(caption);
+    auto* error = new QLabel(QStringLiteral("Copy failed"));
+    followTextColor(error, &errorTextRed);
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText),
+              toQColor(standardColor(StandardColor::secondaryText, ColorScheme::light)));
+
+    QWidget window;
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    window.setPalette(dark);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(caption);
+    layout->addWidget(error);
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText),
+              toQColor(standardColor(StandardColor::secondaryText, ColorScheme::dark)));
+    EXPECT_EQ(error->palette().color(QPalette::WindowText), toQColor(SRGBColor{1, 0.36, 0.32}));
+
+    window.setPalette(QPalette(QColor(239, 239, 239)));
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText),
+              toQColor(standardColor(StandardColor::secondaryText, ColorScheme::light)));
+    EXPECT_EQ(error->palette().color(QPalette::WindowText), toQColor(SRGBColor{0.72, 0, 0}));
 }
 
 TEST(SelectionPainterTest, ASelectedRowUnderIncreasedContrastGetsAnOutlineAndAnEdgeBar) {
@@ -157,7 +186,7 @@ TEST(InlineErrorLabelTest, ShowsOnlyWhileThereIsAMessage) {
     EXPECT_FALSE(label->isVisible());
     label->setMessage("Name cannot be empty");
     EXPECT_TRUE(label->isVisible());
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), errorRed(label));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), errorTextRed(label));
     label->setMessage(std::nullopt);
     EXPECT_FALSE(label->isVisible());
 }

@@ -85,6 +85,26 @@ TEST_F(CommandViewTest, OutputChangesScrollToTheEndAndQueryEditsDoNot) {
     EXPECT_TRUE(panel.textView()->isAtBottom()) << "also while a query is entered";
 }
 
+// A new command empties the output, then its result arrives whole: an inspection is read from its top.
+TEST_F(CommandViewTest, ANewCommandsResultOpensAtItsTop) {
+    std::string json = "[\n  {\n";
+    for (int i = 0; i < 300; ++i) {
+        json += "    \"Key" + std::to_string(i) + "\": " + std::to_string(i) + ",\n";
+    }
+    json += "    \"Last\": true\n  }\n]";
+    state_->setCommandOutput("an earlier command's output");
+    CommandView panel(*state_);
+    panel.resize(500, 400);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    state_->setCommandOutput({});
+    state_->setCommandOutput(json);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.textView()->isBusy(); }));
+    QCoreApplication::processEvents();
+    EXPECT_GT(panel.textView()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(panel.textView()->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(CommandViewTest, CloseOnlyHidesThePanelAndAReopenedPanelStartsWithNoQuery) {
     state_->setCommandOutput("done");
     auto panel = std::make_unique<CommandView>(*state_);

@@ -15,8 +15,10 @@
 #include "support/FakeContainer.h"
 #include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
+#include "support/ui/ShownWhole.h"
 
 #include <QAbstractItemModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -407,6 +409,28 @@ TEST_F(CopyFileViewFakeTest, AFailedCopyKeepsItsTextUntilTheNextCopyStarts) {
     ASSERT_TRUE(drainScreenTasks());
     EXPECT_EQ(sheet_->errorMessage(), std::nullopt);
     EXPECT_TRUE(fs::exists(home_ / "work" / "hosts"));
+}
+
+// The error is what the user has to go on: all of it shows, wrapped, and can be selected to be copied.
+TEST_F(CopyFileViewFakeTest, ALongCopyErrorIsShownWholeAndSelectable) {
+    const std::string message =
+        "Error: failed to copy /home/user/work/a-rather-long-folder-name/another-long-folder-name/hosts into the "
+        "container: the destination /etc/hosts is on a read-only file system, and the copy was stopped before any "
+        "byte was written\nhint: mount the destination read-write, or copy into a folder such as /tmp instead";
+    setFaults(Json::array({rule({"cp"}, 400, 1, message + "\n")}));
+    selectHostFile();
+    showContainerDirectory("/etc");
+    selectRow(*sheet_->containerFiles(), "hosts");
+    button("copyFiles.copyToContainer")->click();
+    ASSERT_TRUE(drainScreenTasks());
+    QCoreApplication::processEvents();
+    saveScreenshot(*sheet_, "copy-files-long-error");
+    auto* error = findWidgetById<QLabel>("copyFiles.error", sheet_.get());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text().toStdString(), message);
+    EXPECT_TRUE(error->wordWrap());
+    EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(test::shownWhole(error));
 }
 
 TEST_F(CopyFileViewFakeTest, TheGripResizesFromTheTopLeftButNeverBelowTheSmallestSizeAndEscapeCloses) {

@@ -1,0 +1,166 @@
+// Every text of every page, of the settings window and of the help window meets AA contrast against what it is
+// drawn on, in the light and the dark appearance, measured on the rendered pixels at the window's own size; the
+// Stats axes are measured in the strips beside and under the plot, where only their labels are drawn.
+#include "app/model/ColorScheme.h"
+#include "app/ui/kit/AppearancePalette.h"
+#include "app/ui/panels/StatsChartCard.h"
+#include "app/ui/settings/SegmentedPicker.h"
+#include "app/ui/shell/HelpSearchNavigation.h"
+#include "app/ui/shell/HelpWindow.h"
+#include "app/ui/shell/MainWindow.h"
+#include "app/ui/shell/MenuPresentationState.h"
+#include "app/ui/shell/SettingsWindow.h"
+#include "support/CapturedLog.h"
+#include "support/ui/Screenshot.h"
+#include "support/ui/TextContrast.h"
+
+#include "app/settings/InMemoryUserDefaults.h"
+#include "app/state/AppStateTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pallinor {
+namespace {
+
+struct ContrastRow {
+    SidebarItem page;
+    AppAppearance appearance;
+};
+
+std::string contrastRowName(const ::testing::TestParamInfo<ContrastRow>& info) {
+    return std::string(rawValue(info.param.page)) + "_" + std::string(rawValue(info.param.appearance));
+}
+
+void expectReadable(QWidget& window, const std::string& name) {
+    test::saveScreenshot(window, "contrast-" + name);
+    for (const test::TextContrastFinding& finding : test::unreadableTexts(window)) {
+        ADD_FAILURE() << name << ": " << finding.describe();
+    }
+}
+
+// The strips left of and under a chart's plot hold only the axis labels.
+void expectReadableAxes(QWidget& window, const std::string& name) {
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (StatsChartCard* card : window.findChildren<StatsChartCard*>()) {
+        QChartView* view = card->chartView();
+        if (!view->isVisibleTo(&window)) {
+            continue;
+        }
+        const QRect plot = view->mapFromScene(view->chart()->plotArea()).boundingRect();
+        const QPoint origin = view->mapTo(&window, QPoint(0, 0));
+        const QRect valueAxis = QRect(0, plot.top(), plot.left() - 2, plot.height()).translated(origin);
+        const QRect timeAxis =
+            QRect(plot.left(), plot.bottom() + 2, plot.width(), view->height() - plot.bottom() - 2).translated(origin);
+        for (const QRect& strip : {valueAxis, timeAxis}) {
+            const test::AreaContrast measured = test::measuredContrast(image, strip);
+            EXPECT_GE(measured.ratio, 4.5) << name << ": axis labels " << measured.text.name().toStdString() << " on "
+                                           << measured.background.name().toStdString();
+        }
+    }
+}
+
+class ReadableContrastTest : public test::AppStateTest, public ::testing::WithParamInterface<ContrastRow> {
+protected:
+    void TearDown() override { drain(*state); }
+
+    std::unique_ptr<AppState> state = makeState(UITestFixture::phase5cDiagnostics);
+    MenuPresentationState menuState;
+    HelpSearchNavigation navigation;
+    test::CapturedLog log;
+};
+
+TEST_P(ReadableContrastTest, EveryTextOfThePageMeetsAA) {
+    const ContrastRow& row = GetParam();
+    state->setAppAppearance(row.appearance);
+    state->setSelectedMenu(row.page);
+    MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false,
+                      PallinorCommands{menuState, navigation, {}, {}, nullptr, log.logger()});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    const std::string name = contrastRowName({row, 0});
+    expectReadable(window, name);
+    expectReadableAxes(window, name);
+}
+
+std::vector<ContrastRow> everyPageInBothAppearances() {
+    std::vector<ContrastRow> rows;
+    for (const SidebarItem page : allSidebarItems) {
+        for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+            rows.push_back({page, appearance});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ReadableContrastTest, ::testing::ValuesIn(everyPageInBothAppearances()),
+                         contrastRowName);
+
+class OtherWindowsContrastTest : public test::AppStateTest, public ::testing::WithParamInterface<AppAppearance> {
+protected:
+    void TearDown() override {
+        QApplication::setPalette(systemPalette);
+        drain(*state);
+    }
+
+    std::unique_ptr<AppState> state = makeState(UITestFixture::phase5cDiagnostics);
+    const QPalette systemPalette = QApplication::palette();
+};
+
+TEST_P(OtherWindowsContrastTest, TheSettingsWindowInTheChosenAppearance) {
+    state->setAppAppearance(GetParam());
+    SettingsWindow window(*state);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    expectReadable(window, "settings-" + std::string(rawValue(GetParam())));
+}
+
+// The help window follows the system's appearance, not the setting: here the system's palette is made dark.
+TEST_P(OtherWindowsContrastTest, TheHelpWindowInTheSystemsAppearance) {
+    QApplication::setPalette(
+        appearancePalette(GetParam() == AppAppearance::dark ? ColorScheme::dark : ColorScheme::light));
+    HelpSearchNavigation navigation;
+    HelpWindow window(navigation);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    expectReadable(window, "help-" + std::string(rawValue(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, OtherWindowsContrastTest,
+                         ::testing::Values(AppAppearance::light, AppAppearance::dark),
+                         [](const ::testing::TestParamInfo<AppAppearance>& appearance) {
+                             return std::string(rawValue(appearance.param));
+                         });
+
+// The chosen segment stands apart from the others by its fill, in both appearances.
+TEST_P(OtherWindowsContrastTest, TheChosenSegmentStandsOutFromTheOthers) {
+    QWidget window;
+    window.setPalette(appearancePalette(GetParam() == AppAppearance::dark ? ColorScheme::dark : ColorScheme::light));
+    auto* picker = new SegmentedPicker(QStringLiteral("Appearance"), {"System", "Light", "Dark"}, &window);
+    picker->setSelectedIndex(2);
+    window.resize(420, 60);
+    picker->resize(420, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    test::saveScreenshot(window, "segments-" + std::string(rawValue(GetParam())));
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto segments = picker->findChildren<QAbstractButton*>();
+    ASSERT_EQ(segments.size(), 3);
+    const auto fill = [&](const QAbstractButton* segment) {
+        return test::measuredContrast(image, QRect(segment->mapTo(&window, QPoint(0, 0)), segment->size()));
+    };
+    const test::AreaContrast chosen = fill(segments[2]);
+    const test::AreaContrast other = fill(segments[1]);
+    EXPECT_GE(test::contrastRatio(chosen.background, other.background), 1.5)
+        << chosen.background.name().toStdString() << " against " << other.background.name().toStdString();
+    EXPECT_GE(chosen.ratio, 4.5) << "its title";
+}
+
+} // namespace
+} // namespace pallinor

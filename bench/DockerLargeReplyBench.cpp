@@ -37,7 +37,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 namespace {
 
 constexpr std::size_t replyBytes = 60u << 20;

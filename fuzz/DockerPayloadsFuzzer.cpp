@@ -16,18 +16,6 @@
 
 #include <vector>
 
-namespace {
-
-std::vector<pallinor::Json> objectList(std::string_view text) {
-    const pallinor::Json document = pallinor::parseJson(text);
-    if (!document.is_array()) {
-        return {};
-    }
-    return {document.begin(), document.end()};
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pallinor;
     const fuzz::Input input(data, size);
@@ -36,15 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         switch (input.choice(12)) {
         case 0:
-            parseContainers(objectList(reply));
+            parseContainers(reply);
             break;
         case 1:
-            for (const ImageRow& row : parseImages(objectList(reply))) {
+            for (const ImageRow& row : parseImages(reply)) {
                 imageDeletionReference(row);
             }
             break;
         case 2:
-            parseNetworks(objectList(reply));
+            parseNetworks(reply);
             break;
         case 3:
             parseVolumes(reply);

@@ -4,6 +4,7 @@
 #include "app/base/Utf8.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pallinor {
 namespace {
@@ -40,56 +41,118 @@ void rejectNulByte(std::string_view text) {
                   ": a NUL byte");
 }
 
-// nlohmann's own DOM builder, stopped once arrays and objects nest past the limit.
+// nlohmann's own DOM builder, stopped once arrays and objects nest past the limit. It builds the whole document,
+// or, given an element handler, each element of a top-level array by itself (handing it over once it is complete),
+// and nothing at all of a document whose top level is not an array (which is then only read to its end).
 class NestingLimitedBuilder {
 public:
     explicit NestingLimitedBuilder(Json& result)
-        : builder_(result) {}
+        : builder_(std::in_place, result) {}
+    explicit NestingLimitedBuilder(const std::function<void(Json&&)>& element)
+        : element_(&element) {}
 
     bool tooDeep() const { return tooDeep_; }
+    bool topIsArray() const { return topIsArray_; }
 
-    bool null() { return builder_.null(); }
-    bool boolean(bool value) { return builder_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
+    bool null() {
+        return scalar([](Builder& builder) { return builder.null(); });
+    }
+    bool boolean(bool value) {
+        return scalar([value](Builder& builder) { return builder.boolean(value); });
+    }
+    bool number_integer(Json::number_integer_t value) {
+        return scalar([value](Builder& builder) { return builder.number_integer(value); });
+    }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        return scalar([value](Builder& builder) { return builder.number_unsigned(value); });
+    }
     bool number_float(Json::number_float_t value, const Json::string_t& text) {
-        return builder_.number_float(value, text);
+        return scalar([value, &text](Builder& builder) { return builder.number_float(value, text); });
     }
-    bool string(Json::string_t& value) { return builder_.string(value); }
-    bool binary(Json::binary_t& value) { return builder_.binary(value); }
-    bool key(Json::string_t& value) { return builder_.key(value); }
-    bool start_object(std::size_t count) { return enter() && builder_.start_object(count); }
+    bool string(Json::string_t& value) {
+        return scalar([&value](Builder& builder) { return builder.string(value); });
+    }
+    bool binary(Json::binary_t& value) {
+        return scalar([&value](Builder& builder) { return builder.binary(value); });
+    }
+    bool key(Json::string_t& value) { return !builder_ || builder_->key(value); }
+    bool start_object(std::size_t count) {
+        return open([count](Builder& builder) { return builder.start_object(count); });
+    }
     bool end_object() {
-        --depth_;
-        return builder_.end_object();
+        return close([](Builder& builder) { return builder.end_object(); });
     }
-    bool start_array(std::size_t count) { return enter() && builder_.start_array(count); }
+    bool start_array(std::size_t count) {
+        if (element_ != nullptr && depth_ == 0) {
+            topIsArray_ = true; // the list itself is not built, only its elements
+            return enter();
+        }
+        return open([count](Builder& builder) { return builder.start_array(count); });
+    }
     bool end_array() {
-        --depth_;
-        return builder_.end_array();
+        return close([](Builder& builder) { return builder.end_array(); });
     }
     template<typename Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-        return builder_.parse_error(position, token, error); // throws the error
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
     }
 
 private:
+    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    // A value directly inside the top-level list starts an element of its own.
+    void beginValue() {
+        if (element_ != nullptr && topIsArray_ && depth_ == 1) {
+            current_ = Json();
+            builder_.emplace(current_);
+        }
+    }
+    // A value that ended directly inside the top-level list completes its element.
+    void endValue() {
+        if (element_ != nullptr && depth_ == 1 && builder_) {
+            builder_.reset();
+            (*element_)(std::move(current_));
+        }
+    }
+    template<class Event>
+    bool scalar(Event event) {
+        beginValue();
+        if (builder_ && !event(*builder_)) {
+            return false;
+        }
+        endValue();
+        return true;
+    }
+    template<class Event>
+    bool open(Event event) {
+        beginValue();
+        return enter() && (!builder_ || event(*builder_));
+    }
+    template<class Event>
+    bool close(Event event) {
+        --depth_;
+        if (builder_ && !event(*builder_)) {
+            return false;
+        }
+        endValue();
+        return true;
+    }
     bool enter() {
         tooDeep_ = ++depth_ > jsonNestingLimit;
         return !tooDeep_;
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    const std::function<void(Json&&)>* element_ = nullptr;
+    Json current_;
+    std::optional<Builder> builder_;
     int depth_ = 0;
     bool tooDeep_ = false;
+    bool topIsArray_ = false;
 };
 
-} // namespace
-
-Json parseJson(std::string_view text) {
+// Reads the whole text with the builder; the errors of parseJson.
+void readJson(std::string_view text, NestingLimitedBuilder& builder) {
     rejectNulByte(text);
-    Json result;
-    NestingLimitedBuilder builder(result);
     try {
         Json::sax_parse(text, &builder);
     } catch (const Json::exception& error) { // parse_error, or out_of_range for a number like 1e400
@@ -98,7 +161,21 @@ Json parseJson(std::string_view text) {
     if (builder.tooDeep()) {
         throw notJson("arrays and objects nest deeper than " + std::to_string(jsonNestingLimit) + " levels");
     }
+}
+
+} // namespace
+
+Json parseJson(std::string_view text) {
+    Json result;
+    NestingLimitedBuilder builder(result);
+    readJson(text, builder);
     return result;
+}
+
+bool parseJsonArrayElements(std::string_view text, const std::function<void(Json&&)>& element) {
+    NestingLimitedBuilder builder(element);
+    readJson(text, builder);
+    return builder.topIsArray();
 }
 
 std::string dumpJson(const Json& value) {

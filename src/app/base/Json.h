@@ -2,9 +2,11 @@
 // were written or read in), with the one parser and the one printer. Both are pure and thread-safe.
 // Never read a Json with nlohmann's get<T>(): read it through JsonReader.h, which is strict.
 //   Json document = parseJson(text);        // throws DecodingError(dataCorrupted) when text is not JSON or too deep
+//   parseJsonArrayElements(text, [&](Json&& element) { rows.push_back(rowOf(element)); });
 //   std::string line = dumpJson(document);  // compact, never throws
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,12 @@ inline constexpr int jsonNestingLimit = 512;
 // byte), nested at most jsonNestingLimit levels deep; strings must be valid UTF-8.
 // The error says where the text went wrong (line and column), not what it held: documents may carry secrets.
 Json parseJson(std::string_view text);
+
+// parseJson of a text whose top level should be an array, one element at a time: each element is built by itself,
+// handed to `element` and dropped, so that a long list never stands as one tree beside its text. False, with
+// nothing handed over, for JSON whose top level is not an array. Throws as parseJson does, possibly after some
+// elements were handed over.
+bool parseJsonArrayElements(std::string_view text, const std::function<void(Json&&)>& element);
 
 // Compact text, keys in the value's order; bytes in strings that are not UTF-8 become U+FFFD.
 std::string dumpJson(const Json& value);

@@ -155,54 +155,113 @@ std::string pairsText(const std::map<std::string, std::string>& pairs) {
     return joined(items);
 }
 
-} // namespace
+std::optional<ContainerRow> containerRowOf(const Json& object) {
+    std::optional<std::string> id = text(object, "ID");
+    if (!id) {
+        id = text(object, "Id");
+        if (id && member(object, "ID") == nullptr) {
+            id = id->substr(0, 12);
+        }
+    }
+    if (!id) {
+        return std::nullopt;
+    }
+    ContainerRow row;
+    row.id = *id;
+    row.image = text(object, "Image").value_or(missingName);
+    row.networks = containerNetworks(object);
+    row.created = containerCreated(object);
+    row.started = text(object, "RunningFor").value_or(text(object, "Status").value_or(missingName));
+    row.state = text(object, "State").value_or(missingName);
+    row.rawJSON = formatJsonText(object, {.escapeSlashes = true});
+    return row;
+}
 
-std::vector<ContainerRow> parseContainers(const std::vector<Json>& objects) {
-    std::vector<ContainerRow> rows;
-    for (const Json& object : objects) {
-        std::optional<std::string> id = text(object, "ID");
-        if (!id) {
-            id = text(object, "Id");
-            if (id && member(object, "ID") == nullptr) {
-                id = id->substr(0, 12);
+std::optional<ImageRow> imageRowOf(const Json& object) {
+    const std::optional<std::string> id = text(object, "Id");
+    if (!id) {
+        return std::nullopt;
+    }
+    ImageRow row;
+    row.id = id->substr(0, 12);
+    row.name = imageName(object);
+    const std::optional<double> created = number(object, "Created");
+    row.created = created ? unixSecondsText(*created) : missingName;
+    row.mediaType = missingName;
+    const std::optional<std::int64_t> size = byteCount(object, "Size");
+    row.size = size ? byteCountText(*size) : missingName;
+    row.variantCount = 0;
+    row.rawJSON = formatJsonText(object, {.escapeSlashes = true});
+    return row;
+}
+
+std::optional<NetworkRow> networkRowOf(const Json& object) {
+    const std::optional<std::string> id = text(object, "Id");
+    if (!id) {
+        return std::nullopt;
+    }
+    NetworkRow row{*id,
+                   text(object, "Name").value_or(missingName),
+                   text(object, "Driver").value_or(missingName),
+                   missingValue,
+                   missingValue,
+                   missingValue};
+    const Json* ipam = member(object, "IPAM");
+    const Json* config = ipam ? member(*ipam, "Config") : nullptr;
+    if (config != nullptr && config->is_array() &&
+        std::all_of(config->begin(), config->end(), [](const Json& item) { return item.is_object(); })) {
+        for (const Json& entry : *config) {
+            const std::optional<std::string> subnet = text(entry, "Subnet");
+            const std::optional<std::string> gateway = text(entry, "Gateway");
+            if (subnet && subnet->find(':') != std::string::npos) {
+                row.ipv6Subnet = *subnet;
+                continue;
+            }
+            if (subnet) {
+                row.ipv4Subnet = *subnet;
+            }
+            if (gateway) {
+                row.ipv4Gateway = *gateway;
             }
         }
-        if (!id) {
-            continue;
+    }
+    return row;
+}
+
+// The rows of a reply that must be a list of objects, each object read, turned into its row and dropped before
+// the next is read; objects without a row are left out.
+template<class Row>
+std::vector<Row> objectRows(std::string_view reply, std::optional<Row> (*rowOf)(const Json&)) {
+    std::vector<Row> rows;
+    bool objectsOnly = true;
+    const bool isList = parseJsonArrayElements(reply, [&](Json&& element) {
+        if (!element.is_object()) {
+            objectsOnly = false;
+            rows = {}; // the reply fails once read to its end: its rows are not kept meanwhile
+        } else if (objectsOnly) {
+            if (std::optional<Row> row = rowOf(element)) {
+                rows.push_back(std::move(*row));
+            }
         }
-        ContainerRow row;
-        row.id = *id;
-        row.image = text(object, "Image").value_or(missingName);
-        row.networks = containerNetworks(object);
-        row.created = containerCreated(object);
-        row.started = text(object, "RunningFor").value_or(text(object, "Status").value_or(missingName));
-        row.state = text(object, "State").value_or(missingName);
-        row.rawJSON = formatJsonText(object, {.escapeSlashes = true});
-        rows.push_back(std::move(row));
+    });
+    if (!isList || !objectsOnly) {
+        throw DockerSocketError::invalidResponse("Expected JSON array");
     }
     return rows;
 }
 
-std::vector<ImageRow> parseImages(const std::vector<Json>& objects) {
-    std::vector<ImageRow> rows;
-    for (const Json& object : objects) {
-        const std::optional<std::string> id = text(object, "Id");
-        if (!id) {
-            continue;
-        }
-        ImageRow row;
-        row.id = id->substr(0, 12);
-        row.name = imageName(object);
-        const std::optional<double> created = number(object, "Created");
-        row.created = created ? unixSecondsText(*created) : missingName;
-        row.mediaType = missingName;
-        const std::optional<std::int64_t> size = byteCount(object, "Size");
-        row.size = size ? byteCountText(*size) : missingName;
-        row.variantCount = 0;
-        row.rawJSON = formatJsonText(object, {.escapeSlashes = true});
-        rows.push_back(std::move(row));
-    }
-    return rows;
+} // namespace
+
+std::vector<ContainerRow> parseContainers(std::string_view reply) {
+    return objectRows(reply, &containerRowOf);
+}
+
+std::vector<ImageRow> parseImages(std::string_view reply) {
+    return objectRows(reply, &imageRowOf);
+}
+
+std::vector<NetworkRow> parseNetworks(std::string_view reply) {
+    return objectRows(reply, &networkRowOf);
 }
 
 std::string imageDeletionReference(const ImageRow& row) {
@@ -218,43 +277,6 @@ std::string imageDeletionReference(const ImageRow& row) {
         // A row not made from the engine's JSON: its name is all there is.
     }
     return row.name;
-}
-
-std::vector<NetworkRow> parseNetworks(const std::vector<Json>& objects) {
-    std::vector<NetworkRow> rows;
-    for (const Json& object : objects) {
-        const std::optional<std::string> id = text(object, "Id");
-        if (!id) {
-            continue;
-        }
-        NetworkRow row{*id,
-                       text(object, "Name").value_or(missingName),
-                       text(object, "Driver").value_or(missingName),
-                       missingValue,
-                       missingValue,
-                       missingValue};
-        const Json* ipam = member(object, "IPAM");
-        const Json* config = ipam ? member(*ipam, "Config") : nullptr;
-        if (config != nullptr && config->is_array() &&
-            std::all_of(config->begin(), config->end(), [](const Json& item) { return item.is_object(); })) {
-            for (const Json& entry : *config) {
-                const std::optional<std::string> subnet = text(entry, "Subnet");
-                const std::optional<std::string> gateway = text(entry, "Gateway");
-                if (subnet && subnet->find(':') != std::string::npos) {
-                    row.ipv6Subnet = *subnet;
-                    continue;
-                }
-                if (subnet) {
-                    row.ipv4Subnet = *subnet;
-                }
-                if (gateway) {
-                    row.ipv4Gateway = *gateway;
-                }
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 std::vector<VolumeRow> parseVolumes(std::string_view reply) {

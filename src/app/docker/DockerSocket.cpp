@@ -28,22 +28,6 @@ const DockerTransportReply& DockerSocket::requireStatus(const DockerTransportRep
     return reply;
 }
 
-std::vector<Json> DockerSocket::requestJSON(const std::string& path) {
-    Json document = parseJson(requireStatus(send("GET", path)).data);
-    if (!document.is_array()) {
-        throw DockerSocketError::invalidResponse("Expected JSON array");
-    }
-    std::vector<Json> objects;
-    objects.reserve(document.size());
-    for (Json& element : document) {
-        if (!element.is_object()) {
-            throw DockerSocketError::invalidResponse("Expected JSON array");
-        }
-        objects.push_back(std::move(element));
-    }
-    return objects;
-}
-
 std::optional<std::string> DockerSocket::parseSocketPath(std::string_view contextInspectOutput) {
     try {
         const Json document = parseJson(contextInspectOutput);

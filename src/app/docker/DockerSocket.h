@@ -126,8 +126,13 @@ private:
     // apiError with the engine's message unless the status is one of `accepted` (empty: any of 200 to 299).
     static const DockerTransportReply& requireStatus(const DockerTransportReply& reply,
                                                      std::initializer_list<int> accepted = {});
-    // GET of a JSON list of objects; invalidResponse "Expected JSON array" for anything else.
-    std::vector<Json> requestJSON(const std::string& path);
+    // GET of a JSON list of objects, read into rows by one of DockerRows' list readers. The reply's text goes as
+    // soon as it is read, before the rows are handed on.
+    template<class Row>
+    std::vector<Row> requestJSON(const std::string& path, std::vector<Row> (*readRows)(std::string_view)) {
+        const DockerTransportReply reply = send("GET", path);
+        return readRows(requireStatus(reply).data);
+    }
     template<class T>
     T requestDecodable(const std::string& path) {
         return decodeJson<T>(requireStatus(send("GET", path)).data);

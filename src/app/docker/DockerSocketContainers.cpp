@@ -45,12 +45,12 @@ std::optional<DockerSocket::PullPolicy> DockerSocket::pullPolicyFromRawValue(std
 }
 
 std::vector<ContainerRow> DockerSocket::fetchContainers() {
-    return parseContainers(
-        unversionedFirst("/containers/json?all=1", [this](const std::string& path) { return requestJSON(path); }));
+    return unversionedFirst("/containers/json?all=1",
+                            [this](const std::string& path) { return requestJSON(path, &parseContainers); });
 }
 
 std::vector<ImageRow> DockerSocket::fetchImages() {
-    return parseImages(requestJSON("/v1.40/images/json?all=1"));
+    return requestJSON("/v1.40/images/json?all=1", &parseImages);
 }
 
 DockerSocket::CreatedContainer DockerSocket::createContainer(const std::optional<std::string>& name,

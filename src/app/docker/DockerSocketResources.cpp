@@ -5,7 +5,7 @@
 namespace pallinor {
 
 std::vector<NetworkRow> DockerSocket::fetchNetworks() {
-    return parseNetworks(requestJSON("/v1.40/networks"));
+    return requestJSON("/v1.40/networks", &parseNetworks);
 }
 
 void DockerSocket::createNetwork(const DockerNetworkCreateOptions& options) {

@@ -5,6 +5,7 @@
 //   row.actionSymbol();   // "play.fill"
 #pragma once
 
+#include "app/base/SharedText.h"
 #include "app/model/ObjectCreatorCommand.h"
 
 #include <cstddef>
@@ -21,7 +22,8 @@ struct ContainerRow {
     std::string created{};
     std::string started{};
     std::string state{}; // the runtime's own word: "running", "stopped", "exited", "created", "paused", ...
-    std::string rawJSON{};
+    // By far the largest field: shared by the copies of the row that every list keeps.
+    SharedText rawJSON{};
     std::optional<ObjectCreatorCommand> creatorCommand{};
 
     // The state, trimmed and lower-cased, is "stopped", "exited" or "created".

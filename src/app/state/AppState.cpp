@@ -83,6 +83,17 @@ std::vector<ContainerRow> AppState::allContainers() const {
     return rows;
 }
 
+const ContainerRow* AppState::listedContainer(const std::string& id) const {
+    for (const auto* list : {&containers(), &dockerContainers()}) {
+        const auto found =
+            std::find_if(list->begin(), list->end(), [&id](const ContainerRow& row) { return row.id == id; });
+        if (found != list->end()) {
+            return &*found;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<ImageRow> AppState::allImages() const {
     std::vector<ImageRow> rows = images();
     rows.insert(rows.end(), dockerImages().begin(), dockerImages().end());

@@ -66,9 +66,12 @@ public:
     explicit AppState(AppStateDependencies dependencies, QObject* parent = nullptr);
     ~AppState() override;
 
-    // Derived, computed on every read.
+    // Derived, computed on every read. The two lists are copies of both runtimes' rows: what needs no copy of
+    // its own (a count, a lookup, the identifiers) reads containers() and dockerContainers() themselves.
     std::vector<ContainerRow> allContainers() const;
     std::vector<ImageRow> allImages() const;
+    // The first row of both lists with the id (the container runtime's first), or null; valid until they change.
+    const ContainerRow* listedContainer(const std::string& id) const;
     bool hasConfiguredContainerRuntime() const;
     bool hasConfiguredDockerRuntime() const;
     bool hasConfiguredDockerSocket() const;

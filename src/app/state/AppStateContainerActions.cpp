@@ -63,12 +63,8 @@ QCoro::Task<> AppState::awaitOffMain(std::function<void()> work, WorkerPool::Lan
 }
 
 std::optional<ContainerRow> AppState::containerRow(const std::string& id) const {
-    for (ContainerRow& row : allContainers()) {
-        if (row.id == id) {
-            return std::move(row);
-        }
-    }
-    return std::nullopt;
+    const ContainerRow* row = listedContainer(id);
+    return row != nullptr ? std::optional<ContainerRow>(*row) : std::nullopt;
 }
 
 void AppState::addBusyContainers(const IdentifierSet& ids) {

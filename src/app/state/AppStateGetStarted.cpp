@@ -196,8 +196,8 @@ QCoro::Task<> AppState::refreshFirstRunPreviewData() {
     } else {
         setDockerSystemStatus(std::nullopt);
     }
-    setSelectedContainerIDs(intersection(selectedContainerIDs(), identifiersOf(allContainers())));
-    setSelectedImageIDs(intersection(selectedImageIDs(), identifiersOf(allImages())));
+    setSelectedContainerIDs(intersection(selectedContainerIDs(), identifiersOf(containers(), dockerContainers())));
+    setSelectedImageIDs(intersection(selectedImageIDs(), identifiersOf(images(), dockerImages())));
     if (selectedImageIDs().size() != 1) {
         setShowImageRunPanel(false);
     }

@@ -164,7 +164,7 @@ QCoro::Task<AppState::RefreshDateChange> AppState::refreshContainersPage() {
     if (!self) {
         co_return RefreshDateChange::keep;
     }
-    setSelectedContainerIDs(intersection(selectedContainerIDs(), identifiersOf(allContainers())));
+    setSelectedContainerIDs(intersection(selectedContainerIDs(), identifiersOf(containers(), dockerContainers())));
     co_return RefreshDateChange::now;
 }
 
@@ -243,7 +243,7 @@ QCoro::Task<AppState::RefreshDateChange> AppState::refreshImagesPage() {
             co_return RefreshDateChange::keep;
         }
     }
-    setSelectedImageIDs(intersection(selectedImageIDs(), identifiersOf(allImages())));
+    setSelectedImageIDs(intersection(selectedImageIDs(), identifiersOf(images(), dockerImages())));
     if (selectedImageIDs().size() != 1) {
         setShowImageRunPanel(false);
     }

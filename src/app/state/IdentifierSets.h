@@ -1,5 +1,5 @@
 // The set arithmetic of row identifiers that keeps selections to rows that exist. Pure.
-//   intersection(selectedContainerIDs(), identifiersOf(allContainers()));
+//   intersection(selectedContainerIDs(), identifiersOf(containers(), dockerContainers()));
 #pragma once
 
 #include "app/state/AppStateFieldTypes.h"
@@ -8,12 +8,16 @@
 
 namespace pallinor {
 
-template<class Row>
-IdentifierSet identifiersOf(const std::vector<Row>& rows) {
+// The identifiers of the rows of every list given.
+template<class... Rows>
+IdentifierSet identifiersOf(const std::vector<Rows>&... lists) {
     IdentifierSet identifiers;
-    for (const Row& row : rows) {
-        identifiers.insert(row.id);
-    }
+    const auto insert = [&identifiers](const auto& rows) {
+        for (const auto& row : rows) {
+            identifiers.insert(row.id);
+        }
+    };
+    (insert(lists), ...);
     return identifiers;
 }
 

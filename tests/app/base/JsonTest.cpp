@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pallinor {
 namespace {
 
@@ -26,6 +28,22 @@ TEST_P(ParseJsonTest, FailsAsDataCorruptedSayingWhereWithoutEchoingTheText) {
         EXPECT_NE(error.description().find(GetParam().where), std::string::npos) << error.what();
         EXPECT_EQ(error.description().find("last read"), std::string::npos) << error.what();
         EXPECT_EQ(std::string(error.what()).rfind("data corrupted: the text is not valid JSON: ", 0), 0u);
+    }
+}
+
+// The element reader reads the same language: each of these fails there with parseJson's own text.
+TEST_P(ParseJsonTest, FailsTheSameWayReadElementByElement) {
+    std::string expected;
+    try {
+        (void)parseJson(GetParam().text);
+    } catch (const DecodingError& error) {
+        expected = error.what();
+    }
+    try {
+        parseJsonArrayElements(GetParam().text, [](Json&&) {});
+        FAIL() << "read";
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.what(), expected);
     }
 }
 
@@ -69,6 +87,32 @@ TEST(ParseJsonTest, ReadsNestingUpToTheLimitAndCountsOnlyOpenLevels) {
     const std::string sibling = nestedArrays(jsonNestingLimit - 1);
     EXPECT_EQ(parseJson("[" + sibling + "," + sibling + "," + sibling + "]").size(), 3u);
     EXPECT_THROW((void)parseJson("[" + deepest + "]"), DecodingError);
+}
+
+TEST(ParseJsonArrayElementsTest, HandsOverEachElementAloneAsParseJsonReadsIt) {
+    const std::string list = R"( [ {"z":1,"a":[true,{"k":null}]}, 2, "three", [], {}, [[4]], null ] )";
+    std::vector<Json> elements;
+    EXPECT_TRUE(parseJsonArrayElements(list, [&](Json&& element) { elements.push_back(std::move(element)); }));
+    const Json whole = parseJson(list);
+    EXPECT_EQ(Json(elements), whole);
+    EXPECT_EQ(dumpJson(elements.front()), R"({"z":1,"a":[true,{"k":null}]})") << "keys in their order";
+
+    std::size_t handed = 0;
+    EXPECT_TRUE(parseJsonArrayElements(" [] ", [&](Json&&) { ++handed; }));
+    for (const char* notAList : {R"({"a":[1,2]})", "3", "\"text\"", "null"}) {
+        EXPECT_FALSE(parseJsonArrayElements(notAList, [&](Json&&) { ++handed; })) << notAList;
+    }
+    EXPECT_EQ(handed, 0u);
+}
+
+TEST(ParseJsonArrayElementsTest, CountsNestingFromTheTopOfTheText) {
+    const std::string deepest = nestedArrays(jsonNestingLimit - 1);
+    std::size_t handed = 0;
+    EXPECT_TRUE(parseJsonArrayElements("[" + deepest + "," + deepest + "]", [&](Json&&) { ++handed; }));
+    EXPECT_EQ(handed, 2u);
+    EXPECT_THROW(parseJsonArrayElements("[" + nestedArrays(jsonNestingLimit) + "]", [](Json&&) {}), DecodingError);
+    EXPECT_THROW(parseJsonArrayElements(R"({"a":)" + nestedArrays(jsonNestingLimit) + "}", [](Json&&) {}),
+                 DecodingError);
 }
 
 TEST(ParseJsonTest, KeepsKeyOrder) {

@@ -1,4 +1,5 @@
 #include "app/docker/DockerRows.h"
+#include "app/base/DecodingError.h"
 #include "app/docker/DockerCreateOptions.h"
 #include "app/docker/DockerSocket.h"
 #include "app/docker/DockerSocketError.h"
@@ -11,13 +12,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::vector<Json> objects(const std::string& text) {
-    const Json list = parseJson(text);
-    return std::vector<Json>(list.begin(), list.end());
-}
-
 TEST(DockerContainerRowsTest, IdentifiersNetworksDatesAndPlaceholders) {
-    const auto rows = parseContainers(objects(R"json([
+    const auto rows = parseContainers(R"json([
         {"ID":"full-identifier-text","Id":"ignored","CreatedAt":"2024-05-01 09:30:00 +0000 UTC","RunningFor":"",
          "Networks":"appnet","Image":"web:1","State":"running"},
         {"Id":"0123456789abcdef","Created":0,"Status":"Exited (0)",
@@ -25,7 +21,7 @@ TEST(DockerContainerRowsTest, IdentifiersNetworksDatesAndPlaceholders) {
         {"Id":"fedcba9876543210","CreatedAt":"yesterday","NetworkSettings":{"Networks":{}}},
         {"ID":5,"Id":"whole-id-when-ID-present"},
         {"Image":"no-id"}
-    ])json"));
+    ])json");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].id, "full-identifier-text");
     EXPECT_EQ(rows[0].networks, "appnet");
@@ -41,17 +37,49 @@ TEST(DockerContainerRowsTest, IdentifiersNetworksDatesAndPlaceholders) {
     EXPECT_EQ(rows[2].networks, "-");
     EXPECT_EQ(rows[2].started, "-");
     EXPECT_EQ(rows[3].id, "whole-id-when-ID-present");
-    EXPECT_TRUE(rows[1].rawJSON.starts_with("{\n  \"Created\" : 0,\n  \"Id\" : "));
+    EXPECT_TRUE(rows[1].rawJSON.str().starts_with("{\n  \"Created\" : 0,\n  \"Id\" : "));
+}
+
+// A list is read one object at a time, yet judged as a whole: text that is not JSON fails as such even after
+// an element of the wrong shape, and a wrong shape anywhere fails the whole list.
+TEST(DockerListRowsTest, TheWholeTextIsReadBeforeItsShapeIsJudged) {
+    const auto failureOf = [](const std::string& reply) -> std::string {
+        try {
+            parseContainers(reply);
+            return "read";
+        } catch (const DockerSocketError& error) {
+            return error.what();
+        } catch (const DecodingError&) {
+            return "not JSON";
+        }
+    };
+    const std::string tooDeep = "[" + std::string(jsonNestingLimit, '[') + std::string(jsonNestingLimit, ']') + "]";
+    const std::pair<std::string, std::string> cases[] = {
+        {"[]", "read"},
+        {R"([{"Id":"a"},{"Image":"no id"}])", "read"},
+        {R"({"Id":"a"})", "Invalid response: Expected JSON array"},
+        {"\"text\"", "Invalid response: Expected JSON array"},
+        {R"([{"Id":"a"},1,{"Id":"b"}])", "Invalid response: Expected JSON array"},
+        {R"([{"Id":"a"},[],{"Id":"b"}])", "Invalid response: Expected JSON array"},
+        {R"([{"Id":"a"},1,{"Id":)", "not JSON"},
+        {R"({"Id":"a"} [)", "not JSON"},
+        {R"([{"Id":"a"}])" + std::string("\0", 1), "not JSON"},
+        {tooDeep, "not JSON"},
+    };
+    for (const auto& [reply, outcome] : cases) {
+        EXPECT_EQ(failureOf(reply), outcome) << reply.substr(0, 40);
+    }
+    EXPECT_EQ(parseContainers(R"([{"Id":"0123456789abcdef"},{"Image":"x"},{"ID":"b"}])").size(), 2u);
 }
 
 TEST(DockerImageRowsTest, NamedByTagThenDigestAndDeletedByTagOrFullId) {
-    const auto rows = parseImages(objects(R"([
+    const auto rows = parseImages(R"([
         {"Id":"sha256:0123456789","RepoTags":["<none>:<none>","web:1"],"RepoDigests":["web@sha256:aa"],
          "Created":0,"Size":1500000},
         {"Id":"sha256:abcdef0123","RepoTags":[],"RepoDigests":["registry:5000/team/web@sha256:bb"]},
         {"Id":"sha256:999999999999","RepoTags":null},
         {"RepoTags":["no-id:1"]}
-    ])"));
+    ])");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].id, "sha256:01234");
     EXPECT_EQ(rows[0].name, "web:1");
@@ -70,11 +98,11 @@ TEST(DockerImageRowsTest, NamedByTagThenDigestAndDeletedByTagOrFullId) {
 
 // The fuzzing found a size beyond any 64-bit count converted as if it fitted.
 TEST(DockerImageRowsTest, ASizeNoByteCountCanHoldShowsAsMissing) {
-    const auto rows = parseImages(objects(R"([
+    const auto rows = parseImages(R"([
         {"Id":"sha256:1","Size":661e50},
         {"Id":"sha256:2","Size":-1e19},
         {"Id":"sha256:3","Size":1500000.9}
-    ])"));
+    ])");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].size, "-");
     EXPECT_EQ(rows[1].size, "-");
@@ -83,7 +111,7 @@ TEST(DockerImageRowsTest, ASizeNoByteCountCanHoldShowsAsMissing) {
 
 // The fuzzing found a creation date before the clock's range overflowing when written.
 TEST(DockerImageRowsTest, ACreationDateBeyondTheClockShowsTheClocksEnd) {
-    const auto rows = parseImages(objects(R"([{"Id":"sha256:1","Created":-3e70},{"Id":"sha256:2","Created":3e70}])"));
+    const auto rows = parseImages(R"([{"Id":"sha256:1","Created":-3e70},{"Id":"sha256:2","Created":3e70}])");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].created, "1677-09-21T00:12:43Z");
     EXPECT_EQ(rows[1].created, "2262-04-11T23:47:16Z");
@@ -107,13 +135,13 @@ TEST(DockerImageReferenceTest, PullPolicyRawValuesRoundTrip) {
 }
 
 TEST(DockerNetworkRowsTest, AddressesFromTheIpamConfiguration) {
-    const auto rows = parseNetworks(objects(R"([
+    const auto rows = parseNetworks(R"([
         {"Id":"n1","Name":"dual","Driver":"bridge","IPAM":{"Config":[
             {"Subnet":"10.1.0.0/24","Gateway":"10.1.0.1"},{"Subnet":"fd00::/64","Gateway":"fd00::1"}]}},
         {"Id":"n2","IPAM":{"Config":[{"Subnet":"fd01::/64"}]}},
         {"Id":"n3","IPAM":{"Config":null}},
         {"Name":"no-id"}
-    ])"));
+    ])");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (NetworkRow{"n1", "dual", "bridge", "10.1.0.0/24", "10.1.0.1", "fd00::/64"}));
     EXPECT_EQ(rows[1], (NetworkRow{"n2", "-", "-", "\u2014", "\u2014", "fd01::/64"}));

@@ -349,14 +349,17 @@ private:
         return 0;
     }
 
-    // Prints the log file, and with `follow` what is appended to it until SIGTERM.
+    // Prints the log file, and with `follow` what is appended to it until SIGTERM. A follow is listed as running
+    // before it prints anything, so a reader that has seen its first line finds it listed.
     int printLog(const fs::path& file, bool follow) {
+        if (follow) {
+            registerLongRunning(state_.directory());
+        }
         std::string text = readFileText(file);
         print(text);
         if (!follow) {
             return 0;
         }
-        registerLongRunning(state_.directory());
         state_.release();
         const char* tickSetting = std::getenv("FAKE_CONTAINER_FOLLOW_TICK_MS");
         const long tick = tickSetting != nullptr ? std::atol(tickSetting) : 0;

@@ -90,17 +90,8 @@ std::optional<std::string> ContainerActionRow::selectedContainerID() const {
 // The first row of both lists with the one selected id: the container runtime's row when both runtimes list it.
 std::optional<ContainerRow> ContainerActionRow::selectedContainer() const {
     const auto id = selectedContainerID();
-    if (!id) {
-        return std::nullopt;
-    }
-    for (const auto* list : {&state_.containers(), &state_.dockerContainers()}) {
-        for (const ContainerRow& row : *list) {
-            if (row.id == *id) {
-                return row;
-            }
-        }
-    }
-    return std::nullopt;
+    const ContainerRow* row = id ? state_.listedContainer(*id) : nullptr;
+    return row != nullptr ? std::optional<ContainerRow>(*row) : std::nullopt;
 }
 
 void ContainerActionRow::pressPrimary() {

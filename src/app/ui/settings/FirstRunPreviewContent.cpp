@@ -66,8 +66,8 @@ std::string_view firstRunActionSymbol(FirstRunPreviewActionKind kind) {
 std::vector<FirstRunChecklistItem> firstRunChecklist(const AppState& state) {
     const bool runtimeReady =
         state.isContainerRuntimeUsable() || (state.hasConfiguredDockerRuntime() && state.hasConfiguredDockerSocket());
-    const bool hasImage = !state.allImages().empty();
-    const bool hasContainer = !state.allContainers().empty();
+    const bool hasImage = !state.images().empty() || !state.dockerImages().empty();
+    const bool hasContainer = !state.containers().empty() || !state.dockerContainers().empty();
     return {{"A usable runtime is available", runtimeReady,
              runtimeReady ? "At least one runtime path is ready for real actions."
                           : "Use the runtime cards below to finish setup."},

@@ -215,8 +215,8 @@ void FirstRunPreviewView::sync() {
     const FirstRunHeaderText headerText = firstRunHeaderText(*pageState);
     title_->setText(QString::fromStdString(headerText.title));
     detail_->setText(QString::fromStdString(headerText.detail));
-    chipValues_[0]->setText(QString::number(state_.allImages().size()));
-    chipValues_[1]->setText(QString::number(state_.allContainers().size()));
+    chipValues_[0]->setText(QString::number(state_.images().size() + state_.dockerImages().size()));
+    chipValues_[1]->setText(QString::number(state_.containers().size() + state_.dockerContainers().size()));
     chipValues_[2]->setText(state_.firstRunPreviewEnabled() ? QStringLiteral("On") : QStringLiteral("Off"));
 
     const std::vector<FirstRunChecklistItem> items = firstRunChecklist(state_);

@@ -61,13 +61,9 @@ QWidget* labelled(const char* text, QWidget* item, QWidget* parent) {
 // The Browse Files sheet of the chosen container, or an empty sheet when it is no longer listed.
 Sheet* makeFileBrowserSheet(AppState& state, QWidget* window) {
     const std::optional<std::string>& id = state.fileBrowserContainerID();
-    if (id) {
-        for (const ContainerRow& row : state.allContainers()) {
-            if (row.id == *id) {
-                return new CopyFileView(state.workerPool(), row.id, row.creatorCommand == ObjectCreatorCommand::docker,
-                                        window);
-            }
-        }
+    if (const ContainerRow* row = id ? state.listedContainer(*id) : nullptr) {
+        return new CopyFileView(state.workerPool(), row->id, row->creatorCommand == ObjectCreatorCommand::docker,
+                                window);
     }
     return new Sheet(window);
 }

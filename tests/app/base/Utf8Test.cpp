@@ -13,7 +13,7 @@ struct LossyCase {
     std::string expected;
 };
 
-const std::string R = "\xEF\xBF\xBD";
+const std::string replacementCharacter = "\xEF\xBF\xBD";
 
 class DecodeUtf8LossyTest : public ::testing::TestWithParam<LossyCase> {};
 
@@ -38,20 +38,21 @@ TEST_P(DecodeUtf8LossyTest, ReplacesTheSameWithinLongAsciiRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeUtf8LossyTest,
-    ::testing::Values(LossyCase{"empty", "", ""}, LossyCase{"ascii", "plain text\n", "plain text\n"},
-                      LossyCase{"valid multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
-                                "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-                      LossyCase{"lone invalid byte", "f\xFFo", "f" + R + "o"},
-                      LossyCase{"truncated three-byte sequence is one subpart", "a\xE2\x82z", "a" + R + "z"},
-                      LossyCase{"truncated at end of input", "a\xF0\x9F\x98", "a" + R},
-                      LossyCase{"continuation bytes alone each replaced", "\x80\x80", R + R},
-                      LossyCase{"overlong lead bytes", "\xC0\xAF", R + R},
-                      LossyCase{"surrogate half", "\xED\xA0\x80", R + R + R},
-                      LossyCase{"above U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R},
-                      LossyCase{"lead followed by ascii",
-                                "\xE2"
-                                "A",
-                                R + "A"}),
+    ::testing::Values(
+        LossyCase{"empty", "", ""}, LossyCase{"ascii", "plain text\n", "plain text\n"},
+        LossyCase{"valid multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        LossyCase{"lone invalid byte", "f\xFFo", "f" + replacementCharacter + "o"},
+        LossyCase{"truncated three-byte sequence is one subpart", "a\xE2\x82z", "a" + replacementCharacter + "z"},
+        LossyCase{"truncated at end of input", "a\xF0\x9F\x98", "a" + replacementCharacter},
+        LossyCase{"continuation bytes alone each replaced", "\x80\x80", replacementCharacter + replacementCharacter},
+        LossyCase{"overlong lead bytes", "\xC0\xAF", replacementCharacter + replacementCharacter},
+        LossyCase{"surrogate half", "\xED\xA0\x80", replacementCharacter + replacementCharacter + replacementCharacter},
+        LossyCase{"above U+10FFFF", "\xF4\x90\x80\x80",
+                  replacementCharacter + replacementCharacter + replacementCharacter + replacementCharacter},
+        LossyCase{"lead followed by ascii",
+                  "\xE2"
+                  "A",
+                  replacementCharacter + "A"}),
     test::CaseName());
 
 TEST(Utf8SequenceTest, IncompleteSuffixIsKeptOnlyWhenItCouldStillBecomeValid) {

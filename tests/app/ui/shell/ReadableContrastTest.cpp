@@ -80,7 +80,7 @@ TEST_P(ReadableContrastTest, EveryTextOfThePageMeetsAA) {
     state->setAppAppearance(row.appearance);
     state->setSelectedMenu(row.page);
     MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false,
-                      PallinorCommands{menuState, navigation, {}, {}, nullptr, log.logger()});
+                      PallinorCommands{menuState, navigation, {}, {}, {}, nullptr, log.logger()});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(50);

@@ -39,8 +39,9 @@ protected:
 
     MainWindow& open(SidebarItem page) {
         state->setSelectedMenu(page);
-        window = std::make_unique<MainWindow>(*state, std::make_shared<InMemoryUserDefaults>(), false,
-                                              PallinorCommands{menuState, navigation, {}, {}, nullptr, log.logger()});
+        window =
+            std::make_unique<MainWindow>(*state, std::make_shared<InMemoryUserDefaults>(), false,
+                                         PallinorCommands{menuState, navigation, {}, {}, {}, nullptr, log.logger()});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_EQ(window->size(), QSize(1280, 760));

@@ -441,6 +441,10 @@ TEST(AppStateFieldsTest, EveryPublishedFieldStartsWithItsInitialValue) {
          [](const BareFields& f) {
              return f.awsActiveHelpers().empty();
          }},
+        {F::awsProfilesUnderTest,
+         [](const BareFields& f) {
+             return f.awsProfilesUnderTest().empty();
+         }},
         {F::appAppearance,
          [](const BareFields& f) {
              return f.appAppearance() == AppAppearance::system;

@@ -518,21 +518,20 @@ TEST_F(MainWindowTest, AChangeOfTheDesktopsOptionsBuildsTheOpenWindowsAgainInThe
     MainWindow& window = openWindow();
     SettingsWindow settings(*state);
     settings.show();
-    const auto deleteRed = [&window] {
-        auto* button = test::findWidgetById<QPushButton>("containers.delete", window.center());
-        return button ? button->styleSheet() : QString();
+    // The destructive buttons keep one red in every option; the status colours are what increase contrast changes.
+    const auto unavailableRed = [&window] {
+        return statusColor(window.center(), AccessibleStatus::unavailable).name();
     };
     auto* dot = test::findWidgetById<ContainerSystemStatusDotView>("toolbar.containerStatus", &window);
     ASSERT_NE(dot, nullptr);
     const QString standardRed = toQColor(AccessibleTheme{}.statusColor(AccessibleStatus::unavailable)).name();
-    const QString contrastRed = toQColor(SRGBColor{0.72, 0, 0}).name();
-    EXPECT_TRUE(deleteRed().contains(standardRed)) << deleteRed().toStdString();
+    EXPECT_EQ(unavailableRed(), standardRed);
     EXPECT_FALSE(dot->showsAccessibleForm());
     const QPointer<QWidget> page = window.center();
     const QPointer<PreferencesView> preferences = settings.preferences();
     {
         const test::ScopedDisplayOptions contrast({.increaseContrast = true});
-        EXPECT_TRUE(deleteRed().contains(contrastRed)) << deleteRed().toStdString();
+        EXPECT_NE(unavailableRed(), standardRed);
         EXPECT_TRUE(dot->symbolLabel()->isVisible()) << "the toolbar's dot shows its symbol and word";
         EXPECT_NE(settings.preferences(), preferences.data());
         QTest::qWait(0);
@@ -540,7 +539,7 @@ TEST_F(MainWindowTest, AChangeOfTheDesktopsOptionsBuildsTheOpenWindowsAgainInThe
         EXPECT_FALSE(preferences);
         EXPECT_TRUE(settings.preferences()->isVisible());
     }
-    EXPECT_TRUE(deleteRed().contains(standardRed)) << deleteRed().toStdString();
+    EXPECT_EQ(unavailableRed(), standardRed);
     EXPECT_FALSE(dot->symbolLabel()->isVisible());
 }
 

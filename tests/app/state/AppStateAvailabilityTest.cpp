@@ -80,7 +80,7 @@ TEST_F(AppStateAvailabilityTest, AnUnansweringServiceMakesTheRuntimeUnavailableW
 
 TEST_F(AppStateAvailabilityTest, OnlyExitStatusOneMarksTheCommandLineRuntimeUnavailable) {
     EXPECT_TRUE(state->shouldMarkContainerUnavailable(std::runtime_error("any")));
-    state->setContainerBackendMode(ContainerBackendMode::externalBinary);
+    state->AppStateFields::setContainerBackendMode(ContainerBackendMode::externalBinary); // the mode alone, no switch
     EXPECT_TRUE(state->shouldMarkContainerUnavailable(CommandExecutionError("container ls", 1, "")));
     EXPECT_FALSE(state->shouldMarkContainerUnavailable(CommandExecutionError("container ls", 124, "")));
     EXPECT_FALSE(state->shouldMarkContainerUnavailable(std::runtime_error("any")));

@@ -15,6 +15,10 @@ endif()
 # information, which costs little unoptimised, so a failing case can be stepped through. What it tests, the
 # libraries, the programs and the fakes they run, keeps the build type's flags.
 set(PALLINOR_TEST_CODE_OPTIONS -O0 -g)
+# Test executables and the fakes they start link at a fixed address. Every test case is a process of its own,
+# and a position-independent executable has each of its pointers rewritten when it starts: under the sanitizers
+# that is four million of them, in 120 MB of the undefined-behaviour checks' data, written on every start.
+set(PALLINOR_TEST_LINK_OPTIONS -no-pie)
 
 set(PALLINOR_SANITIZE "" CACHE STRING "Sanitizers to build with, for example address,undefined")
 if(PALLINOR_SANITIZE)

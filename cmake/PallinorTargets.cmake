@@ -46,6 +46,7 @@ function(pallinor_add_test)
     endif()
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} pallinor_test_support GTest::gmock GTest::gtest ${main_library})
     target_compile_options(${ARG_NAME} PRIVATE -fPIC -pthread ${PALLINOR_TEST_CODE_OPTIONS})
+    target_link_options(${ARG_NAME} PRIVATE ${PALLINOR_TEST_LINK_OPTIONS})
     target_precompile_headers(${ARG_NAME} REUSE_FROM pallinor_test_header)
     add_dependencies(${ARG_NAME} run-in-own-group)
     # gtest_discover_tests reads it when it is called, so it is set first.

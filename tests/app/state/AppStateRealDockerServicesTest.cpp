@@ -147,6 +147,8 @@ TEST_F(AppStateRealDockerServicesTest, BothRuntimesThroughTheirOwnPeersUntilTheS
 
     // Back on the command line, the fake `container` answers.
     state->setContainerBackendMode(ContainerBackendMode::externalBinary);
+    // The switch runs its own checks, which mark the health unknown while they run: they end first.
+    drain(*state);
     QCoro::waitFor(state->refreshContainerAPIServiceHealth());
     EXPECT_EQ(state->containerAPIServiceHealth().kind(), ContainerAPIServiceHealth::Kind::ready);
     state->setSelectedMenu(SidebarItem::containers);

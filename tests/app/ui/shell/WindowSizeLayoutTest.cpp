@@ -118,28 +118,49 @@ TEST_F(WindowSizeLayoutTest, DraggingTheRunFormsSplitterKeepsItsRunButtonInTheWi
     test::saveScreenshot(*window, "layout-images-run-form-dragged");
 }
 
+// While the build runs its header also holds Cancel Build and its status row the spinner: the narrow column's
+// fullest header.
 TEST_F(WindowSizeLayoutTest, TheBuildPanelsHeaderShowsItsTextsWhole) {
     open(SidebarItem::images);
     state->selectImageIDs({"diagnostics-docker-image-id"});
+    BuildHistoryMap histories = state->buildHistories();
+    BuildHistoryRecord& build = histories.at("docker::docker-example:latest");
+    build.isRunning = true;
+    build.completedAt.reset();
+    build.exitCode.reset();
+    state->setBuildHistories(std::move(histories));
     state->setSelectedBuildHistoryID("docker::docker-example:latest");
     settle();
     test::saveScreenshot(*window, "layout-images-build-panel");
+    ASSERT_EQ(find<QPushButton>("buildHistory.cancel")->text(), "Cancel Build");
     for (const char* part : {"buildHistory.title", "buildHistory.subtitle", "buildHistory.status",
-                             "buildHistory.updated", "buildHistory.close"}) {
+                             "buildHistory.updated", "buildHistory.cancel", "buildHistory.close"}) {
         EXPECT_TRUE(test::shownWhole(find(part))) << part;
     }
     EXPECT_EQ(find<QLabel>("buildHistory.subtitle")->text(), "Docker build history");
 }
 
 // Its detail is capped to a reading measure: a text that would fit on one line of the page's full width takes two
-// there, and the figures under it must still get their room.
+// there, and the figures under it must still get their room. With no image listed the page asks for one, in such a
+// text.
 TEST_F(WindowSizeLayoutTest, GetStartedShowsItsThreeFiguresWhole) {
     state->setFirstRunPreviewEnabled(true);
-    state->setContainers({});
-    state->setDockerContainers({});
+    state->setImages({});
+    state->setDockerImages({});
     open(SidebarItem::firstRunPreview);
-    ASSERT_NE(labelShowing("Run A First Container"), nullptr);
+    ASSERT_NE(labelShowing("Add An Image"), nullptr);
     test::saveScreenshot(*window, "layout-get-started");
+    QLabel* detail = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith("A usable runtime is available.")) {
+            detail = label;
+        }
+    }
+    ASSERT_NE(detail, nullptr);
+    const int oneLine = detail->fontMetrics().horizontalAdvance(detail->text());
+    ASSERT_GT(oneLine, detail->maximumWidth()) << "wraps at its measure";
+    ASSERT_LT(oneLine, detail->parentWidget()->width()) << "would fit on one line of the page";
+    EXPECT_TRUE(test::shownWhole(detail));
     for (const char* caption : {"Images", "Containers", "Preview"}) {
         QLabel* label = labelShowing(QString::fromUtf8(caption));
         ASSERT_NE(label, nullptr) << caption;

@@ -14,6 +14,7 @@
 #include "app/settings/InMemoryUserDefaults.h"
 #include "app/state/AppStateTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pallinor {
 namespace {
@@ -201,23 +204,37 @@ TEST_F(WindowSizeLayoutTest, ContainerSystemShowsTheWholeAPIModeText) {
     EXPECT_TRUE(test::shownWhole(note));
 }
 
-// The command row keeps its height with or without a selection, so the action row and the table stay put.
+// The command row keeps its height with or without a selection, so the action row and the table stay put; also in
+// a font large enough that the row's controls are taller than its own minimum.
 TEST_F(WindowSizeLayoutTest, TheContainersPageDoesNotMoveWhenARowIsSelected) {
-    state->setSelectedContainerIDs({});
-    open(SidebarItem::containers);
-    test::saveScreenshot(*window, "layout-containers-no-selection");
-    auto* actions = window->findChild<ContainerActionRow*>();
-    const QRect unselected = inWindow(actions);
-    const QRect page = inWindow(find("containers.page"));
-    EXPECT_LE(unselected.top() - page.top(), 32 + 12 + 12) << "the margin, the empty command row and the spacing";
+    const QFont testFont = QApplication::font();
+    for (const double pointSize : {testFont.pointSizeF(), 20.0}) {
+        SCOPED_TRACE(pointSize);
+        QFont font = testFont;
+        font.setPointSizeF(pointSize);
+        QApplication::setFont(font);
+        state->setSelectedContainerIDs({});
+        open(SidebarItem::containers);
+        const std::string suffix = pointSize == testFont.pointSizeF() ? "" : "-large-font";
+        test::saveScreenshot(*window, "layout-containers-no-selection" + suffix);
+        auto* actions = window->findChild<ContainerActionRow*>();
+        const QRect unselected = inWindow(actions);
+        const QRect page = inWindow(find("containers.page"));
 
-    state->setSelectedContainerIDs({"diagnostics-container-0001"});
-    settle();
-    test::saveScreenshot(*window, "layout-containers-selected");
-    EXPECT_EQ(inWindow(actions), unselected);
-    EXPECT_TRUE(test::shownWhole(find("containers.logs")));
-    EXPECT_FALSE(window->findChild<QTableView*>()->horizontalHeader()->highlightSections())
-        << "the Action title keeps its weight, and its room";
+        state->setSelectedContainerIDs({"diagnostics-container-0001"});
+        settle();
+        test::saveScreenshot(*window, "layout-containers-selected" + suffix);
+        EXPECT_EQ(inWindow(actions).top(), unselected.top()) << "the action row stays put";
+        EXPECT_EQ(inWindow(actions).height(), unselected.height());
+        const int commandRow = std::max(32, find("containers.logs")->parentWidget()->height());
+        EXPECT_LE(unselected.top() - page.top(), commandRow + 12 + 12)
+            << "the margin, the command row's room and the spacing";
+        EXPECT_TRUE(test::shownWhole(find("containers.logs")));
+        EXPECT_FALSE(window->findChild<QTableView*>()->horizontalHeader()->highlightSections())
+            << "the Action title keeps its weight, and its room";
+        window.reset();
+    }
+    QApplication::setFont(testFont);
 }
 
 TEST_F(WindowSizeLayoutTest, TheTagSheetShowsItsSourceImage) {

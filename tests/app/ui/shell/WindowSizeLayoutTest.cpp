@@ -279,25 +279,30 @@ TEST_F(WindowSizeLayoutTest, AConfirmationIsWideEnoughForTheNameItAsksAbout) {
     dialog->reject();
 }
 
-// The sets reach the picker after the window is shown, as they do when the store has been read.
+// The sets reach the picker after the window is shown, as they do when the store has been read, and a set with a
+// longer name can come after the first.
 TEST_F(WindowSizeLayoutTest, TheEnvironmentPickerShowsAWholeSetName) {
     state->setEnvironments({});
     open(SidebarItem::env);
-    const Environment walk{UUID::random(), "walk-env", {{"WALK", "1", false}}};
-    state->setEnvironments({walk});
-    state->setCurrentEnvironmentID(walk.id);
-    settle();
-    test::saveScreenshot(*window, "layout-env-picker");
     auto* picker = find<QComboBox>("env.picker");
     ASSERT_NE(picker, nullptr);
-    ASSERT_EQ(picker->currentText(), "walk-env");
-    QStyleOptionComboBox option;
-    option.initFrom(picker);
-    option.editable = false;
-    option.currentText = picker->currentText();
-    const QRect field =
-        picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
-    EXPECT_GE(field.width(), picker->fontMetrics().horizontalAdvance("walk-env"));
+    std::vector<Environment> sets;
+    for (const char* name : {"walk-env", "walk-env-staging-eu"}) {
+        SCOPED_TRACE(name);
+        sets.push_back({UUID::random(), name, {{"WALK", "1", false}}});
+        state->setEnvironments(sets);
+        state->setCurrentEnvironmentID(sets.back().id);
+        settle();
+        test::saveScreenshot(*window, "layout-env-picker");
+        ASSERT_EQ(picker->currentText(), name);
+        QStyleOptionComboBox option;
+        option.initFrom(picker);
+        option.editable = false;
+        option.currentText = picker->currentText();
+        const QRect field =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+        EXPECT_GE(field.width(), picker->fontMetrics().horizontalAdvance(picker->currentText()));
+    }
 }
 
 } // namespace

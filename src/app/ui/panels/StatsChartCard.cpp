@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -27,7 +28,6 @@ namespace pallinor {
 namespace {
 
 constexpr int symbolSize = 18;
-constexpr int maximumTimeLabels = 6;
 // The least space between two time labels, in points.
 constexpr double timeLabelGap = 16;
 constexpr double cornerRadius = 10;
@@ -113,6 +113,44 @@ QString timeOfDayFormat() {
         format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
     }
     return format;
+}
+
+struct TimeAxisTicks {
+    qint64 first;
+    qint64 last;
+    int count;
+};
+
+qint64 floorDivision(qint64 value, qint64 divisor) {
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+qint64 ceilDivision(qint64 value, qint64 divisor) {
+    return -floorDivision(-value, divisor);
+}
+
+// Ticks on whole seconds, the step never finer than the second the labels name, so each label reads the time it
+// stands at and no two read the same. Both ends of the span rounded out to the second widen the axis least; a round
+// step (on whole steps of local time, so an hour falls on the hour where the zone is half an hour off UTC) adds
+// labels between them where the plot holds them and the axis grows by at most half again.
+TimeAxisTicks timeAxisTicks(qint64 from, qint64 to, int labelsThatFit) {
+    static constexpr std::array<qint64, 18> stepSeconds{1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                                        600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    const qint64 offset = QDateTime::fromMSecsSinceEpoch(from).offsetFromUtc() * qint64{1000};
+    const auto ticksAt = [&](qint64 step) {
+        const qint64 first = floorDivision(from + offset, step);
+        const qint64 last = std::max(ceilDivision(to + offset, step), first + 1);
+        return TimeAxisTicks{first * step - offset, last * step - offset, static_cast<int>(last - first + 1)};
+    };
+    TimeAxisTicks ends = ticksAt(1000);
+    ends.count = 2;
+    for (const qint64 seconds : stepSeconds) {
+        if (const TimeAxisTicks ticks = ticksAt(seconds * 1000); ticks.count <= labelsThatFit) {
+            const bool closeToTheSpan = 2 * (ticks.last - ticks.first) <= 3 * (ends.last - ends.first);
+            return ticks.count > 2 && closeToTheSpan ? ticks : ends;
+        }
+    }
+    return ends;
 }
 
 struct ValueAxisLabels {
@@ -229,13 +267,13 @@ StatsChartCard::StatsChartCard(const QString& title, std::vector<StatsMetricLege
     chart_->setAnimationOptions(QChart::NoAnimation);
     chart_->legend()->hide();
     chart_->setBackgroundVisible(false);
-    timeAxis_->setTickCount(maximumTimeLabels);
     timeAxis_->setFormat(timeOfDayFormat());
     // The chart lays itself out even while the page keeps the card hidden, and a time axis laid out over an empty
     // range gets no room for labels and is never measured again: the card would draw no time labels and no grid
     // lines for as long as it lives. It starts over the last minute; later ranges are real ones too.
-    const QDateTime now = QDateTime::currentDateTime();
-    timeAxis_->setRange(now.addSecs(-60), now);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    timeSpan_ = {now - 60'000, now};
+    showTimeTicks();
     connect(chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) { fitTimeLabels(area.width()); });
     valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
@@ -336,17 +374,17 @@ void StatsChartCard::show(const std::vector<StatsLegendEntry>& containers,
     series_ = std::move(kept);
     if (earliest <= latest) {
         const double margin = earliest == latest ? 1000 : 0;
-        const QDateTime from = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(earliest - margin));
-        const QDateTime to = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(latest + margin));
+        timeSpan_ = {static_cast<qint64>(std::floor(earliest - margin)),
+                     static_cast<qint64>(std::ceil(latest + margin))};
         const ValueAxisLabels labels = valueAxisLabels(low, high, format_);
         const bool valuesMoved = !axisShows(*valueAxis_, labels);
-        if (valuesMoved || timeAxis_->min() != from || timeAxis_->max() != to) {
+        if (valuesMoved || !showsTimeTicks()) {
             // An axis change lays out every series at once, each again when its points are replaced: emptied
             // first, each series is laid out once per tick.
             for (const auto& [line, values] : points) {
                 line->clear();
             }
-            timeAxis_->setRange(from, to);
+            showTimeTicks();
             if (valuesMoved) {
                 setAxisLabels(*valueAxis_, labels);
             }
@@ -389,9 +427,25 @@ void StatsChartCard::fitTimeLabels(double plotWidth) {
     const QFontMetricsF metrics(timeAxis_->labelsFont());
     const QString widest = QLocale().toString(QDateTime(QDate(2000, 1, 1), QTime(23, 58, 58)), timeAxis_->format());
     const double room = metrics.horizontalAdvance(widest) + timeLabelGap;
-    const int count = std::clamp(static_cast<int>(plotWidth / room), 2, maximumTimeLabels);
-    if (count != timeAxis_->tickCount()) {
-        timeAxis_->setTickCount(count);
+    timeLabelsThatFit_ = std::clamp(static_cast<int>(plotWidth / room), 2, maximumTimeLabels);
+    showTimeTicks();
+}
+
+bool StatsChartCard::showsTimeTicks() const {
+    const TimeAxisTicks ticks = timeAxisTicks(timeSpan_.first, timeSpan_.second, timeLabelsThatFit_);
+    return timeAxis_->tickCount() == ticks.count && timeAxis_->min().toMSecsSinceEpoch() == ticks.first &&
+           timeAxis_->max().toMSecsSinceEpoch() == ticks.last;
+}
+
+void StatsChartCard::showTimeTicks() {
+    const TimeAxisTicks ticks = timeAxisTicks(timeSpan_.first, timeSpan_.second, timeLabelsThatFit_);
+    if (timeAxis_->tickCount() != ticks.count) {
+        timeAxis_->setTickCount(ticks.count);
+    }
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(ticks.first);
+    const QDateTime last = QDateTime::fromMSecsSinceEpoch(ticks.last);
+    if (timeAxis_->min() != first || timeAxis_->max() != last) {
+        timeAxis_->setRange(first, last);
     }
 }
 

@@ -4,7 +4,8 @@
 // update interval breaks the line. A tick replaces their points, and a container gone from the history loses its
 // series. Lines are 2 points wide (3 under increased contrast) with butt caps, a second series dashed 6,4 points;
 // each sample is a point symbol of size 18 whose shape follows the container's label. Y labels come through the
-// card's format, at values they name exactly; x labels are times of day, as many as fit whole. Main thread only.
+// card's format, at values they name exactly; x labels are times of day on whole steps of seconds, minutes or hours,
+// as many as fit whole, so each reads the time it stands at and no two read the same. Main thread only.
 //   auto* disk = new StatsChartCard("Disk", {{"Read", {}}, {"Write", {6, 4}}}, definitions, byteCountFormat, this);
 //   disk->show(legend, state.statsHistory(), theme.increaseContrast, state.statsUpdateIntervalSeconds());
 #pragma once
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QChart;
@@ -66,6 +68,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static constexpr int maximumTimeLabels = 6;
+
     struct Series {
         std::vector<QLineSeries*> segments;
         // What the series was last styled with, so a tick restyles only a series whose look changed.
@@ -79,6 +83,9 @@ private:
     // Makes or removes lines until the series has `count`, new ones in its style; all restyled when it changed.
     void fitSegments(Series& series, std::size_t count, bool restyled);
     void fitTimeLabels(double plotWidth);
+    // The time axis over the span at whole steps, as many ticks as fit; whether it shows them already.
+    void showTimeTicks();
+    bool showsTimeTicks() const;
     void applyAxisColors();
 
     std::vector<StatsSeriesDefinition> definitions_;
@@ -88,6 +95,9 @@ private:
     QDateTimeAxis* timeAxis_;
     QCategoryAxis* valueAxis_;
     std::map<std::string, Series> series_;
+    // The samples' times (milliseconds since the epoch) that the time axis spans, and how many labels fit.
+    std::pair<qint64, qint64> timeSpan_{};
+    int timeLabelsThatFit_ = maximumTimeLabels;
     bool increaseContrast_ = false;
 };
 

@@ -26,6 +26,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -285,6 +287,7 @@ TEST(StatsChartCardTest, APauseLongerThanTwoIntervalsBreaksTheLine) {
 // every visible text that was cut short, and the visible vertical and horizontal lines (grid lines and ticks).
 struct DrawnAxes {
     QStringList times;
+    QList<QPointF> timeCentres; // in the scene, one per time
     QStringList values;
     QStringList cut;
     int verticalLines = 0;
@@ -305,6 +308,7 @@ DrawnAxes drawnAxes(QChartView& view) {
                 drawn.cut << shown;
             } else if (timeOfDay.match(shown).hasMatch()) {
                 drawn.times << shown;
+                drawn.timeCentres << text->sceneBoundingRect().center();
                 const QRect onView = view.mapFromScene(text->sceneBoundingRect()).boundingRect();
                 drawn.timesInsideTheView = drawn.timesInsideTheView && view.viewport()->rect().contains(onView);
             } else if (!shown.isEmpty()) {
@@ -362,6 +366,56 @@ TEST_P(StatsAxesTest, WholeLabelsAndGridLinesOnBothAxesAtEveryCardWidth) {
         EXPECT_GE(drawn.horizontalLines, 3);
         if (width == 360) {
             saveScreenshot(window, "stats-card-narrowest-" + QLocale().name().toStdString());
+        }
+    }
+}
+
+// Ranges of a few seconds, starting off the whole second as samples do, at a narrow and a wide card: each time
+// label reads the time it stands at (within two pixels) and no two read the same, where six evenly spread labels
+// repeated a second ("13:09:05 13:09:05 13:09:06") and named times up to a second before their place.
+TEST_P(StatsAxesTest, TimeLabelsOfShortRangesAreDistinctAndStandAtTheTimesTheyName) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new StatsChartCard("Network", {}, rxDefinitions(), byteCountFormat, &window);
+    layout->addWidget(card);
+    window.resize(360, 320);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QChart* chart = card->chartView()->chart();
+    auto* axis = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).front());
+    ASSERT_TRUE(axis);
+    for (const double span : {1.0, 2.0, 3.0, 10.0}) {
+        card->show(webLegend, rxSamples({{0.4, 100}, {0.4 + span / 2, 150}, {0.4 + span, 200}}), false, 5);
+        for (const int width : {360, 1200}) {
+            SCOPED_TRACE(testing::Message() << span << " s at " << width);
+            window.resize(width, 320);
+            DrawnAxes drawn;
+            const bool labelled = QTest::qWaitFor(
+                [&] {
+                    drawn = drawnAxes(*card->chartView());
+                    return drawn.times.size() == axis->tickCount() &&
+                           drawn.times.contains(QLocale().toString(axis->max(), axis->format()));
+                },
+                1000);
+            ASSERT_TRUE(labelled) << drawn.times.join(", ").toStdString();
+            if (span == 2.0 && width == 360) {
+                saveScreenshot(window, "stats-card-two-seconds-" + QLocale().name().toStdString());
+            }
+            EXPECT_GE(drawn.times.size(), 2);
+            EXPECT_EQ(QSet<QString>(drawn.times.begin(), drawn.times.end()).size(), drawn.times.size())
+                << drawn.times.join(", ").toStdString();
+            EXPECT_TRUE(drawn.cut.isEmpty()) << drawn.cut.join(", ").toStdString();
+            const double msecsPerPixel = axis->min().msecsTo(axis->max()) / chart->plotArea().width();
+            for (qsizetype i = 0; i < drawn.times.size(); ++i) {
+                const QTime named = QLocale().toTime(drawn.times[i], axis->format());
+                ASSERT_TRUE(named.isValid()) << drawn.times[i].toStdString();
+                const QPointF value =
+                    chart->mapToValue(chart->mapFromScene(drawn.timeCentres[i]), card->lineSeries("web-rx"));
+                const QTime placed = QDateTime::fromMSecsSinceEpoch(qRound64(value.x())).time();
+                EXPECT_LE(std::abs(named.msecsTo(placed)), 2 * msecsPerPixel)
+                    << drawn.times[i].toStdString() << " stands at " << placed.toString("HH:mm:ss.zzz").toStdString();
+            }
         }
     }
 }

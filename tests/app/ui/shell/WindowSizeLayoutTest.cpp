@@ -14,6 +14,7 @@
 #include "app/settings/InMemoryUserDefaults.h"
 #include "app/state/AppStateTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pallinor {
 namespace {
@@ -118,28 +121,49 @@ TEST_F(WindowSizeLayoutTest, DraggingTheRunFormsSplitterKeepsItsRunButtonInTheWi
     test::saveScreenshot(*window, "layout-images-run-form-dragged");
 }
 
+// While the build runs its header also holds Cancel Build and its status row the spinner: the narrow column's
+// fullest header.
 TEST_F(WindowSizeLayoutTest, TheBuildPanelsHeaderShowsItsTextsWhole) {
     open(SidebarItem::images);
     state->selectImageIDs({"diagnostics-docker-image-id"});
+    BuildHistoryMap histories = state->buildHistories();
+    BuildHistoryRecord& build = histories.at("docker::docker-example:latest");
+    build.isRunning = true;
+    build.completedAt.reset();
+    build.exitCode.reset();
+    state->setBuildHistories(std::move(histories));
     state->setSelectedBuildHistoryID("docker::docker-example:latest");
     settle();
     test::saveScreenshot(*window, "layout-images-build-panel");
+    ASSERT_EQ(find<QPushButton>("buildHistory.cancel")->text(), "Cancel Build");
     for (const char* part : {"buildHistory.title", "buildHistory.subtitle", "buildHistory.status",
-                             "buildHistory.updated", "buildHistory.close"}) {
+                             "buildHistory.updated", "buildHistory.cancel", "buildHistory.close"}) {
         EXPECT_TRUE(test::shownWhole(find(part))) << part;
     }
     EXPECT_EQ(find<QLabel>("buildHistory.subtitle")->text(), "Docker build history");
 }
 
 // Its detail is capped to a reading measure: a text that would fit on one line of the page's full width takes two
-// there, and the figures under it must still get their room.
+// there, and the figures under it must still get their room. With no image listed the page asks for one, in such a
+// text.
 TEST_F(WindowSizeLayoutTest, GetStartedShowsItsThreeFiguresWhole) {
     state->setFirstRunPreviewEnabled(true);
-    state->setContainers({});
-    state->setDockerContainers({});
+    state->setImages({});
+    state->setDockerImages({});
     open(SidebarItem::firstRunPreview);
-    ASSERT_NE(labelShowing("Run A First Container"), nullptr);
+    ASSERT_NE(labelShowing("Add An Image"), nullptr);
     test::saveScreenshot(*window, "layout-get-started");
+    QLabel* detail = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith("A usable runtime is available.")) {
+            detail = label;
+        }
+    }
+    ASSERT_NE(detail, nullptr);
+    const int oneLine = detail->fontMetrics().horizontalAdvance(detail->text());
+    ASSERT_GT(oneLine, detail->maximumWidth()) << "wraps at its measure";
+    ASSERT_LT(oneLine, detail->parentWidget()->width()) << "would fit on one line of the page";
+    EXPECT_TRUE(test::shownWhole(detail));
     for (const char* caption : {"Images", "Containers", "Preview"}) {
         QLabel* label = labelShowing(QString::fromUtf8(caption));
         ASSERT_NE(label, nullptr) << caption;
@@ -180,23 +204,37 @@ TEST_F(WindowSizeLayoutTest, ContainerSystemShowsTheWholeAPIModeText) {
     EXPECT_TRUE(test::shownWhole(note));
 }
 
-// The command row keeps its height with or without a selection, so the action row and the table stay put.
+// The command row keeps its height with or without a selection, so the action row and the table stay put; also in
+// a font large enough that the row's controls are taller than its own minimum.
 TEST_F(WindowSizeLayoutTest, TheContainersPageDoesNotMoveWhenARowIsSelected) {
-    state->setSelectedContainerIDs({});
-    open(SidebarItem::containers);
-    test::saveScreenshot(*window, "layout-containers-no-selection");
-    auto* actions = window->findChild<ContainerActionRow*>();
-    const QRect unselected = inWindow(actions);
-    const QRect page = inWindow(find("containers.page"));
-    EXPECT_LE(unselected.top() - page.top(), 32 + 12 + 12) << "the margin, the empty command row and the spacing";
+    const QFont testFont = QApplication::font();
+    for (const double pointSize : {testFont.pointSizeF(), 20.0}) {
+        SCOPED_TRACE(pointSize);
+        QFont font = testFont;
+        font.setPointSizeF(pointSize);
+        QApplication::setFont(font);
+        state->setSelectedContainerIDs({});
+        open(SidebarItem::containers);
+        const std::string suffix = pointSize == testFont.pointSizeF() ? "" : "-large-font";
+        test::saveScreenshot(*window, "layout-containers-no-selection" + suffix);
+        auto* actions = window->findChild<ContainerActionRow*>();
+        const QRect unselected = inWindow(actions);
+        const QRect page = inWindow(find("containers.page"));
 
-    state->setSelectedContainerIDs({"diagnostics-container-0001"});
-    settle();
-    test::saveScreenshot(*window, "layout-containers-selected");
-    EXPECT_EQ(inWindow(actions), unselected);
-    EXPECT_TRUE(test::shownWhole(find("containers.logs")));
-    EXPECT_FALSE(window->findChild<QTableView*>()->horizontalHeader()->highlightSections())
-        << "the Action title keeps its weight, and its room";
+        state->setSelectedContainerIDs({"diagnostics-container-0001"});
+        settle();
+        test::saveScreenshot(*window, "layout-containers-selected" + suffix);
+        EXPECT_EQ(inWindow(actions).top(), unselected.top()) << "the action row stays put";
+        EXPECT_EQ(inWindow(actions).height(), unselected.height());
+        const int commandRow = std::max(32, find("containers.logs")->parentWidget()->height());
+        EXPECT_LE(unselected.top() - page.top(), commandRow + 12 + 12)
+            << "the margin, the command row's room and the spacing";
+        EXPECT_TRUE(test::shownWhole(find("containers.logs")));
+        EXPECT_FALSE(window->findChild<QTableView*>()->horizontalHeader()->highlightSections())
+            << "the Action title keeps its weight, and its room";
+        window.reset();
+    }
+    QApplication::setFont(testFont);
 }
 
 TEST_F(WindowSizeLayoutTest, TheTagSheetShowsItsSourceImage) {
@@ -241,25 +279,30 @@ TEST_F(WindowSizeLayoutTest, AConfirmationIsWideEnoughForTheNameItAsksAbout) {
     dialog->reject();
 }
 
-// The sets reach the picker after the window is shown, as they do when the store has been read.
+// The sets reach the picker after the window is shown, as they do when the store has been read, and a set with a
+// longer name can come after the first.
 TEST_F(WindowSizeLayoutTest, TheEnvironmentPickerShowsAWholeSetName) {
     state->setEnvironments({});
     open(SidebarItem::env);
-    const Environment walk{UUID::random(), "walk-env", {{"WALK", "1", false}}};
-    state->setEnvironments({walk});
-    state->setCurrentEnvironmentID(walk.id);
-    settle();
-    test::saveScreenshot(*window, "layout-env-picker");
     auto* picker = find<QComboBox>("env.picker");
     ASSERT_NE(picker, nullptr);
-    ASSERT_EQ(picker->currentText(), "walk-env");
-    QStyleOptionComboBox option;
-    option.initFrom(picker);
-    option.editable = false;
-    option.currentText = picker->currentText();
-    const QRect field =
-        picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
-    EXPECT_GE(field.width(), picker->fontMetrics().horizontalAdvance("walk-env"));
+    std::vector<Environment> sets;
+    for (const char* name : {"walk-env", "walk-env-staging-eu"}) {
+        SCOPED_TRACE(name);
+        sets.push_back({UUID::random(), name, {{"WALK", "1", false}}});
+        state->setEnvironments(sets);
+        state->setCurrentEnvironmentID(sets.back().id);
+        settle();
+        test::saveScreenshot(*window, "layout-env-picker");
+        ASSERT_EQ(picker->currentText(), name);
+        QStyleOptionComboBox option;
+        option.initFrom(picker);
+        option.editable = false;
+        option.currentText = picker->currentText();
+        const QRect field =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+        EXPECT_GE(field.width(), picker->fontMetrics().horizontalAdvance(picker->currentText()));
+    }
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 // ContainerMachineView: the "Container Machines" page. The command bar, hidden but keeping its space while nothing is
-// selected, in the first row, whose trailing end takes the window's Refresh button; a toolbar over a divider
-// (Create; Run, Stop, Logs, Edit, Inspect and a red Delete on the selected machine; the search field, at most 220
-// wide; an icon-only Refresh), then "No machines yet", the no-match text with the search as typed, or the
-// stack-drawn list of the machines the search keeps, in the state's order. The
-// selection is the page's own identifier: a machine the search hides or a refresh removed counts as none while the
-// identifier stays, and only a click, a row's menu or the delete task changes it. Each row has a context menu of
-// the same actions on its machine. Delete asks first ("Delete Machine?"), closes at once and deletes after it. The
-// settings popover hangs under Edit and closes when the selection changes; Create opens the create sheet. The state's
-// machine timer runs from each show to the next hide (or the page's end). Main thread only; the state outlives the
-// page, which the main window makes anew per page switch.
+// selected, in the first row, whose trailing end takes the window's Refresh button; a toolbar over a divider (Create;
+// Run, Stop, Logs, Edit, Inspect and a red Delete on the selected machine; the search field, at most 220 wide; an
+// icon-only Refresh), then "No machines yet", the no-match text with the search as typed, or the stack-drawn list of
+// the machines the search keeps, in the state's order. The selection is the page's own identifier: a machine the search
+// hides or a refresh removed counts as none while the identifier stays, and only a click, a row's menu or the delete
+// task changes it. Each row has a context menu of the same actions on its machine. Delete asks first ("Delete
+// Machine?"), closes at once and deletes after it. The settings popover hangs under Edit and closes when the selection
+// changes; Create opens the create sheet. The state's machine timer runs from each show to the next hide (or the page's
+// end). Main thread only; the state outlives the page, which the main window makes anew per page switch.
 //   auto* page = new ContainerMachineView(state, parent);
 #pragma once
 

@@ -72,6 +72,10 @@ ContainerActionRow::ContainerActionRow(AppState& state, QWidget* parent)
     sync();
 }
 
+void ContainerActionRow::addTrailingButton(QPushButton* button) {
+    layout()->addWidget(button);
+}
+
 QPushButton* ContainerActionRow::addButton(const char* title, const char* symbol) {
     auto* button = new QPushButton(QString::fromUtf8(title), this);
     setSymbol(button, symbol);

@@ -31,6 +31,9 @@ public:
     // Shows the set of the selection and brings each button's enabled state and tool tip up to date; idempotent.
     void sync();
 
+    // Puts the button at the row's trailing end; the row takes it over from its former row.
+    void addTrailingButton(QPushButton* button);
+
     QPushButton* runButton() const { return run_; }
     QPushButton* stopButton() const { return stop_; }
     QPushButton* inspectButton() const { return inspect_; }

@@ -19,15 +19,18 @@ namespace pallinor {
 ContainerCommandRow::ContainerCommandRow(AppState& state, QWidget* parent)
     : QWidget(parent)
     , state_(state)
+    , layout_(new QHBoxLayout(this))
     , content_(new QWidget(this))
     , logs_(new QPushButton("Logs", content_))
     , field_(new CommandField("Run a command inside the selected container", content_))
     , tty_(new QCheckBox("TTY", content_))
     , interactive_(new QCheckBox("Interactive", content_))
     , run_(new QPushButton("Run Command", content_)) {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(content_);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(8);
+    layout_->addWidget(content_, 1);
+    // Keeps a trailing button at the end also while the controls are hidden.
+    layout_->addStretch(0);
 
     auto* layout = new QHBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,6 +75,10 @@ QLineEdit* ContainerCommandRow::commandField() const {
 
 QWidget* ContainerCommandRow::commandRequiredLine() const {
     return field_->requiredLine();
+}
+
+void ContainerCommandRow::addTrailingButton(QPushButton* button) {
+    layout_->addWidget(button);
 }
 
 void ContainerCommandRow::sync() {

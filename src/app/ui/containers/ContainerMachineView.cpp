@@ -60,6 +60,7 @@ ContainerMachineView::ContainerMachineView(AppState& state, QWidget* parent)
               return machine ? std::optional(machine->id) : std::nullopt;
           },
           this))
+    , commandRow_(new QHBoxLayout)
     , content_(new QStackedWidget(this))
     , messageView_(new QWidget(content_))
     , message_(new QLabel(messageView_))
@@ -83,11 +84,15 @@ ContainerMachineView::ContainerMachineView(AppState& state, QWidget* parent)
     content_->addWidget(messageView_);
     content_->addWidget(table_);
 
+    // The command bar shares its row with the window's Refresh button rather than lying between the toolbar and the
+    // list: hidden, it leaves no empty band over the list, and the list stays put when a machine is selected.
+    commandRow_->setContentsMargins(0, 0, 0, 0);
+    commandRow_->addWidget(commandBar_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(machinePageSpacing);
+    layout->addLayout(commandRow_);
     layout->addWidget(borderBottom(toolbar));
-    layout->addWidget(commandBar_);
     layout->addWidget(content_, 1);
 
     createSheet_ = new SheetBinding(
@@ -144,6 +149,10 @@ ContainerMachineView::~ContainerMachineView() {
     if (onScreen_) {
         state_.stopMachineAutoRefresh();
     }
+}
+
+void ContainerMachineView::placeRefreshButton(QPushButton* button) {
+    commandRow_->addWidget(button, 0, Qt::AlignVCenter);
 }
 
 QWidget* ContainerMachineView::makeToolbar() {

@@ -1,17 +1,18 @@
-// ContainerMachineView: the "Container Machines" page. A toolbar over a divider (Create; Run, Stop, Logs, Edit,
-// Inspect and a red Delete on the selected machine; the search field, at most 220 wide; an icon-only Refresh), the
-// command bar, hidden but keeping its space while nothing is selected, then "No machines yet", the no-match text
-// with the search as typed, or the stack-drawn list of the machines the search keeps, in the state's order. The
-// selection is the page's own identifier: a machine the search hides or a refresh removed counts as none while the
-// identifier stays, and only a click, a row's menu or the delete task changes it. Each row has a context menu of
-// the same actions on its machine. Delete asks first ("Delete Machine?"), closes at once and deletes after it. The
-// settings popover hangs under Edit and closes when the selection changes; Create opens the create sheet. The state's
-// machine timer runs from each show to the next hide (or the page's end). Main thread only; the state outlives the
-// page, which the main window makes anew per page switch.
+// ContainerMachineView: the "Container Machines" page. The command bar, hidden but keeping its space while nothing is
+// selected, in the first row, whose trailing end takes the window's Refresh button; a toolbar over a divider (Create;
+// Run, Stop, Logs, Edit, Inspect and a red Delete on the selected machine; the search field, at most 220 wide; an
+// icon-only Refresh), then "No machines yet", the no-match text with the search as typed, or the stack-drawn list of
+// the machines the search keeps, in the state's order. The selection is the page's own identifier: a machine the search
+// hides or a refresh removed counts as none while the identifier stays, and only a click, a row's menu or the delete
+// task changes it. Each row has a context menu of the same actions on its machine. Delete asks first ("Delete
+// Machine?"), closes at once and deletes after it. The settings popover hangs under Edit and closes when the selection
+// changes; Create opens the create sheet. The state's machine timer runs from each show to the next hide (or the page's
+// end). Main thread only; the state outlives the page, which the main window makes anew per page switch.
 //   auto* page = new ContainerMachineView(state, parent);
 #pragma once
 
 #include "app/model/MachineRow.h"
+#include "app/ui/kit/RefreshButtonHost.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,7 +37,7 @@ class Sheet;
 class SheetBinding;
 class StackTable;
 
-class ContainerMachineView final : public QWidget {
+class ContainerMachineView final : public QWidget, public RefreshButtonHost {
     Q_OBJECT
 
 public:
@@ -43,6 +45,8 @@ public:
 
     explicit ContainerMachineView(AppState& state, QWidget* parent = nullptr);
     ~ContainerMachineView() override;
+
+    void placeRefreshButton(QPushButton* button) override;
 
     // Brings the toolbar, the command bar, the content and the rows up to date; idempotent.
     void sync();
@@ -99,6 +103,7 @@ private:
     QLineEdit* search_;
     QPushButton* refresh_;
     ContainerMachineCommandBar* commandBar_;
+    QHBoxLayout* commandRow_;
     QStackedWidget* content_;
     QWidget* messageView_;
     QLabel* message_;

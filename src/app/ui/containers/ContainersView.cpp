@@ -48,6 +48,8 @@ ContainersView::ContainersView(AppState& state, QWidget* parent)
     , listView_(new ContainerListView(state, content_)) {
     setAccessibilityIdentifier(this, "containers.page");
     auto* layout = new QVBoxLayout(this);
+    // The centre column insets the page already.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(commandRow_);
     layout->addWidget(actionRow_);
@@ -69,7 +71,32 @@ ContainersView::ContainersView(AppState& state, QWidget* parent)
 
     observeState(state, this, {AppStateField::containers, AppStateField::dockerContainers}, [this] { syncRows(); });
     observeState(state, this, {AppStateField::isLoading}, [this] { sync(); });
+    observeState(state, this, {AppStateField::selectedContainerIDs}, [this] { placeRefreshButton(); });
     syncRows();
+}
+
+void ContainersView::placeRefreshButton(QPushButton* button) {
+    refresh_ = button;
+    placeRefreshButton();
+}
+
+// Beside the command controls the button would widen the page beyond the centre column that a detail panel leaves,
+// so with one container selected it moves to the action row, whose set is narrower then.
+void ContainersView::placeRefreshButton() {
+    const bool single = state_.selectedContainerIDs().size() == 1;
+    QWidget* row = single ? static_cast<QWidget*>(actionRow_) : commandRow_;
+    if (!refresh_ || row == refreshRow_) {
+        return;
+    }
+    if (refreshRow_) {
+        refreshRow_->layout()->removeWidget(refresh_);
+    }
+    refreshRow_ = row;
+    if (single) {
+        actionRow_->addTrailingButton(refresh_);
+    } else {
+        commandRow_->addTrailingButton(refresh_);
+    }
 }
 
 void ContainersView::syncRows() {

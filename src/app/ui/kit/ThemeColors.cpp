@@ -2,6 +2,7 @@
 
 #include "app/model/StandardColor.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPalette>
 #include <QPointer>
@@ -70,6 +71,21 @@ private:
     std::function<QColor(const QWidget*)> color_;
 };
 
+// A widget derives its theme colours again when its palette changes (the text tints, the log areas, the match
+// colours), so every widget of every open window, the help window and open sheets among them, is told of a change of
+// the options as of a change of its palette: each takes the new colours in place and keeps what was typed in it.
+void retellThemeToEveryWidget() {
+    const QWidgetList all = QApplication::allWidgets();
+    std::vector<QPointer<QWidget>> widgets(all.begin(), all.end());
+    for (const QPointer<QWidget>& widget : widgets) {
+        // One told before may have deleted it.
+        if (widget) {
+            QEvent change(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
+    }
+}
+
 } // namespace
 
 QColor toQColor(const SRGBColor& color) {
@@ -113,6 +129,7 @@ void announceAccessibilityDisplayOptionsChanged() {
             follower.changed();
         }
     }
+    retellThemeToEveryWidget();
 }
 
 bool systemReducesMotion() {

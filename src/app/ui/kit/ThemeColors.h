@@ -1,8 +1,9 @@
 // ThemeColors: the accessible theme of the core as Qt colours. A widget's theme follows its own palette (a dark
 // window gives the dark scheme), a tinted text follows its palette's changes, and the accessibility display options
 // of the one process-wide source: the desktop's settings portal in the application, every option off until one is
-// set. Whoever follows the options is told each time they change, so an open window can build its colours again.
-// Main thread only.
+// set. Each change of the options reaches whoever follows them (a window whose screens take their colours as they
+// are built builds them anew), then every widget of every open window as a palette change, the event on which a
+// widget derives its theme colours again, so the help window and open sheets follow in place. Main thread only.
 //   QColor red = errorRed(button);
 //   QColor dot = toQColor(accessibleTheme(view).statusColor(AccessibleStatus::running));
 //   followAccessibilityDisplayOptions(window, [window] { window->rebuild(); });
@@ -35,7 +36,8 @@ ColorScheme colorSchemeOf(const QPalette& palette);
 void setAccessibilityDisplayOptionsSource(std::shared_ptr<const AccessibilityDisplayOptionsSource> source);
 // Calls `changed` after each change of the options, for as long as `context` lives.
 void followAccessibilityDisplayOptions(QObject* context, std::function<void()> changed);
-// Tells every follower that the source now reads other options; the source calls it.
+// Tells every follower, and every widget as a palette change, that the source now reads other options; the source
+// calls it.
 void announceAccessibilityDisplayOptionsChanged();
 // The desktop's reduce-motion setting: animations and transient cues give way to steady forms.
 bool systemReducesMotion();

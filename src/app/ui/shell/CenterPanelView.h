@@ -1,6 +1,7 @@
 // CenterPanelView: the main window's centre column: the Refresh row (on every page but Registries and Env
 // Manager; disabled while the page loads or a batch action runs) above the screen of the selected page, made once
-// with the panel (the main window makes a new panel for each page). Main thread only.
+// with the panel (the main window makes a new panel for each page). A page that hosts the button in its own first
+// row (RefreshButtonHost) gets it there instead of a row of its own. Main thread only.
 //   auto* centre = new CenterPanelView(state, splitter);
 #pragma once
 

@@ -200,6 +200,22 @@ const ContrastRow contrastRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageBuildLogViewerContrastTest, ::testing::ValuesIn(contrastRows), CaseName());
 
+// The viewer open while the desktop's contrast changes marks its matches in the new colours, its search kept.
+TEST_F(ImageBuildLogViewerTest, AnOpenViewerFollowsAChangeOfTheOptions) {
+    selectImageWithLog("sha256:a11y", "an error");
+    auto viewer = openViewer();
+    viewer->setPalette(appearancePalette(ColorScheme::light));
+    search(*viewer, "error");
+    ASSERT_EQ(viewer->lineDelegate().matchColors().background, searchMatchColors(false, ColorScheme::light).background);
+
+    setAccessibilityDisplayOptionsSource(
+        std::make_shared<DisplayOptions>(AccessibilityDisplayOptions{.increaseContrast = true}));
+    const SearchMatchColors contrast = searchMatchColors(true, ColorScheme::light);
+    EXPECT_EQ(viewer->lineDelegate().matchColors().background, contrast.background);
+    EXPECT_EQ(viewer->lineDelegate().matchColors().foreground, contrast.foreground);
+    EXPECT_EQ(findWidgetById<QLineEdit>("buildLogs.search", viewer.get())->text(), "error");
+}
+
 struct FailureRow {
     std::string name;
     std::function<void(ImageBuildLogViewerTest&)> setUp;

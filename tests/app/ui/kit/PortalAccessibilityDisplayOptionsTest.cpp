@@ -1,8 +1,9 @@
 // The desktop's accessibility options read from a settings portal of the test's own, on the private session bus of
 // tests/support/with-session-bus (ctest runs the cases through it): what a first read makes of the portal's
-// settings, no portal and no bus at all, and the changes the portal signals reaching the open widgets.
+// settings, no portal and no bus at all, and the changes the portal signals reaching the open widgets and windows.
 #include "app/ui/kit/PortalAccessibilityDisplayOptions.h"
 
+#include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/StatusDotView.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "support/CaseName.h"
@@ -13,6 +14,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTest>
@@ -22,6 +24,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace pallinor::test {
 namespace {
@@ -169,6 +172,40 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeThePortalSignalsReachesTheO
     portal.changed(gnome, "enable-animations", false);
     ASSERT_TRUE(QTest::qWaitFor([] { return systemReducesMotion(); }, 5000));
     EXPECT_EQ(told, 2);
+    setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
+}
+
+// Every open window is told, a sheet and a second window (as the help window is) among them, and in place: a text
+// that takes its colour from the options shows the new one, and what was typed stays.
+TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeReachesEveryOpenWindowAndSheetInPlace) {
+    FakeSettingsPortal portal({{appearance, {{"contrast", 0U}}}});
+    auto options = std::make_shared<PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus());
+    setAccessibilityDisplayOptionsSource(options);
+    QWidget main;
+    main.show();
+    auto* sheet = new Sheet(&main);
+    auto* field = new QLineEdit(sheet);
+    field->setText("typed");
+    sheet->open();
+    QWidget other(nullptr, Qt::Window);
+    other.show();
+    std::vector<QLabel*> errors;
+    for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(sheet), &other}) {
+        errors.push_back(new QLabel("Failed", window));
+        followTextColor(errors.back(), &errorRed);
+    }
+    const QString plainRed = errorRed(errors.front()).name();
+
+    portal.changed(appearance, "contrast", 1U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options->read().increaseContrast; }, 5000));
+    const QString contrastRed = errorRed(errors.front()).name();
+    ASSERT_NE(contrastRed, plainRed);
+    for (const QLabel* error : errors) {
+        EXPECT_EQ(error->palette().color(QPalette::WindowText).name(), contrastRed)
+            << error->window()->metaObject()->className();
+    }
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(field->text(), "typed");
     setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
 }
 

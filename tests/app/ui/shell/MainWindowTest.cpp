@@ -18,6 +18,7 @@
 #include "app/ui/shell/CenterPanelView.h"
 #include "app/ui/shell/DetailPanelView.h"
 #include "app/ui/shell/HelpSearchNavigation.h"
+#include "app/ui/shell/HelpWindow.h"
 #include "app/ui/shell/MenuPresentationState.h"
 #include "app/ui/shell/SettingsWindow.h"
 #include "app/ui/shell/SidebarView.h"
@@ -529,9 +530,19 @@ TEST_F(MainWindowTest, AChangeOfTheDesktopsOptionsBuildsTheOpenWindowsAgainInThe
     EXPECT_FALSE(dot->showsAccessibleForm());
     const QPointer<QWidget> page = window.center();
     const QPointer<PreferencesView> preferences = settings.preferences();
+    // The help window follows in place: a text in it that takes a status colour shows the new one.
+    HelpWindow help(navigation);
+    help.show();
+    auto* helpText = new QLabel("Unavailable", &help);
+    followTextColor(helpText, [](const QWidget* text) { return statusColor(text, AccessibleStatus::unavailable); });
+    const auto helpRed = [helpText] {
+        return helpText->palette().color(QPalette::WindowText).name();
+    };
+    EXPECT_EQ(helpRed(), standardRed);
     {
         const test::ScopedDisplayOptions contrast({.increaseContrast = true});
         EXPECT_NE(unavailableRed(), standardRed);
+        EXPECT_EQ(helpRed(), unavailableRed());
         EXPECT_TRUE(dot->symbolLabel()->isVisible()) << "the toolbar's dot shows its symbol and word";
         EXPECT_NE(settings.preferences(), preferences.data());
         QTest::qWait(0);
@@ -540,6 +551,7 @@ TEST_F(MainWindowTest, AChangeOfTheDesktopsOptionsBuildsTheOpenWindowsAgainInThe
         EXPECT_TRUE(settings.preferences()->isVisible());
     }
     EXPECT_EQ(unavailableRed(), standardRed);
+    EXPECT_EQ(helpRed(), standardRed);
     EXPECT_FALSE(dot->symbolLabel()->isVisible());
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/containers/ContainerActionRow.h"
 #include "app/ui/images/ImageActionRow.h"
 #include "app/ui/kit/ElidingLabel.h"
+#include "app/ui/kit/StackTable.h"
 #include "app/ui/shell/HelpSearchNavigation.h"
 #include "app/ui/shell/MainWindow.h"
 #include "app/ui/shell/MenuPresentationState.h"
@@ -14,11 +15,13 @@
 #include "app/settings/InMemoryUserDefaults.h"
 #include "app/state/AppStateTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -35,6 +38,9 @@ namespace {
 
 class WindowSizeLayoutTest : public test::AppStateTest {
 protected:
+    // The spacing of 12 under a row and the margins a row of taller controls leaves around a button.
+    static constexpr int roomUnderARow = 24;
+
     void TearDown() override {
         window.reset();
         drain(*state);
@@ -73,6 +79,23 @@ protected:
     }
 
     QRect inWindow(const QWidget* widget) const { return {widget->mapTo(window.get(), QPoint(0, 0)), widget->size()}; }
+
+    // The room between the widget and the lowest button or field of the centre column shown above it (or the
+    // column's top): what the page leaves empty over it.
+    int emptyRoomAbove(const QWidget* widget) const {
+        const QWidget* centre = find("center");
+        const int top = inWindow(widget).top();
+        int lowest = inWindow(centre).top();
+        for (const QWidget* control : centre->findChildren<QWidget*>()) {
+            const bool pressable = qobject_cast<const QAbstractButton*>(control) != nullptr ||
+                                   qobject_cast<const QLineEdit*>(control) != nullptr;
+            const QRect shown = inWindow(control);
+            if (pressable && control->isVisible() && shown.bottom() < top) {
+                lowest = std::max(lowest, shown.bottom() + 1);
+            }
+        }
+        return top - lowest;
+    }
 
     void openDockerRunForm() {
         state->selectImageIDs({"diagnostics-docker-image-id"});
@@ -204,8 +227,9 @@ TEST_F(WindowSizeLayoutTest, ContainerSystemShowsTheWholeAPIModeText) {
     EXPECT_TRUE(test::shownWhole(note));
 }
 
-// The command row keeps its height with or without a selection, so the action row and the table stay put; also in
-// a font large enough that the row's controls are taller than its own minimum.
+// The command row keeps its height with or without a selection, so the action row and the table stay put; it
+// shares that height with the window's Refresh button, so no empty band lies over Prune Stopped. Also in a font
+// large enough that the row's controls are taller than its own minimum.
 TEST_F(WindowSizeLayoutTest, TheContainersPageDoesNotMoveWhenARowIsSelected) {
     const QFont testFont = QApplication::font();
     for (const double pointSize : {testFont.pointSizeF(), 20.0}) {
@@ -220,21 +244,57 @@ TEST_F(WindowSizeLayoutTest, TheContainersPageDoesNotMoveWhenARowIsSelected) {
         auto* actions = window->findChild<ContainerActionRow*>();
         const QRect unselected = inWindow(actions);
         const QRect page = inWindow(find("containers.page"));
+        EXPECT_LE(emptyRoomAbove(actions), roomUnderARow) << "Prune Stopped lies right under Refresh";
+        EXPECT_TRUE(test::shownWhole(find("refresh")));
 
         state->setSelectedContainerIDs({"diagnostics-container-0001"});
         settle();
         test::saveScreenshot(*window, "layout-containers-selected" + suffix);
-        EXPECT_EQ(inWindow(actions).top(), unselected.top()) << "the action row stays put";
-        EXPECT_EQ(inWindow(actions).height(), unselected.height());
+        EXPECT_EQ(inWindow(actions), unselected) << "the action row stays put";
         const int commandRow = std::max(32, find("containers.logs")->parentWidget()->height());
-        EXPECT_LE(unselected.top() - page.top(), commandRow + 12 + 12)
-            << "the margin, the command row's room and the spacing";
+        EXPECT_LE(unselected.top() - page.top(), commandRow + 12 + 12) << "the command row's room and the spacing";
         EXPECT_TRUE(test::shownWhole(find("containers.logs")));
         EXPECT_FALSE(window->findChild<QTableView*>()->horizontalHeader()->highlightSections())
             << "the Action title keeps its weight, and its room";
         window.reset();
     }
     QApplication::setFont(testFont);
+}
+
+// The command row beside the logs panel: the Refresh button leaves it for the action row, so the command controls
+// fit the centre column and the sidebar and the panel keep their widths.
+TEST_F(WindowSizeLayoutTest, TheContainersPageBesideTheLogsPanelLeavesTheColumnsTheirWidths) {
+    state->setSelectedContainerIDs({"diagnostics-container-0001"});
+    open(SidebarItem::containers);
+    state->setShowLogsPanel(true);
+    settle();
+    test::saveScreenshot(*window, "layout-containers-logs-panel");
+    ASSERT_NE(window->detail(), nullptr);
+    EXPECT_EQ(window->sidebar()->width(), 200);
+    EXPECT_EQ(window->detail()->width(), 360);
+    for (const char* control : {"refresh", "containers.logs", "containers.delete"}) {
+        EXPECT_TRUE(test::shownWhole(find(control))) << control;
+    }
+}
+
+// The machine command bar keeps its room in the Refresh button's row, so the list starts under the toolbar and stays
+// put when a machine is selected.
+TEST_F(WindowSizeLayoutTest, TheMachinesListStartsUnderTheToolbarAndDoesNotMove) {
+    state = makeState(UITestFixture::phase5bResources);
+    open(SidebarItem::machine);
+    test::saveScreenshot(*window, "layout-machines-no-selection");
+    const auto* list = window->findChild<StackTable*>();
+    ASSERT_NE(list, nullptr);
+    const QRect toolbar = inWindow(find("machines.create"));
+    const QRect unselected = inWindow(list);
+    EXPECT_LE(emptyRoomAbove(list), roomUnderARow) << "the toolbar's inset, its divider and the spacing";
+
+    QTest::mouseClick(find("machine.row.dev-machine"), Qt::LeftButton);
+    settle();
+    test::saveScreenshot(*window, "layout-machines-selected");
+    EXPECT_TRUE(test::shownWhole(find("machines.runCommand")));
+    EXPECT_EQ(inWindow(find("machines.create")), toolbar);
+    EXPECT_EQ(inWindow(list), unselected);
 }
 
 TEST_F(WindowSizeLayoutTest, TheTagSheetShowsItsSourceImage) {

@@ -11,10 +11,11 @@ if(PALLINOR_WERROR)
 endif()
 
 # Test code (test executables and the fuzz targets' corpus replays) compiles unoptimised whatever the build type:
-# it is half of the build's compiling, and at -O2 most of that went to the optimiser. It keeps full debug
-# information, which costs little unoptimised, so a failing case can be stepped through. What it tests, the
-# libraries, the programs and the fakes they run, keeps the build type's flags.
-set(PALLINOR_TEST_CODE_OPTIONS -O0 -g)
+# it is half of the build's compiling, and at -O2 most of that went to the optimiser. Its debug information is the
+# build type's: line tables in the default build (a third of a test batch's compile with full information), all
+# of it in the sanitizer build, where a failing case is stepped through. What it tests, the libraries, the
+# programs and the fakes they run, keeps the build type's flags.
+set(PALLINOR_TEST_CODE_OPTIONS -O0)
 # Test executables and the fakes they start link at a fixed address. Every test case is a process of its own,
 # and a position-independent executable has each of its pointers rewritten when it starts: under the sanitizers
 # that is four million of them, in 120 MB of the undefined-behaviour checks' data, written on every start.
@@ -24,6 +25,11 @@ set(PALLINOR_SANITIZE "" CACHE STRING "Sanitizers to build with, for example add
 if(PALLINOR_SANITIZE)
     add_compile_options(-fsanitize=${PALLINOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${PALLINOR_SANITIZE})
+endif()
+# The undefined-behaviour checks are for the code under test. In test code they were a third of its sanitizer
+# build's compiling and most of its executables' data, rewritten at the start of every case; the address checks stay.
+if(PALLINOR_SANITIZE MATCHES "undefined")
+    list(APPEND PALLINOR_TEST_CODE_OPTIONS -fno-sanitize=undefined)
 endif()
 
 # Paths compiled into objects and debug information are written relative to the source and build roots, so a

@@ -4,6 +4,8 @@
 // The command runs in a process group of its own; this program is its child subreaper, so helpers that moved to
 // a group of their own (the command runner's children do) come back to it when their parent goes, and are ended too.
 // The command's exit status is passed on as it is; a command ended by a signal ends this program by the same one.
+// The command gets a cache folder of its own ($XDG_CACHE_HOME), removed after it: the log files a case writes there
+// neither mix with those of the cases beside it nor rotate away the user's own.
 //   run-in-own-group build/tests/app/state/state_tests --gtest_filter='AppStateLifecycleTest.*'
 #include <cerrno>
 #include <csignal>
@@ -11,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +80,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: run-in-own-group COMMAND [ARGUMENT...]\n");
         return 2;
     }
+    const char* temporary = std::getenv("TMPDIR");
+    std::string cache =
+        std::string(temporary != nullptr && *temporary != 0 ? temporary : "/tmp") + "/pallinor-case-cache.XXXXXX";
+    if (::mkdtemp(cache.data()) == nullptr) {
+        std::perror("run-in-own-group: mkdtemp");
+        return 2;
+    }
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t command = ::fork();
     if (command < 0) {
@@ -84,6 +95,7 @@ int main(int argc, char** argv) {
     }
     if (command == 0) {
         ::setpgid(0, 0);
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         ::execvp(argv[1], argv + 1);
         std::perror(argv[1]);
         ::_exit(127);
@@ -94,6 +106,8 @@ int main(int argc, char** argv) {
     while (::waitpid(command, &status, 0) < 0 && errno == EINTR) {
     }
     endEverythingLeft(command);
+    std::error_code ignored;
+    std::filesystem::remove_all(cache, ignored);
     if (WIFSIGNALED(status)) {
         std::signal(WTERMSIG(status), SIG_DFL);
         ::raise(WTERMSIG(status));

@@ -329,18 +329,25 @@ protected:
     void SetUp() override { QLocale::setDefault(QLocale(GetParam(), QLocale::AnyTerritory)); }
     void TearDown() override { QLocale::setDefault(englishUS_); }
 
+    // A Network card alone in a window of 360 by 320, shown.
+    StatsChartCard* showCard() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* card = new StatsChartCard("Network", {}, rxDefinitions(), byteCountFormat, &window);
+        layout->addWidget(card);
+        window.resize(360, 320);
+        window.show();
+        return card;
+    }
+
+    QWidget window;
+
 private:
     const QLocale englishUS_;
 };
 
 TEST_P(StatsAxesTest, WholeLabelsAndGridLinesOnBothAxesAtEveryCardWidth) {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new StatsChartCard("Network", {}, rxDefinitions(), byteCountFormat, &window);
-    layout->addWidget(card);
-    window.resize(360, 320);
-    window.show();
+    StatsChartCard* card = showCard();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     std::vector<std::pair<double, std::int64_t>> minute;
     for (int second = 0; second <= 60; second += 5) {
@@ -374,13 +381,7 @@ TEST_P(StatsAxesTest, WholeLabelsAndGridLinesOnBothAxesAtEveryCardWidth) {
 // label reads the time it stands at (within two pixels) and no two read the same, where six evenly spread labels
 // repeated a second ("13:09:05 13:09:05 13:09:06") and named times up to a second before their place.
 TEST_P(StatsAxesTest, TimeLabelsOfShortRangesAreDistinctAndStandAtTheTimesTheyName) {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new StatsChartCard("Network", {}, rxDefinitions(), byteCountFormat, &window);
-    layout->addWidget(card);
-    window.resize(360, 320);
-    window.show();
+    StatsChartCard* card = showCard();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QChart* chart = card->chartView()->chart();
     auto* axis = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).front());

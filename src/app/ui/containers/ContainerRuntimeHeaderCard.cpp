@@ -10,6 +10,7 @@
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 #include "app/ui/kit/Workspace.h"
 
 #include <QHBoxLayout>
@@ -117,21 +118,18 @@ void ContainerRuntimeHeaderCard::sync() {
     installedForm_->setVisible(!api && version);
     if (api) {
         const APIServiceHealthPresentation health = apiServiceHealthPresentation(state_.containerAPIServiceHealth());
-        setSymbol(healthSymbol_, statusSymbolName(health.status), healthSymbolSize(this),
-                  statusColor(this, health.status));
+        setSymbol(healthSymbol_, statusSymbolName(health.status), healthSymbolSize(this), statusTint(health.status));
         healthTitle_->setText(toQString(health.title));
         healthDetail_->setText(toQString(health.detail));
     } else if (version) {
-        setSymbol(installedSymbol_, "checkmark.circle.fill", formSymbolSize,
-                  statusColor(this, AccessibleStatus::success));
+        setSymbol(installedSymbol_, "checkmark.circle.fill", formSymbolSize, statusTint(AccessibleStatus::success));
         version_->setText(toQString(*version));
     } else {
         setSymbol(missingSymbol_, "exclamationmark.circle.fill", formSymbolSize,
-                  statusColor(this, AccessibleStatus::unavailable));
-        const QColor blue = toQColor(standardColor(StandardColor::blue, colorSchemeOf(palette())));
-        releasesLink_->setIcon(QIcon(tintedSymbolPixmap("arrow.up.right.square", formSymbolSize, blue)));
+                  statusTint(AccessibleStatus::unavailable));
+        setSymbol(releasesLink_, "arrow.up.right.square", formSymbolSize, &linkColor);
         QPalette linkPalette = releasesLink_->palette();
-        linkPalette.setColor(QPalette::ButtonText, blue);
+        linkPalette.setColor(QPalette::ButtonText, linkColor(this));
         releasesLink_->setPalette(linkPalette);
     }
 }

@@ -8,6 +8,7 @@
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -38,8 +39,7 @@ QPushButton* systemButton(const QString& title, QWidget* parent, const char* ide
 // The symbol in the status colour; the title keeps the button's own text colour, since no red keeps 4.5:1 (AA)
 // on the face of a dark button.
 void tintLabel(QPushButton* button, std::string_view symbol, AccessibleStatus status) {
-    button->setIcon(QIcon(tintedSymbolPixmap(symbol, buttonSymbolSize, statusColor(button, status))));
-    button->setProperty(symbolNameProperty, toQString(symbol));
+    setSymbol(button, symbol, buttonSymbolSize, statusTint(status));
 }
 
 } // namespace
@@ -77,7 +77,7 @@ void ContainerSystemStatusCard::sync() {
     }
     const std::string& text = status->status;
     const AccessibleStatus kind = systemStatusKind(text);
-    setSymbol(symbol_, statusSymbolName(kind), statusSymbolSize(this), statusColor(this, kind));
+    setSymbol(symbol_, statusSymbolName(kind), statusSymbolSize(this), statusTint(kind));
     title_->setText(toQString(systemStatusTitle(text)));
     status_->setText(toQString(text));
     tintLabel(start_, "play.fill", AccessibleStatus::running);

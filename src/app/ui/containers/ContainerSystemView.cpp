@@ -13,6 +13,7 @@
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -32,7 +33,7 @@ QWidget* makeServiceManagementCard(QWidget* parent) {
     auto* card = new CardFrame(parent);
     setAccessibilityIdentifier(card, "system.serviceManagement");
     auto* info = new QLabel(card);
-    setSymbol(info, "info.circle", 16, statusColor(card, AccessibleStatus::unknown));
+    setSymbol(info, "info.circle", 16, statusTint(AccessibleStatus::unknown));
     QLabel* cannot = plainTextLabel(
         QStringLiteral("Pallinor cannot start or stop the Container services through the API backend yet."),
         TextStyle::body, card);

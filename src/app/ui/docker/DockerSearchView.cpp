@@ -11,6 +11,7 @@
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -192,8 +193,8 @@ QCoro::Task<> DockerSearchView::runSearch(int number, std::string term) {
 void DockerSearchView::showResults(std::vector<DockerSearchRow> rows) {
     selectedRowID_ = rows.empty() ? std::nullopt : std::optional(rows.front().id);
     QAbstractItemModel* previous = proxy_->sourceModel();
-    const QIcon official(
-        tintedSymbolPixmap("checkmark.circle.fill", officialSymbolSize, statusColor(this, AccessibleStatus::success)));
+    const QIcon official = themeTintedSymbolIcon("checkmark.circle.fill", officialSymbolSize, table_,
+                                                 statusTint(AccessibleStatus::success));
     proxy_->setSourceModel(new DockerSearchResultsModel(std::move(rows), official, proxy_));
     delete previous;
     selectShownRow();

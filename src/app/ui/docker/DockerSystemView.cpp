@@ -14,6 +14,7 @@
 #include "app/ui/kit/StateObservation.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 #include "app/ui/kit/Workspace.h"
 
 #include <QLabel>
@@ -162,17 +163,14 @@ void DockerSystemView::syncCommandLine() {
     installed_->setVisible(version.has_value());
     missing_->setVisible(!version);
     if (version) {
-        setSymbol(installedSymbol_, "checkmark.circle.fill", formSymbolSize,
-                  statusColor(this, AccessibleStatus::success));
+        setSymbol(installedSymbol_, "checkmark.circle.fill", formSymbolSize, statusTint(AccessibleStatus::success));
         version_->setText(toQString(*version));
         return;
     }
-    setSymbol(missingSymbol_, "exclamationmark.circle.fill", formSymbolSize,
-              statusColor(this, AccessibleStatus::unavailable));
-    const QColor blue = toQColor(standardColor(StandardColor::blue, colorSchemeOf(palette())));
-    download_->setIcon(QIcon(tintedSymbolPixmap("arrow.up.right.square", formSymbolSize, blue)));
+    setSymbol(missingSymbol_, "exclamationmark.circle.fill", formSymbolSize, statusTint(AccessibleStatus::unavailable));
+    setSymbol(download_, "arrow.up.right.square", formSymbolSize, &linkColor);
     QPalette linkPalette = download_->palette();
-    linkPalette.setColor(QPalette::ButtonText, blue);
+    linkPalette.setColor(QPalette::ButtonText, linkColor(this));
     download_->setPalette(linkPalette);
 }
 
@@ -187,7 +185,7 @@ void DockerSystemView::syncStatus() {
     const bool accessible = theme.increaseContrast || theme.differentiateWithoutColor;
     const AccessibleStatus kind = dockerStatusKind(status->status);
     setSymbol(statusIcon_, statusSymbolName(kind), accessible ? accessibleStatusIconSize : statusIconSize,
-              statusColor(this, kind));
+              statusTint(kind));
     statusTitle_->setText(toQString(formatStatus(status->status)));
     statusText_->setText(toQString(status->status));
 }
@@ -195,7 +193,7 @@ void DockerSystemView::syncStatus() {
 void DockerSystemView::syncSocket() {
     const std::optional<std::string>& location = state_.dockerSocketLocation();
     setSymbol(socketSymbol_, location ? "checkmark.circle.fill" : "exclamationmark.circle.fill", formSymbolSize,
-              statusColor(this, location ? AccessibleStatus::success : AccessibleStatus::warning));
+              statusTint(location ? AccessibleStatus::success : AccessibleStatus::warning));
     socketTitle_->setText(location ? QStringLiteral("Socket location detected")
                                    : QStringLiteral("Socket location not configured"));
     socketDetail_->setText(location ? toQString(*location)

@@ -6,6 +6,7 @@
 #include "app/ui/kit/ShownText.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -164,8 +165,7 @@ ListEditor::RowWidgets ListEditor::makeRow(const ListEditorItem& item) {
     widgets.remove->setToolTip(configuration_.removeLabel);
     widgets.remove->setAccessibleName(configuration_.removeLabel);
     if (configuration_.removeRule != RemoveRule::neverEmpty) {
-        widgets.remove->setIcon(QIcon(tintedSymbolPixmap("minus.circle", removeSymbolSize, errorRed(this))));
-        widgets.remove->setProperty(symbolNameProperty, QStringLiteral("minus.circle"));
+        setSymbol(widgets.remove, "minus.circle", removeSymbolSize, &errorRed);
     } else {
         setSymbol(widgets.remove, "minus.circle");
     }

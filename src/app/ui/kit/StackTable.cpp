@@ -6,6 +6,7 @@
 #include "app/ui/kit/SelectionPainter.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -177,7 +178,7 @@ private:
             label->clear();
             return;
         }
-        label->setPixmap(tintedSymbolPixmap(cell.symbol, symbolSize, statusColor(this, cell.symbolStatus)));
+        setSymbol(label, cell.symbol, symbolSize, statusTint(cell.symbolStatus));
     }
 
     static constexpr int symbolSize = 16;

@@ -4,6 +4,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +42,7 @@ void StatusDotView::setStatus(RuntimeStatus shown) {
     symbol_->setVisible(accessible);
     text_->setVisible(accessible);
     if (accessible) {
-        setSymbol(symbol_, statusSymbolName(shown_.status), 14, statusColor(this, shown_.status));
+        setSymbol(symbol_, statusSymbolName(shown_.status), 14, statusTint(shown_.status));
         text_->setText(toQString(shown_.text));
     }
     update();

@@ -88,11 +88,6 @@ void setSymbol(QLabel* label, std::string_view name, int pixelSize) {
     label->setProperty(symbolNameProperty, toQString(name));
 }
 
-void setSymbol(QLabel* label, std::string_view name, int pixelSize, const QColor& tint) {
-    label->setPixmap(tintedSymbolPixmap(name, pixelSize, tint));
-    label->setProperty(symbolNameProperty, toQString(name));
-}
-
 QString symbolName(const QObject* object) {
     return object->property(symbolNameProperty).toString();
 }

@@ -33,15 +33,14 @@ std::vector<QString> knownSymbols();
 // The icon of the name, or the question-mark icon for a name without one.
 QIcon symbolIcon(std::string_view name);
 
-// The icon drawn in `tint` in place of its own grey (white marks stay white), for symbols in a status colour.
+// The icon drawn in `tint` in place of its own grey (white marks stay white). A symbol in a theme colour is shown
+// with ThemeTintedSymbol, which draws it again when the theme changes.
 QPixmap tintedSymbolPixmap(std::string_view name, int pixelSize, const QColor& tint);
 
 // Show the symbol on the control and remember its name there.
 void setSymbol(QAbstractButton* button, std::string_view name);
 void setSymbol(QAction* action, std::string_view name);
 void setSymbol(QLabel* label, std::string_view name, int pixelSize);
-// The same in a status colour (the tinted pixmap).
-void setSymbol(QLabel* label, std::string_view name, int pixelSize, const QColor& tint);
 
 // The name set on the object, or an empty text.
 QString symbolName(const QObject* object);

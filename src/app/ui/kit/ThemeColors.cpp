@@ -34,14 +34,14 @@ std::vector<DisplayOptionsFollower>& displayOptionsFollowers() {
 // Lives as a child of the widget it tints and watches its palette changes.
 class TextColorFollower final : public QObject {
 public:
-    TextColorFollower(QWidget* widget, std::function<QColor(const QWidget*)> color)
+    TextColorFollower(QWidget* widget, ThemeColor color)
         : QObject(widget)
         , widget_(widget) {
         widget->installEventFilter(this);
         setColor(std::move(color));
     }
 
-    void setColor(std::function<QColor(const QWidget*)> color) {
+    void setColor(ThemeColor color) {
         color_ = std::move(color);
         tint();
     }
@@ -68,7 +68,7 @@ private:
     }
 
     QWidget* widget_;
-    std::function<QColor(const QWidget*)> color_;
+    ThemeColor color_;
 };
 
 // A widget derives its theme colours again when its palette changes (the text tints, the log areas, the match
@@ -144,6 +144,12 @@ QColor statusColor(const QWidget* widget, AccessibleStatus status) {
     return toQColor(accessibleTheme(widget).statusColor(status));
 }
 
+ThemeColor statusTint(AccessibleStatus status) {
+    return [status](const QWidget* widget) {
+        return statusColor(widget, status);
+    };
+}
+
 QColor errorRed(const QWidget* widget) {
     return statusColor(widget, AccessibleStatus::unavailable);
 }
@@ -174,7 +180,11 @@ QColor textBackgroundColor(const QWidget* widget) {
     return toQColor(standardColor(StandardColor::textBackground, colorSchemeOf(widget->palette())));
 }
 
-void followTextColor(QWidget* widget, std::function<QColor(const QWidget*)> color) {
+QColor linkColor(const QWidget* widget) {
+    return toQColor(standardColor(StandardColor::blue, colorSchemeOf(widget->palette())));
+}
+
+void followTextColor(QWidget* widget, ThemeColor color) {
     for (QObject* child : widget->children()) {
         if (auto* follower = dynamic_cast<TextColorFollower*>(child)) {
             follower->setColor(std::move(color));

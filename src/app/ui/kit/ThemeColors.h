@@ -24,6 +24,9 @@ class QWidget;
 
 namespace pallinor {
 
+// A theme colour as it is for a widget's palette, so whoever shows it can work it out again when that changes.
+using ThemeColor = std::function<QColor(const QWidget*)>;
+
 QColor toQColor(const SRGBColor& color);
 SRGBColor toSRGBColor(const QColor& color);
 
@@ -44,6 +47,8 @@ bool systemReducesMotion();
 
 AccessibleTheme accessibleTheme(const QWidget* widget);
 QColor statusColor(const QWidget* widget, AccessibleStatus status);
+// statusColor for one status, as a colour to work out again.
+ThemeColor statusTint(AccessibleStatus status);
 // The symbol shown beside a status (a check, a warning triangle, a stop sign, a question mark).
 std::string_view statusSymbolName(AccessibleStatus status);
 // The red of errors and destructive buttons.
@@ -60,10 +65,12 @@ QColor controlBackgroundColor(const QWidget* widget);
 QColor separatorColor(const QWidget* widget);
 // The background of text areas showing long texts (logs).
 QColor textBackgroundColor(const QWidget* widget);
+// The blue of links.
+QColor linkColor(const QWidget* widget);
 // Draws the widget's text in `color` as it is for the widget's palette, now and after every change of that palette
 // (a switch of the appearance, a move into a window of the other scheme), since the palette a widget is made with
 // is seldom the one of the window it is shown in. A second call replaces the first.
-void followTextColor(QWidget* widget, std::function<QColor(const QWidget*)> color);
+void followTextColor(QWidget* widget, ThemeColor color);
 // Draws the widget's text in the secondary colour.
 void applySecondaryTextColor(QWidget* widget);
 

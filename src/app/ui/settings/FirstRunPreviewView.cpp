@@ -5,6 +5,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 #include "app/ui/settings/PreferenceRows.h"
 #include "app/ui/settings/RoundedPanel.h"
 #include "app/ui/settings/RuntimeCard.h"
@@ -45,11 +46,6 @@ QLabel* styledText(const QString& content, TextStyle style, TextStyleVariant var
 // A card at the leading edge of its full-width slot, only as wide as its content.
 QWidget* leadingSlot(QWidget* card) {
     return leadingRow({card});
-}
-
-void paintSymbol(QLabel* label, std::string_view symbol, const QColor& colour) {
-    label->setPixmap(tintedSymbolPixmap(symbol, previewSymbolSize, colour));
-    label->setProperty(symbolNameProperty, QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())));
 }
 
 } // namespace
@@ -222,8 +218,8 @@ void FirstRunPreviewView::sync() {
     const std::vector<FirstRunChecklistItem> items = firstRunChecklist(state_);
     for (std::size_t index = 0; index < items.size(); ++index) {
         const ChecklistRow& row = checklistRows_[index];
-        paintSymbol(row.symbol, items[index].complete ? "checkmark.circle.fill" : "circle.dashed",
-                    statusColor(this, items[index].complete ? AccessibleStatus::success : AccessibleStatus::warning));
+        setSymbol(row.symbol, items[index].complete ? "checkmark.circle.fill" : "circle.dashed", previewSymbolSize,
+                  statusTint(items[index].complete ? AccessibleStatus::success : AccessibleStatus::warning));
         row.title->setText(QString::fromStdString(items[index].title));
         row.detail->setText(QString::fromStdString(items[index].detail));
     }

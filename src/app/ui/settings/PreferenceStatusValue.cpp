@@ -4,6 +4,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -69,17 +70,8 @@ void PreferenceStatusIcon::setState(PreferenceStatusState state) {
     }
 }
 
-void PreferenceStatusIcon::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        paintSymbol();
-    }
-}
-
 void PreferenceStatusIcon::paintSymbol() {
-    const std::string_view symbol = symbolOf(state_);
-    setPixmap(tintedSymbolPixmap(symbol, iconSize, statusColor(this, statusKindOf(state_))));
-    setProperty(symbolNameProperty, QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())));
+    setSymbol(this, symbolOf(state_), iconSize, statusTint(statusKindOf(state_)));
 }
 
 PreferenceStatusValue::PreferenceStatusValue(QWidget* parent)

@@ -31,9 +31,6 @@ public:
     PreferenceStatusState state() const { return state_; }
     void setState(PreferenceStatusState state);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void paintSymbol();
 

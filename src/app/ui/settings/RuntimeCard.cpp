@@ -3,6 +3,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 #include "app/ui/kit/Workspace.h"
 #include "app/ui/settings/PreferenceRows.h"
 
@@ -60,9 +61,7 @@ RuntimeCard::RuntimeCard(QUrl supportURL, QWidget* parent)
 
 void RuntimeCard::setContent(const RuntimeCardContent& content) {
     content_ = content;
-    const std::string_view symbol = statusSymbolName(content.status);
-    symbol_->setPixmap(tintedSymbolPixmap(symbol, runtimeSymbolSize, statusColor(this, content.status)));
-    symbol_->setProperty(symbolNameProperty, QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())));
+    setSymbol(symbol_, statusSymbolName(content.status), runtimeSymbolSize, statusTint(content.status));
     title_->setText(QString::fromStdString(content.title));
     detail_->setText(QString::fromStdString(content.detail));
     link_->setText(QString::fromStdString(content.linkTitle));

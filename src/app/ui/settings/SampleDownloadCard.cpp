@@ -6,6 +6,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 #include "app/ui/settings/PreferenceRows.h"
 
 #include <QClipboard>
@@ -108,9 +109,7 @@ SampleDownloadCard::SampleDownloadCard(AppState& state, QWidget* parent)
 
 QWidget* SampleDownloadCard::downloadedBlock() {
     auto* mark = new QLabel(this);
-    mark->setPixmap(
-        tintedSymbolPixmap("checkmark.circle.fill", sampleSymbolSize, statusColor(this, AccessibleStatus::success)));
-    mark->setProperty(symbolNameProperty, QStringLiteral("checkmark.circle.fill"));
+    setSymbol(mark, "checkmark.circle.fill", sampleSymbolSize, statusTint(AccessibleStatus::success));
     folder_ = text(QString(), TextStyle::caption, false, this);
     applyTextStyle(folder_, TextStyle::caption, {.monospaced = true});
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -5,6 +5,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 #include "app/ui/settings/PreferenceRows.h"
 #include "app/ui/settings/PreferenceStatusValue.h"
 
@@ -67,9 +68,9 @@ void TerminalProgramSection::sync() {
         const bool installed = terminals[index].isInstalled();
         const int item = static_cast<int>(index);
         terminals_->setItemIcon(
-            item, installed ? QIcon(tintedSymbolPixmap("checkmark.circle.fill", markSize,
-                                                       statusColor(this, AccessibleStatus::success)))
-                            : QIcon(tintedSymbolPixmap("xmark.circle", markSize, secondaryTextColor(this))));
+            item, installed ? themeTintedSymbolIcon("checkmark.circle.fill", markSize, terminals_,
+                                                    statusTint(AccessibleStatus::success))
+                            : themeTintedSymbolIcon("xmark.circle", markSize, terminals_, &secondaryTextColor));
         terminals_->setItemData(item, installed ? QStringLiteral("Installed") : QStringLiteral("Not installed"),
                                 Qt::AccessibleDescriptionRole);
     }

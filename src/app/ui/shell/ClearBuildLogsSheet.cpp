@@ -6,6 +6,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
+#include "app/ui/kit/ThemeTintedSymbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,25 +93,20 @@ void ClearBuildLogsSheet::sync() {
     tryAgain_->setVisible(failed != nullptr);
     setDefaultButton(asking ? clear_ : cleared ? done_ : tryAgain_);
 
-    QPalette palette = message_->palette();
     if (asking) {
         symbol_->hide();
         message_->setText(QStringLiteral("This permanently deletes all saved image build logs and Dockerfile copies. "
                                          "This action cannot be undone."));
-        palette.setColor(QPalette::WindowText, this->palette().color(QPalette::WindowText));
+        followTextColor(
+            message_, [](const QWidget* message) { return message->window()->palette().color(QPalette::WindowText); });
     } else {
-        const QColor color = statusColor(this, cleared ? AccessibleStatus::success : AccessibleStatus::unavailable);
-        symbol_->setPixmap(
-            tintedSymbolPixmap(cleared ? "checkmark.circle.fill" : "exclamationmark.triangle.fill", 16, color));
-        symbol_->setProperty(symbolNameProperty, cleared ? QStringLiteral("checkmark.circle.fill")
-                                                         : QStringLiteral("exclamationmark.triangle.fill"));
+        const AccessibleStatus status = cleared ? AccessibleStatus::success : AccessibleStatus::unavailable;
+        setSymbol(symbol_, cleared ? "checkmark.circle.fill" : "exclamationmark.triangle.fill", 16, statusTint(status));
         symbol_->show();
         message_->setText(cleared ? QStringLiteral("All image build logs were cleared.")
                                   : QString::fromStdString(failed->message));
-        palette.setColor(QPalette::WindowText,
-                         statusTextColor(this, cleared ? AccessibleStatus::success : AccessibleStatus::unavailable));
+        followTextColor(message_, [status](const QWidget* message) { return statusTextColor(message, status); });
     }
-    message_->setPalette(palette);
 }
 
 } // namespace pallinor

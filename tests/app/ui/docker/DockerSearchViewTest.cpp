@@ -10,8 +10,11 @@
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "support/LoopbackRegistry.h"
+#include "support/ui/IconTint.h"
+#include "support/ui/ScopedDisplayOptions.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -161,6 +164,29 @@ TEST_F(DockerSearchSheetDockerTest, HitsShowByStarsTheSearchsFirstHitSelectedAnd
     EXPECT_THAT(shownNames(), ElementsAre(pushed, missing, third));
     EXPECT_EQ(sheet->selectedRowID(), pushed) << "the selection follows its hit";
     EXPECT_EQ(sheet->table()->selectionModel()->selectedRows().front().row(), 0);
+}
+
+// The official mark takes the colour of a change of the contrast made while the hits are shown.
+TEST_F(DockerSearchSheetDockerTest, TheOfficialMarkFollowsAChangeOfTheContrast) {
+    searchToTheEnd(stub.host() + "/bb");
+    int official = -1;
+    for (int row = 0; row < sheet->sortedRows()->rowCount(); ++row) {
+        if (sheet->sortedRows()->rowAt(row)->isOfficial) {
+            official = row;
+        }
+    }
+    ASSERT_GE(official, 0);
+    const auto mark = [&] {
+        const QModelIndex cell = sheet->sortedRows()->index(official, static_cast<int>(SearchColumn::official));
+        return qvariant_cast<QIcon>(cell.data(Qt::DecorationRole)).pixmap(16);
+    };
+    const QColor plainGreen = statusColor(sheet->table(), AccessibleStatus::success);
+    EXPECT_TRUE(test::drawnIn(mark(), plainGreen));
+
+    const test::ScopedDisplayOptions contrast({.increaseContrast = true});
+    const QColor contrastGreen = statusColor(sheet->table(), AccessibleStatus::success);
+    ASSERT_NE(contrastGreen, plainGreen);
+    EXPECT_TRUE(test::drawnIn(mark(), contrastGreen));
 }
 
 TEST_F(DockerSearchSheetDockerTest, AnOlderSearchThatEndsLastChangesNothing) {

@@ -1,12 +1,15 @@
 // The desktop's accessibility options read from a settings portal of the test's own, on the private session bus of
 // tests/support/with-session-bus (ctest runs the cases through it): what a first read makes of the portal's
-// settings, no portal and no bus at all, and the changes the portal signals reaching the open widgets and windows.
+// settings, no portal and no bus at all, and the changes the portal signals reaching the open widgets and windows,
+// their texts and symbols.
 #include "app/ui/kit/PortalAccessibilityDisplayOptions.h"
 
+#include "app/ui/kit/ListEditor.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/StatusDotView.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "support/CaseName.h"
+#include "support/ui/IconTint.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,6 +22,7 @@
 #include <QMutexLocker>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +210,35 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeReachesEveryOpenWindowAndSh
     }
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(field->text(), "typed");
+    setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
+}
+
+// A symbol tinted when its sheet was built is drawn in the new colour too: the red remove icons of the list editor
+// of an open create sheet.
+TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeRetintsTheSymbolsOfAnOpenSheet) {
+    FakeSettingsPortal portal({{appearance, {{"contrast", 0U}}}});
+    auto options = std::make_shared<PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus());
+    setAccessibilityDisplayOptionsSource(options);
+    QWidget main;
+    main.show();
+    auto* sheet = new Sheet(&main);
+    auto* editor =
+        new ListEditor({.removeLabel = "Remove --label", .removeRule = ListEditor::RemoveRule::always}, sheet);
+    editor->setValues({"tier=web", "team=core"});
+    sheet->open();
+    const std::vector<QToolButton*> removes = editor->removeButtons();
+    ASSERT_EQ(removes.size(), 2U);
+    const int side = removes.front()->iconSize().width();
+    const QColor plainRed = errorRed(sheet);
+    EXPECT_TRUE(drawnIn(removes.front()->icon().pixmap(side), plainRed));
+
+    portal.changed(appearance, "contrast", 1U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options->read().increaseContrast; }, 5000));
+    const QColor contrastRed = errorRed(sheet);
+    ASSERT_NE(contrastRed, plainRed);
+    for (const QToolButton* remove : removes) {
+        EXPECT_TRUE(drawnIn(remove->icon().pixmap(side), contrastRed));
+    }
     setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
 }
 

@@ -2,6 +2,8 @@
 // shortcuts, the About and Acknowledgements sheets, Clear Build Logs on a real folder, the console folder, and
 // the Help menu's search leading into the help window.
 #include "app/model/ImageBuildLogs.h"
+#include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/ThemeColors.h"
 #include "app/ui/shell/ClearBuildLogsSheet.h"
 #include "app/ui/shell/HelpMenuSearchField.h"
 #include "app/ui/shell/HelpWindow.h"
@@ -11,6 +13,8 @@
 #include "app/ui/shell/SettingsWindow.h"
 #include "app/ui/shell/VersionFooter.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ui/IconTint.h"
+#include "support/ui/ScopedDisplayOptions.h"
 #include "support/ui/Screenshot.h"
 
 #include "../help/RecordingWorkspace.h"
@@ -202,6 +206,27 @@ TEST_F(MenuCommandsTest, ClearBuildLogsWithoutADataFolderFailsUntilOneIsBack) {
     }
     QTest::mouseClick(sheet->findChild<QPushButton*>("clearBuildLogs.tryAgain"), Qt::LeftButton);
     EXPECT_EQ(sheet->result(), ClearBuildLogsSheet::ResultState(ClearBuildLogsSheet::Cleared{}));
+}
+
+// The result's mark takes the colour of a change of the contrast made while the sheet is open.
+TEST_F(MenuCommandsTest, ClearBuildLogsResultFollowsAChangeOfTheContrast) {
+    auto* sheet = openSheet<ClearBuildLogsSheet>(Sheet::clearBuildLogs);
+    ASSERT_NE(sheet, nullptr);
+    sheet->clearBuildLogs();
+    const QLabel* mark = nullptr;
+    for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+        if (symbolName(label) == "checkmark.circle.fill") {
+            mark = label;
+        }
+    }
+    ASSERT_NE(mark, nullptr);
+    const QColor plainGreen = statusColor(mark, AccessibleStatus::success);
+    EXPECT_TRUE(test::drawnIn(mark->pixmap(), plainGreen));
+
+    const test::ScopedDisplayOptions contrast({.increaseContrast = true});
+    const QColor contrastGreen = statusColor(mark, AccessibleStatus::success);
+    ASSERT_NE(contrastGreen, plainGreen);
+    EXPECT_TRUE(test::drawnIn(mark->pixmap(), contrastGreen));
 }
 
 TEST_F(MenuCommandsTest, ALinkInPlaceOfTheFolderIsRemovedAndItsTargetKept) {

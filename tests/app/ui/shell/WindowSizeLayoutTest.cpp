@@ -200,7 +200,12 @@ TEST_F(WindowSizeLayoutTest, GetStartedShowsItsThreeFiguresWhole) {
 
 TEST_F(WindowSizeLayoutTest, DockerSystemShowsTheSocketPathWholeUnderItsCaption) {
     state->setDockerSocketLocation("/tmp/pallinor-demo.Xa41Ue/engine/docker-engine-private/docker.sock");
+    // The plugins arrive after the page opened, as they do at start: the lists first say none were reported.
+    const std::optional<DockerPluginSnapshot> plugins = state->dockerPlugins();
+    state->setDockerPlugins(std::nullopt);
     open(SidebarItem::dockerSystem);
+    state->setDockerPlugins(plugins);
+    settle();
     test::saveScreenshot(*window, "layout-docker-system");
     QLabel* caption = labelShowing("Socket location detected");
     QLabel* path = labelShowing("/tmp/pallinor-demo.Xa41Ue/engine/docker-engine-private/docker.sock");
@@ -208,8 +213,14 @@ TEST_F(WindowSizeLayoutTest, DockerSystemShowsTheSocketPathWholeUnderItsCaption)
     ASSERT_NE(path, nullptr);
     EXPECT_TRUE(test::shownWhole(path));
     EXPECT_FALSE(inWindow(caption).intersects(inWindow(path)));
-    for (const char* plugins : {"bridge, overlay", "local, nfs"}) {
-        EXPECT_TRUE(test::shownWhole(labelShowing(QString::fromUtf8(plugins)))) << plugins;
+    for (const char* names : {"bridge, overlay", "local, nfs"}) {
+        const QLabel* list = labelShowing(QString::fromUtf8(names));
+        ASSERT_NE(list, nullptr) << names;
+        EXPECT_TRUE(test::shownWhole(list)) << names;
+        // In the window's text colour, not the dimmed one of the placeholder they replaced.
+        EXPECT_EQ(list->palette().color(QPalette::WindowText).name(QColor::HexArgb),
+                  window->palette().color(QPalette::WindowText).name(QColor::HexArgb))
+            << names;
     }
 }
 

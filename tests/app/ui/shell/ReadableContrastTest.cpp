@@ -78,6 +78,8 @@ protected:
 TEST_P(ReadableContrastTest, EveryTextOfThePageMeetsAA) {
     const ContrastRow& row = GetParam();
     state->setAppAppearance(row.appearance);
+    // Get Started is a page of the sidebar only while its preview is on; otherwise its screen stays empty.
+    state->setFirstRunPreviewEnabled(row.page == SidebarItem::firstRunPreview);
     state->setSelectedMenu(row.page);
     MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false,
                       PallinorCommands{menuState, navigation, {}, {}, {}, nullptr, log.logger()});

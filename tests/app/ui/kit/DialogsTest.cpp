@@ -1,5 +1,6 @@
 // Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons.
 #include "app/ui/kit/AlertDialog.h"
+#include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/kit/ConfirmationDialog.h"
 #include "app/ui/kit/DestructiveButton.h"
 #include "app/ui/kit/PathChoiceDialog.h"
@@ -8,6 +9,7 @@
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "support/TemporaryDirectory.h"
+#include "support/ui/TextContrast.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -86,6 +88,29 @@ TEST(SheetTest, EscapePressesTheCancelButtonOnlyWhileItIsEnabled) {
     QTest::keyClick(fixture.sheet, Qt::Key_Escape);
     EXPECT_EQ(cancelled.count(), 1);
     EXPECT_FALSE(fixture.sheet->isVisible());
+}
+
+// A sheet is drawn in the appearance of the window it is over, and follows a switch of it.
+TEST(SheetTest, TakesTheAppearanceOfItsWindowAndFollowsItsSwitch) {
+    QWidget window;
+    applyAppearance(&window, AppAppearance::dark);
+    auto* page = new QWidget(&window);
+    auto* sheet = new Sheet(page);
+    auto* label = new QLabel(QStringLiteral("Delete pallinor-demo-built:latest?"), sheet);
+    (new QVBoxLayout(sheet))->addWidget(label);
+    window.show();
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QColor expected = appearancePalette(scheme).color(QPalette::Window);
+        const QImage image = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const test::AreaContrast measured =
+            test::measuredContrast(image, QRect(label->mapTo(sheet, QPoint(0, 0)), label->size()));
+        EXPECT_LT(test::contrastRatio(measured.background, expected), 1.05)
+            << measured.background.name().toStdString() << " in place of " << expected.name().toStdString();
+        EXPECT_GE(measured.ratio, 4.5);
+        applyAppearance(&window, AppAppearance::light);
+    }
 }
 
 TEST(ConfirmationDialogTest, CancelComesFirstAndTheRedConfirmButtonKeepsTheSheetOpen) {

@@ -1,9 +1,11 @@
-// Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons.
+// Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons; they and the
+// menus are drawn in the appearance of the window they open over.
 #include "app/ui/kit/AlertDialog.h"
 #include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/kit/ConfirmationDialog.h"
 #include "app/ui/kit/DestructiveButton.h"
 #include "app/ui/kit/PathChoiceDialog.h"
+#include "app/ui/kit/PopupMenu.h"
 #include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SymbolRegistry.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -111,6 +114,27 @@ TEST(SheetTest, TakesTheAppearanceOfItsWindowAndFollowsItsSwitch) {
         EXPECT_GE(measured.ratio, 4.5);
         applyAppearance(&window, AppAppearance::light);
     }
+}
+
+// A menu is drawn in the appearance of the window it opens from, and follows a switch of it.
+TEST(PopupMenuTest, TakesTheAppearanceOfItsWindowAndFollowsItsSwitch) {
+    QWidget window;
+    applyAppearance(&window, AppAppearance::dark);
+    auto* page = new QWidget(&window);
+    QMenu* menu = makePopupMenu(page);
+    menu->addAction(QStringLiteral("View Logs"));
+    window.show();
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const test::AreaContrast measured = test::measuredContrast(image, menu->rect());
+        EXPECT_EQ(measured.background.lightness() < 128, scheme == ColorScheme::dark)
+            << measured.background.name().toStdString();
+        EXPECT_GE(measured.ratio, 4.5);
+        applyAppearance(&window, AppAppearance::light);
+    }
+    menu->close();
 }
 
 TEST(ConfirmationDialogTest, CancelComesFirstAndTheRedConfirmButtonKeepsTheSheetOpen) {

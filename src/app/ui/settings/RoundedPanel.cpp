@@ -1,6 +1,6 @@
 #include "app/ui/settings/RoundedPanel.h"
 
-#include "app/ui/kit/SymbolRegistry.h"
+#include "app/ui/kit/AccentButton.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace pallinor {
@@ -23,11 +21,8 @@ constexpr qreal chipRadius = 10;
 constexpr int panelChipSpacing = 2;
 
 constexpr qreal prominentRadius = 5;
-constexpr qreal disabledProminentOpacity = 0.4;
 
-// Paints its button on the accent of the palette the button has when it is painted, so the fill follows a switch
-// of the appearance; drawn flat, as the style's own button lightens and greys a fill, which takes white text below
-// 4.5:1 (AA) on the accent. The symbol is drawn in the text's colour.
+// Paints its button on the accent, read from the palette the button has when it is painted.
 class ProminentFill final : public QObject {
 public:
     explicit ProminentFill(QPushButton* button)
@@ -42,34 +37,11 @@ protected:
         if (watched != button_ || event->type() != QEvent::Paint) {
             return false;
         }
-        paint();
+        paintOnAccent(button_, prominentRadius);
         return true;
     }
 
 private:
-    void paint() const {
-        QStylePainter painter(button_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!button_->isEnabled()) {
-            painter.setOpacity(disabledProminentOpacity);
-        }
-        const QPalette& palette = button_->palette();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette.color(QPalette::Active, QPalette::Highlight));
-        painter.drawRoundedRect(QRectF(button_->rect()), prominentRadius, prominentRadius);
-        const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
-        QStyleOptionButton option;
-        option.initFrom(button_);
-        option.state |= QStyle::State_Enabled;
-        option.text = button_->text();
-        option.iconSize = button_->iconSize();
-        if (const QString symbol = symbolName(button_); !symbol.isEmpty()) {
-            option.icon = QIcon(tintedSymbolPixmap(symbol.toStdString(), option.iconSize.height(), text));
-        }
-        option.palette.setColor(QPalette::ButtonText, text);
-        painter.drawControl(QStyle::CE_PushButtonLabel, option);
-    }
-
     QPushButton* button_;
 };
 

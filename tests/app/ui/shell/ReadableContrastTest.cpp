@@ -13,6 +13,7 @@
 #include "app/ui/shell/MenuPresentationState.h"
 #include "app/ui/shell/SettingsWindow.h"
 #include "support/CapturedLog.h"
+#include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
 #include "support/ui/TextContrast.h"
 
@@ -20,10 +21,13 @@
 #include "app/state/AppStateTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -137,6 +141,10 @@ const SheetContrastRow sheetRows[] = {
          QCoreApplication::processEvents();
          window.findChild<ImageActionRow*>()->tagButton()->click();
      }},
+    {"newEnvironment", SidebarItem::env,
+     [](AppState&, MainWindow& window) {
+         test::findWidgetById<QPushButton>(QStringLiteral("env.create"), &window)->click();
+     }},
 };
 
 class SheetContrastTest : public test::AppStateTest,
@@ -172,11 +180,26 @@ TEST_P(SheetContrastTest, EveryTextOfTheSheetMeetsAA) {
     const QColor expected =
         appearancePalette(appearance == AppAppearance::dark ? ColorScheme::dark : ColorScheme::light)
             .color(QPalette::Window);
-    const QColor drawn =
-        test::measuredContrast(sheet->grab().toImage().convertToFormat(QImage::Format_RGB32), sheet->rect()).background;
+    // The strip along its top edge, inside its margin, shows only the sheet's own background.
+    const QImage image = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor drawn = test::measuredContrast(image, QRect(0, 0, sheet->width(), 12)).background;
     EXPECT_LT(test::contrastRatio(drawn, expected), 1.05)
         << name << ": the sheet is drawn on " << drawn.name().toStdString() << ", its window on "
         << expected.name().toStdString();
+    // Its fields too: a field cut off from the sheet's palette stays light in the dark.
+    const bool dark = appearance == AppAppearance::dark;
+    for (QWidget* field : sheet->findChildren<QWidget*>()) {
+        auto* scrolled = qobject_cast<QAbstractScrollArea*>(field);
+        if (!field->isVisible() || (!scrolled && !qobject_cast<QLineEdit*>(field))) {
+            continue;
+        }
+        QWidget* surface = scrolled ? scrolled->viewport() : field;
+        const QColor fill =
+            test::measuredContrast(image, QRect(surface->mapTo(sheet, QPoint(0, 0)), surface->size())).background;
+        EXPECT_EQ(fill.lightness() < 128, dark)
+            << name << ": " << field->metaObject()->className() << " \"" << field->objectName().toStdString()
+            << "\" on " << fill.name().toStdString();
+    }
     sheet->reject();
 }
 

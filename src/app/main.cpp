@@ -3,6 +3,7 @@
 //   pallinor [--page NAME] [--screenshot FILE [--download-sample FOLDER]] [--report-first-paint]
 //           [--demo-data FOLDER]
 #include "app/model/SidebarItem.h"
+#include "app/ui/kit/ControlOutlineStyle.h"
 #include "app/ui/kit/PortalAccessibilityDisplayOptions.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/ThemeColors.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Pallinor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pallinor"));
     QApplication::setDesktopFileName(QStringLiteral("org.pallinor.Pallinor"));
+    QApplication::setStyle(new pallinor::ControlOutlineStyle);
     options.process(application);
     // The desktop's accessibility settings, before any window takes its colours from them.
     pallinor::setAccessibilityDisplayOptionsSource(

@@ -9,6 +9,8 @@
 namespace pallinor {
 namespace {
 
+constexpr qreal disabledSelectedOpacity = 0.5;
+
 QRect symbolRect(const QRect& cell) {
     QRect rect(0, 0, ContainerActionDelegate::symbolSize, ContainerActionDelegate::symbolSize);
     rect.moveCenter(cell.center());
@@ -26,8 +28,20 @@ void ContainerActionDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     QStyledItemDelegate::paint(painter, option, index);
     const QString symbol = index.data(ContainerTableModel::actionSymbolRole).toString();
     const bool enabled = index.data(ContainerTableModel::actionEnabledRole).toBool();
-    const QIcon icon = symbolIcon(symbol.isEmpty() ? "minus" : symbol.toStdString());
-    icon.paint(painter, symbolRect(option.rect), Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    const std::string name = symbol.isEmpty() ? "minus" : symbol.toStdString();
+    if (!(option.state & QStyle::State_Selected)) {
+        symbolIcon(name).paint(painter, symbolRect(option.rect), Qt::AlignCenter,
+                               enabled ? QIcon::Normal : QIcon::Disabled);
+        return;
+    }
+    // On the selection's fill the symbols' own grey all but vanishes: the symbol takes the selected text's colour.
+    painter->save();
+    if (!enabled) {
+        painter->setOpacity(disabledSelectedOpacity);
+    }
+    painter->drawPixmap(symbolRect(option.rect),
+                        tintedSymbolPixmap(name, symbolSize, option.palette.color(QPalette::HighlightedText)));
+    painter->restore();
 }
 
 bool ContainerActionDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

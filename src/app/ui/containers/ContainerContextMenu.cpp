@@ -1,6 +1,7 @@
 #include "app/ui/containers/ContainerContextMenu.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/kit/PopupMenu.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SymbolRegistry.h"
 
@@ -33,7 +34,7 @@ QMenu* makeContainerContextMenu(AppState& state, const std::vector<ContainerRow>
     std::copy_if(tableRows.begin(), tableRows.end(), std::back_inserter(rows),
                  [&ids](const ContainerRow& row) { return ids.contains(row.id); });
 
-    auto* menu = new QMenu(parent);
+    QMenu* menu = makePopupMenu(parent);
     menu->setObjectName("containers.contextMenu");
     if (rows.size() == 1) {
         const ContainerRow row = rows.front();

@@ -3,6 +3,7 @@
 #include "app/state/AppState.h"
 #include "app/ui/containers/ContainerMachineTableRows.h"
 #include "app/ui/containers/ContainerMachineView.h"
+#include "app/ui/kit/PopupMenu.h"
 #include "app/ui/kit/ScreenTasks.h"
 #include "app/ui/kit/SymbolRegistry.h"
 
@@ -25,7 +26,7 @@ void addItem(QMenu& menu, const char* title, const char* symbol, bool enabled, s
 } // namespace
 
 QMenu* makeMachineContextMenu(ContainerMachineView& page, AppState& state, const MachineRow& machine, QWidget* parent) {
-    auto* menu = new QMenu(parent);
+    QMenu* menu = makePopupMenu(parent);
     const bool loading = state.isLoading();
     const bool running = isRunningMachine(machine);
     QPointer<ContainerMachineView> guarded(&page);

@@ -8,6 +8,7 @@
 #include "app/ui/kit/ThemeColors.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -22,12 +23,30 @@ QCoro::Task<> deleteThenDismiss(QPointer<AppState> state) {
     }
 }
 
+constexpr qreal listCornerRadius = 6;
+
+// The ids' field: the text background with rounded corners, painted from the palette it has at each paint. A style
+// sheet would cut the ids off from their window's palette, and they would keep the light one's black on a dark field.
+class IdentifierField final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.drawRoundedRect(QRectF(rect()), listCornerRadius, listCornerRadius);
+    }
+};
+
 } // namespace
 
 DeleteConfirmationDialog::DeleteConfirmationDialog(AppState& state, QWidget* parent)
     : ConfirmationDialog("Delete Containers", question(state.selectedContainerIDs().size()), "Delete", "trash", parent)
     , state_(state)
-    , list_(new QWidget(this))
+    , list_(new IdentifierField(this))
     , listLayout_(new QVBoxLayout(list_)) {
     setAccessibilityIdentifier(this, "containers.deleteConfirmation");
     setMinimumSize(minimumDialogWidth, minimumDialogHeight);
@@ -43,10 +62,6 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(AppState& state, QWidget* par
     messageLayout()->addLayout(listBlock);
 
     list_->setObjectName("containers.deleteConfirmation.list");
-    list_->setAutoFillBackground(true);
-    list_->setStyleSheet(
-        QString("#containers\\.deleteConfirmation\\.list { background-color: %1; border-radius: 6px; }")
-            .arg(palette().color(QPalette::Base).name()));
     listLayout_->setContentsMargins(8, 8, 8, 8);
     listLayout_->setSpacing(4);
 

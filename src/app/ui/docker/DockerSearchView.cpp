@@ -13,6 +13,7 @@
 #include "app/ui/kit/ThemeColors.h"
 #include "app/ui/kit/ThemeTintedSymbol.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pallinor {
 
@@ -62,9 +65,20 @@ QTableView* makeTable(QWidget* parent) {
     return table;
 }
 
-void sizeColumns(QTableView* table) {
-    for (int column = 0; column < 4; ++column) {
-        table->setColumnWidth(column, columnWidths[column].ideal);
+// The ideal widths, narrowed alike towards their minimums where the table is narrower than their sum, so that no
+// column is pushed out of view; the last one takes what is left.
+void fitColumns(QTableView* table) {
+    int ideal = 0;
+    int slack = 0;
+    for (const ColumnWidths& widths : columnWidths) {
+        ideal += widths.ideal;
+        slack += widths.ideal - widths.minimum;
+    }
+    const int excess = std::clamp(ideal - table->viewport()->width(), 0, slack);
+    for (int column = 0; column < std::ssize(columnWidths); ++column) {
+        const ColumnWidths& widths = columnWidths[column];
+        const int give = (widths.ideal - widths.minimum) * excess;
+        table->setColumnWidth(column, widths.ideal - (give + slack - 1) / slack);
     }
 }
 
@@ -106,7 +120,7 @@ DockerSearchView::DockerSearchView(AppState& state, QWidget* parent)
 
     proxy_->setSourceModel(new DockerSearchResultsModel({}, QIcon(), proxy_));
     table_->setModel(proxy_);
-    sizeColumns(table_);
+    table_->viewport()->installEventFilter(this);
     layout->addWidget(table_, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -148,6 +162,13 @@ bool DockerSearchView::canSearch() const {
 
 bool DockerSearchView::canPull() const {
     return selectedRow() && !state_.isBatchActionRunning();
+}
+
+bool DockerSearchView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) {
+        fitColumns(table_);
+    }
+    return Sheet::eventFilter(watched, event);
 }
 
 void DockerSearchView::sync() {

@@ -55,6 +55,10 @@ public:
 
     void sync();
 
+protected:
+    // The columns fit the table's width again after each change of it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<> runSearch(int number, std::string term);
     void showResults(std::vector<DockerSearchRow> rows);

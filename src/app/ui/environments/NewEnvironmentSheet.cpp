@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -26,6 +27,29 @@ constexpr int margin = 16;
 constexpr int sectionSpacing = 16;
 constexpr int sheetGroupSpacing = 8;
 constexpr int exportMinimumHeight = 200;
+
+constexpr qreal exportBorderOpacity = 0.3;
+
+// Holds the export editor inside a 1-point border in the secondary colour, painted from the palette it has at each
+// paint. A style sheet on the editor would cut it off from the sheet's palette: it stayed white in the dark.
+class OutlinedField final : public QWidget {
+public:
+    OutlinedField(QWidget* field, QWidget* parent)
+        : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->addWidget(field);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor border = secondaryTextColor(this);
+        border.setAlphaF(exportBorderOpacity);
+        QPainter painter(this);
+        painter.setPen(border);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 QVBoxLayout* makeGroup() {
     auto* group = new QVBoxLayout;
@@ -61,19 +85,16 @@ NewEnvironmentSheet::NewEnvironmentSheet(AppState& state, std::string& newEnvNam
 
     export_->setPlainText(toQString(exportText));
     export_->setFont(textStyleFont(TextStyle::body, {.monospaced = true}));
-    export_->setMinimumHeight(exportMinimumHeight);
     export_->setFrameShape(QFrame::NoFrame);
-    QColor border = secondaryTextColor(this);
-    border.setAlphaF(0.3F);
-    export_->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { border: 1px solid %1; }").arg(border.name(QColor::HexArgb)));
     setAccessibilityIdentifier(export_, "env.newEnvironment.export");
     QVBoxLayout* exportGroup = makeGroup();
     exportGroup->addWidget(makeStyledLabel(QStringLiteral("Build from bash/zsh export output"), TextStyle::caption,
                                            this, {.secondary = true}));
     exportGroup->addWidget(makeStyledLabel(QStringLiteral("Paste the output from 'export' command (optional)"),
                                            TextStyle::caption2, this, {.secondary = true}));
-    exportGroup->addWidget(export_, 1);
+    auto* exportBox = new OutlinedField(export_, this);
+    exportBox->setMinimumHeight(exportMinimumHeight);
+    exportGroup->addWidget(exportBox, 1);
 
     setSymbol(cancel_, "xmark");
     setSymbol(create_, "plus.circle");

@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/ui/images/ImageActionAvailability.h"
+#include "app/ui/kit/PopupMenu.h"
 #include "app/ui/kit/SymbolRegistry.h"
 
 #include <QAction>
@@ -26,7 +27,7 @@ void addItem(QMenu& menu, AppState& state, const IdentifierSet& ids, const char*
 QMenu* makeImageContextMenu(AppState& state, const std::vector<ImageRow>& tableRows, const IdentifierSet& ids,
                             const ImageBuildLogs& logs, const ImagePageRequests& requests, QWidget* parent) {
     const ImageActionAvailability actions = imageMenuActions(tableRows, ids, state.isBatchActionRunning(), logs);
-    auto* menu = new QMenu(parent);
+    QMenu* menu = makePopupMenu(parent);
     menu->setObjectName("images.contextMenu");
     addItem(*menu, state, ids, "Run Container", "play.fill", actions.runContainer,
             [&state] { showRunFormOfSelectedImage(state); });

@@ -8,6 +8,9 @@ namespace pallinor {
 Sheet::Sheet(QWidget* parent)
     : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
+    // A window of its own takes nothing from its parent by default: without this a sheet over a dark window stays
+    // in the desktop's light palette, and keeps it when the appearance changes.
+    setAttribute(Qt::WA_WindowPropagation);
 }
 
 void Sheet::setDefaultButton(QPushButton* button) {

@@ -2,7 +2,8 @@
 // the coroutines and the tests). Escape cancels (reject), or presses the cancel button if one is set, and then only
 // while it is enabled, so a sheet that must not close mid-task disables it; Return and Enter press the default
 // button, and only while it is enabled; nothing else in the sheet answers Return. A sheet bound to a presentation flag
-// is opened and closed by SheetBinding. Main thread only; the parent window owns the sheet.
+// is opened and closed by SheetBinding. It takes its window's palette and font, and follows their changes (a switch
+// of the appearance). Main thread only; the parent window owns the sheet.
 //   auto* sheet = new Sheet(window);
 //   sheet->setDefaultButton(createButton);
 //   sheet->open();

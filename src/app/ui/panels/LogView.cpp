@@ -1,6 +1,7 @@
 #include "app/ui/panels/LogView.h"
 
 #include "app/state/AppState.h"
+#include "app/ui/kit/AccentButton.h"
 #include "app/ui/kit/AccessibilityIdentifier.h"
 #include "app/ui/kit/LogTextView.h"
 #include "app/ui/kit/StateObservation.h"
@@ -33,9 +34,8 @@ QWidget* makeModePicker(QButtonGroup* group, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (const LogsMode mode : {LogsMode::stdio, LogsMode::boot}) {
-        auto* segment = new QPushButton(mode == LogsMode::stdio ? "stdio" : "boot", picker);
+        auto* segment = new SegmentButton(mode == LogsMode::stdio ? "stdio" : "boot", picker);
         setAccessibilityIdentifier(segment, mode == LogsMode::stdio ? "logs.mode.stdio" : "logs.mode.boot");
-        segment->setCheckable(true);
         group->addButton(segment, static_cast<int>(mode));
         layout->addWidget(segment, 1);
     }

@@ -30,6 +30,8 @@ SavedEnvironmentLine::SavedEnvironmentLine(QWidget* parent)
     layout->addLayout(line);
     auto* note = new QLabel(QStringLiteral("This will be combined with any manual --env entries below."), this);
     makeSecondaryCaption(note);
+    // Wrapped, the note takes no more width than the form beside the list has.
+    note->setWordWrap(true);
     layout->addWidget(note);
     connect(picker_, &ValuePicker::valueChosen, this,
             [this](const QString& id) { emit chosen(UUID::parse(id.toStdString())); });

@@ -1,9 +1,10 @@
 #include "app/ui/settings/RoundedPanel.h"
 
+#include "app/ui/kit/AccentButton.h"
 #include "app/ui/kit/TextStyles.h"
 #include "app/ui/kit/ThemeColors.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -18,6 +19,31 @@ constexpr int cardInset = 18;
 constexpr int cardSpacing = 12;
 constexpr qreal chipRadius = 10;
 constexpr int panelChipSpacing = 2;
+
+constexpr qreal prominentRadius = 5;
+
+// Paints its button on the accent, read from the palette the button has when it is painted.
+class ProminentFill final : public QObject {
+public:
+    explicit ProminentFill(QPushButton* button)
+        : QObject(button)
+        , button_(button) {
+        button->installEventFilter(this);
+        button->update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != button_ || event->type() != QEvent::Paint) {
+            return false;
+        }
+        paintOnAccent(button_, prominentRadius);
+        return true;
+    }
+
+private:
+    QPushButton* button_;
+};
 
 } // namespace
 
@@ -55,12 +81,13 @@ void RoundedPanel::paintEvent(QPaintEvent* event) {
 
 void setProminent(QPushButton* button, bool prominent) {
     button->setProperty("prominent", prominent);
-    QPalette palette = QApplication::palette(button);
-    if (prominent) {
-        palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    auto* fill = button->findChild<ProminentFill*>(QString(), Qt::FindDirectChildrenOnly);
+    if (prominent && !fill) {
+        new ProminentFill(button);
+    } else if (!prominent && fill) {
+        delete fill;
+        button->update();
     }
-    button->setPalette(palette);
 }
 
 } // namespace pallinor

@@ -34,7 +34,8 @@ private:
     QVBoxLayout* column_;
 };
 
-// The accent fill of the prominent style, or the plain bordered one; kept in the property "prominent".
+// The accent fill of the prominent style, taken from the palette the button has when it is painted, or the plain
+// bordered one; kept in the property "prominent".
 void setProminent(QPushButton* button, bool prominent);
 
 } // namespace pallinor

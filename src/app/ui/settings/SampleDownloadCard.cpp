@@ -37,6 +37,14 @@ QLabel* text(const QString& content, TextStyle style, bool secondary, QWidget* p
     return label;
 }
 
+// A short status beside its symbol: wrapped, a row would give it the narrower width a wrapping label asks for and
+// break it over two lines with room to spare.
+QLabel* statusLine(const QString& content, bool secondary, QWidget* parent) {
+    QLabel* label = text(content, TextStyle::body, secondary, parent);
+    label->setWordWrap(false);
+    return label;
+}
+
 QWidget* stackedColumn(std::initializer_list<QWidget*> items, int spacing, QWidget* parent) {
     auto* widget = new QWidget(parent);
     auto* layout = new QVBoxLayout(widget);
@@ -82,9 +90,8 @@ SampleDownloadCard::SampleDownloadCard(AppState& state, QWidget* parent)
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setMaximumWidth(80);
-    progress_ =
-        leadingRow({spinner, text(QStringLiteral("Downloading sample files\u2026"), TextStyle::body, true, this)},
-                   progressSpacing);
+    progress_ = leadingRow({spinner, statusLine(QStringLiteral("Downloading sample files\u2026"), true, this)},
+                           progressSpacing);
     addItem(progress_);
 
     error_ = text(QString(), TextStyle::caption, false, this);
@@ -124,8 +131,7 @@ QWidget* SampleDownloadCard::downloadedBlock() {
          text(QStringLiteral("5. After the image appears, choose Run Container."), TextStyle::caption, true, this)},
         stepsSpacing, this);
     return stackedColumn(
-        {leadingRow({mark, text(QStringLiteral("Sample files downloaded"), TextStyle::body, false, this)},
-                    downloadedSpacing),
+        {leadingRow({mark, statusLine(QStringLiteral("Sample files downloaded"), false, this)}, downloadedSpacing),
          folder_, steps_},
         downloadedSpacing, this);
 }

@@ -2,6 +2,7 @@
 
 #include "app/log/Logger.h"
 #include "app/state/WebAddresses.h"
+#include "app/ui/kit/PopupMenu.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/Workspace.h"
 #include "app/ui/shell/HelpMenuSearchField.h"
@@ -39,7 +40,7 @@ void PallinorCommands::install(QMenuBar* menuBar) const {
         };
     };
 
-    QMenu* application = menuBar->addMenu(QStringLiteral("Pallinor"));
+    QMenu* application = addPopupMenu(menuBar, QStringLiteral("Pallinor"));
     application->setObjectName(QStringLiteral("menu.application"));
     addCommand(application, "About Pallinor", "info.circle", "menu.about",
                present(MenuPresentationState::Sheet::about));
@@ -51,12 +52,12 @@ void PallinorCommands::install(QMenuBar* menuBar) const {
         QCoreApplication::quit();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+    QMenu* file = addPopupMenu(menuBar, QStringLiteral("File"));
     file->setObjectName(QStringLiteral("menu.fileMenu"));
     addCommand(file, "New Window", "", "menu.newWindow", openMainWindow)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
 
-    QMenu* help = menuBar->addMenu(QStringLiteral("Help"));
+    QMenu* help = addPopupMenu(menuBar, QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("menu.helpMenu"));
     if (searchHandler) {
         new HelpMenuSearchField(*searchHandler, help);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -78,6 +79,30 @@ TEST(DockerSearchSheetTest, CloseEscapeAndPullAreInertDuringALongAction) {
     state->setIsBatchActionRunning(false);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
+}
+
+// At its least width the sheet's table is narrower than the columns' ideal widths: they narrow, none below its
+// minimum, and the last one stays in view without a horizontal scroll.
+TEST(DockerSearchSheetTest, EveryColumnFitsTheTableAtTheSheetsLeastWidth) {
+    AppStateHarness harness;
+    std::unique_ptr<AppState> state = harness.makeState();
+    QWidget window;
+    window.show();
+    auto* sheet = new DockerSearchView(*state, &window);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_EQ(sheet->width(), 840);
+    const QHeaderView* header = sheet->table()->horizontalHeader();
+    const int minimums[] = {260, 80, 180, 80};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_GE(header->sectionSize(column), minimums[column]) << column;
+    }
+    EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), sheet->table()->viewport()->width());
+    EXPECT_EQ(sheet->table()->horizontalScrollBar()->maximum(), 0);
+    sheet->resize(1200, 520);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), 420) << "a wide sheet gives the ideal widths";
+    delete sheet;
 }
 
 class DockerSearchSheetDockerTest : public RealDockerStateTest {

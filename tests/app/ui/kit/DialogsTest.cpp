@@ -1,13 +1,17 @@
-// Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons.
+// Sheets, alerts and the confirmation dialog: the keys they answer and the order of their buttons; they and the
+// menus are drawn in the appearance of the window they open over.
 #include "app/ui/kit/AlertDialog.h"
+#include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/kit/ConfirmationDialog.h"
 #include "app/ui/kit/DestructiveButton.h"
 #include "app/ui/kit/PathChoiceDialog.h"
+#include "app/ui/kit/PopupMenu.h"
 #include "app/ui/kit/SaveFileDialog.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SymbolRegistry.h"
 #include "app/ui/kit/ThemeColors.h"
 #include "support/TemporaryDirectory.h"
+#include "support/ui/TextContrast.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,6 +91,50 @@ TEST(SheetTest, EscapePressesTheCancelButtonOnlyWhileItIsEnabled) {
     QTest::keyClick(fixture.sheet, Qt::Key_Escape);
     EXPECT_EQ(cancelled.count(), 1);
     EXPECT_FALSE(fixture.sheet->isVisible());
+}
+
+// A sheet is drawn in the appearance of the window it is over, and follows a switch of it.
+TEST(SheetTest, TakesTheAppearanceOfItsWindowAndFollowsItsSwitch) {
+    QWidget window;
+    applyAppearance(&window, AppAppearance::dark);
+    auto* page = new QWidget(&window);
+    auto* sheet = new Sheet(page);
+    auto* label = new QLabel(QStringLiteral("Delete pallinor-demo-built:latest?"), sheet);
+    (new QVBoxLayout(sheet))->addWidget(label);
+    window.show();
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QColor expected = appearancePalette(scheme).color(QPalette::Window);
+        const QImage image = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const test::AreaContrast measured =
+            test::measuredContrast(image, QRect(label->mapTo(sheet, QPoint(0, 0)), label->size()));
+        EXPECT_LT(test::contrastRatio(measured.background, expected), 1.05)
+            << measured.background.name().toStdString() << " in place of " << expected.name().toStdString();
+        EXPECT_GE(measured.ratio, 4.5);
+        applyAppearance(&window, AppAppearance::light);
+    }
+}
+
+// A menu is drawn in the appearance of the window it opens from, and follows a switch of it.
+TEST(PopupMenuTest, TakesTheAppearanceOfItsWindowAndFollowsItsSwitch) {
+    QWidget window;
+    applyAppearance(&window, AppAppearance::dark);
+    auto* page = new QWidget(&window);
+    QMenu* menu = makePopupMenu(page);
+    menu->addAction(QStringLiteral("View Logs"));
+    window.show();
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const test::AreaContrast measured = test::measuredContrast(image, menu->rect());
+        EXPECT_EQ(measured.background.lightness() < 128, scheme == ColorScheme::dark)
+            << measured.background.name().toStdString();
+        EXPECT_GE(measured.ratio, 4.5);
+        applyAppearance(&window, AppAppearance::light);
+    }
+    menu->close();
 }
 
 TEST(ConfirmationDialogTest, CancelComesFirstAndTheRedConfirmButtonKeepsTheSheetOpen) {

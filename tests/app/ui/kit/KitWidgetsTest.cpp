@@ -36,6 +36,8 @@ TEST(SymbolRegistryTest, EveryPageAndRowSymbolHasAShippedIcon) {
           "globe", "chart.bar", "arrow.down.circle", "exclamationmark.circle.fill", "arrow.up.right.square"}) {
         names.emplace_back(name);
     }
+    // The two faces of the logs panel's appearance button.
+    names.insert(names.end(), {"sun.max", "moon"});
     for (const std::string& name : names) {
         EXPECT_TRUE(hasSymbol(name)) << name;
         EXPECT_FALSE(symbolIcon(name).pixmap(16, 16).isNull()) << name << ": the SVG icon plug-in must load it";

@@ -11,6 +11,7 @@
 #include "app/state/AppStateTestSupport.h"
 #include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
+#include "support/ui/TextContrast.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -149,6 +150,32 @@ TEST_F(LogViewTest, TheAppearanceButtonTurnsOnlyTheLogAreaLight) {
 }
 
 // A match is painted black on yellow, over the line's own colour.
+// The chosen mode stands apart from the other by its fill, in both appearances.
+TEST_F(LogViewTest, TheChosenModeStandsOutFromTheOther) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QWidget window;
+        window.setPalette(appearancePalette(scheme));
+        auto* panel = new LogView(*state_, &window);
+        window.resize(360, 400);
+        panel->resize(360, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const std::string name = scheme == ColorScheme::dark ? "dark" : "light";
+        saveScreenshot(window, "logs-modes-" + name);
+        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto fill = [&](const char* identifier) {
+            const QWidget* segment = findWidgetById<QWidget>(identifier, &window);
+            return measuredContrast(image, QRect(segment->mapTo(&window, QPoint(0, 0)), segment->size()));
+        };
+        const AreaContrast chosen = fill("logs.mode.stdio");
+        const AreaContrast other = fill("logs.mode.boot");
+        EXPECT_GE(contrastRatio(chosen.background, other.background), 1.5)
+            << name << ": " << chosen.background.name().toStdString() << " against "
+            << other.background.name().toStdString();
+        EXPECT_GE(chosen.ratio, 4.5) << name << ": its title";
+    }
+}
+
 TEST_F(LogViewTest, AMatchIsPaintedInTheMatchColours) {
     state_->setLogsOutput("\x1b[44m          MATCH          \x1b[0m");
     state_->setLogsSearchQuery("match");

@@ -229,6 +229,7 @@ TEST_F(FirstRunPreviewViewTest, TheSampleDownloadShowsItsStepsAndALaterFailureAb
     ASSERT_TRUE(error != nullptr && downloaded != nullptr);
     EXPECT_TRUE(error->isVisibleTo(page));
     EXPECT_TRUE(downloaded->isVisibleTo(page)) << "the earlier download stays";
+    EXPECT_LT(downloaded->height(), 2 * downloaded->fontMetrics().lineSpacing()) << "on one line, with room beside it";
     EXPECT_LT(error->mapTo(page, QPoint()).y(), downloaded->mapTo(page, QPoint()).y());
     EXPECT_EQ(download->text(), "Download Sample Container Files Again");
     EXPECT_TRUE(download->isEnabled());

@@ -2,6 +2,8 @@
 // drawn on, in the light and the dark appearance, measured on the rendered pixels at the window's own size; the
 // Stats axes are measured in the strips beside and under the plot, where only their labels are drawn.
 #include "app/model/ColorScheme.h"
+#include "app/ui/containers/ContainerActionRow.h"
+#include "app/ui/images/ImageActionRow.h"
 #include "app/ui/kit/AppearancePalette.h"
 #include "app/ui/panels/StatsChartCard.h"
 #include "app/ui/settings/SegmentedPicker.h"
@@ -11,6 +13,7 @@
 #include "app/ui/shell/MenuPresentationState.h"
 #include "app/ui/shell/SettingsWindow.h"
 #include "support/CapturedLog.h"
+#include "support/ui/FindById.h"
 #include "support/ui/Screenshot.h"
 #include "support/ui/TextContrast.h"
 
@@ -18,12 +21,20 @@
 #include "app/state/AppStateTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <tuple>
 
 namespace pallinor {
 namespace {
@@ -78,6 +89,8 @@ protected:
 TEST_P(ReadableContrastTest, EveryTextOfThePageMeetsAA) {
     const ContrastRow& row = GetParam();
     state->setAppAppearance(row.appearance);
+    // Get Started is a page of the sidebar only while its preview is on; otherwise its screen stays empty.
+    state->setFirstRunPreviewEnabled(row.page == SidebarItem::firstRunPreview);
     state->setSelectedMenu(row.page);
     MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false,
                       PallinorCommands{menuState, navigation, {}, {}, {}, nullptr, log.logger()});
@@ -101,6 +114,102 @@ std::vector<ContrastRow> everyPageInBothAppearances() {
 
 INSTANTIATE_TEST_SUITE_P(Pages, ReadableContrastTest, ::testing::ValuesIn(everyPageInBothAppearances()),
                          contrastRowName);
+
+struct SheetContrastRow {
+    const char* name;
+    SidebarItem page;
+    std::function<void(AppState&, MainWindow&)> open;
+};
+
+// Sheets are windows of their own: they must take the appearance of the window they are over, and so must what a
+// sheet draws on fields of its own.
+const SheetContrastRow sheetRows[] = {
+    {"deleteContainers", SidebarItem::containers,
+     [](AppState& state, MainWindow&) {
+         state.setSelectedContainerIDs({"diagnostics-container-0001"});
+         state.setShowDeleteConfirmation(true);
+     }},
+    {"pruneStopped", SidebarItem::containers,
+     [](AppState& state, MainWindow& window) {
+         state.setSelectedContainerIDs({});
+         QCoreApplication::processEvents();
+         window.findChild<ContainerActionRow*>()->pruneButton()->click();
+     }},
+    {"tagImage", SidebarItem::images,
+     [](AppState& state, MainWindow& window) {
+         state.selectImageIDs({"diagnostics-docker-image-id"});
+         QCoreApplication::processEvents();
+         window.findChild<ImageActionRow*>()->tagButton()->click();
+     }},
+    {"newEnvironment", SidebarItem::env,
+     [](AppState&, MainWindow& window) {
+         test::findWidgetById<QPushButton>(QStringLiteral("env.create"), &window)->click();
+     }},
+};
+
+class SheetContrastTest : public test::AppStateTest,
+                          public ::testing::WithParamInterface<std::tuple<int, AppAppearance>> {
+protected:
+    void TearDown() override { drain(*state); }
+
+    std::unique_ptr<AppState> state = makeState(UITestFixture::phase5cDiagnostics);
+    MenuPresentationState menuState;
+    HelpSearchNavigation navigation;
+    test::CapturedLog log;
+};
+
+TEST_P(SheetContrastTest, EveryTextOfTheSheetMeetsAA) {
+    const auto [index, appearance] = GetParam();
+    const SheetContrastRow& row = sheetRows[index];
+    state->setAppAppearance(appearance);
+    state->setSelectedMenu(row.page);
+    MainWindow window(*state, std::make_shared<InMemoryUserDefaults>(), false,
+                      PallinorCommands{menuState, navigation, {}, {}, {}, nullptr, log.logger()});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    row.open(*state, window);
+    QCoreApplication::processEvents();
+    QDialog* sheet = nullptr;
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        sheet = dialog->isVisible() ? dialog : sheet;
+    }
+    ASSERT_NE(sheet, nullptr) << row.name;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const std::string name = std::string("sheet-") + row.name + "_" + std::string(rawValue(appearance));
+    expectReadable(*sheet, name);
+    const QColor expected =
+        appearancePalette(appearance == AppAppearance::dark ? ColorScheme::dark : ColorScheme::light)
+            .color(QPalette::Window);
+    // The strip along its top edge, inside its margin, shows only the sheet's own background.
+    const QImage image = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor drawn = test::measuredContrast(image, QRect(0, 0, sheet->width(), 12)).background;
+    EXPECT_LT(test::contrastRatio(drawn, expected), 1.05)
+        << name << ": the sheet is drawn on " << drawn.name().toStdString() << ", its window on "
+        << expected.name().toStdString();
+    // Its fields too: a field cut off from the sheet's palette stays light in the dark.
+    const bool dark = appearance == AppAppearance::dark;
+    for (QWidget* field : sheet->findChildren<QWidget*>()) {
+        auto* scrolled = qobject_cast<QAbstractScrollArea*>(field);
+        if (!field->isVisible() || (!scrolled && !qobject_cast<QLineEdit*>(field))) {
+            continue;
+        }
+        QWidget* surface = scrolled ? scrolled->viewport() : field;
+        const QColor fill =
+            test::measuredContrast(image, QRect(surface->mapTo(sheet, QPoint(0, 0)), surface->size())).background;
+        EXPECT_EQ(fill.lightness() < 128, dark)
+            << name << ": " << field->metaObject()->className() << " \"" << field->objectName().toStdString()
+            << "\" on " << fill.name().toStdString();
+    }
+    sheet->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetContrastTest,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(sheetRows))),
+                                            ::testing::Values(AppAppearance::light, AppAppearance::dark)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, AppAppearance>>& row) {
+                             return std::string(sheetRows[std::get<0>(row.param)].name) + "_" +
+                                    std::string(rawValue(std::get<1>(row.param)));
+                         });
 
 class OtherWindowsContrastTest : public test::AppStateTest, public ::testing::WithParamInterface<AppAppearance> {
 protected:

@@ -1,6 +1,7 @@
 // The pages at the size the main window opens at, 1280 by 760, as a new user meets them: nothing they must read
 // or press is cut or pushed out of the window, and a page does not jump under the pointer.
 #include "app/ui/containers/ContainerActionRow.h"
+#include "app/ui/dockerrun/DockerRunView.h"
 #include "app/ui/images/ImageActionRow.h"
 #include "app/ui/kit/ElidingLabel.h"
 #include "app/ui/kit/StackTable.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStyleOptionComboBox>
@@ -142,6 +144,24 @@ TEST_F(WindowSizeLayoutTest, DraggingTheRunFormsSplitterKeepsItsRunButtonInTheWi
         EXPECT_LE(inWindow(splitter->widget(2)).right(), window->width() - 1) << "drag " << step;
     }
     test::saveScreenshot(*window, "layout-images-run-form-dragged");
+}
+
+// The form's sections fit beside its scroll bar: none runs under it with its right edge and the ends of its texts.
+TEST_F(WindowSizeLayoutTest, TheRunFormsSectionsFitBesideItsScrollBar) {
+    open(SidebarItem::images);
+    openDockerRunForm();
+    auto* form = window->findChild<DockerRunView*>();
+    ASSERT_NE(form, nullptr);
+    auto* scroll = form->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    QLabel* note = labelShowing("This will be combined with any manual --env entries below.");
+    ASSERT_NE(note, nullptr);
+    scroll->ensureWidgetVisible(note);
+    settle();
+    test::saveScreenshot(*window, "layout-images-run-form-sections");
+    EXPECT_TRUE(test::shownWhole(note));
+    EXPECT_LE(inWindow(note).right(), inWindow(scroll->viewport()).right());
 }
 
 // While the build runs its header also holds Cancel Build and its status row the spinner: the narrow column's

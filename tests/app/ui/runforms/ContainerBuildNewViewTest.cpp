@@ -22,9 +22,31 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace pallinor::test {
 namespace {
+
+// The fake's calls of one kind as they stood when the watched sheet hid.
+class CallsWhenHidden : public QObject {
+public:
+    using Calls = std::vector<std::vector<std::string>>;
+    CallsWhenHidden(QWidget* watched, std::function<Calls()> read)
+        : read_(std::move(read)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !calls) {
+            calls = read_();
+        }
+        return false;
+    }
+    std::optional<Calls> calls;
+
+private:
+    std::function<Calls()> read_;
+};
 
 using ::testing::ElementsAre;
 
@@ -164,9 +186,12 @@ TEST_F(BuildSheetTest, BuildClosesTheSheetThenBuildsWithTheTidiedLists) {
     saveScreenshot(*sheet, "container-build-sheet");
 
     QPointer<ContainerBuildNewView> open(sheet);
+    // Read as the sheet hides: read after the click, a fast worker could have run the build already.
+    CallsWhenHidden whenHidden(sheet, [this] { return callsOf("build"); });
     QTest::mouseClick(sheet->buildButton(), Qt::LeftButton);
     EXPECT_TRUE(!open || !open->isVisible());
-    EXPECT_TRUE(callsOf("build").empty()); // not before the sheet closed
+    ASSERT_TRUE(whenHidden.calls) << "the sheet did not close";
+    EXPECT_TRUE(whenHidden.calls->empty()) << "the build started before the sheet closed";
     ASSERT_TRUE(BackgroundTasks::drain(screenTaskCounter()));
     drain(*state);
     EXPECT_THAT(callsOf("build"), ElementsAre(ElementsAre("build", "--file", (app / "Dockerfile").string(), "--tag",

@@ -54,13 +54,21 @@ TEST(DockerSearchSortingTest, AHeaderClickLeadsTheOrderAndASecondOneReversesIt) 
     EXPECT_FALSE(searchRowOrdersBefore(small, small, {{description, true}, {starCount, false}}));
 }
 
-TEST(DockerSearchSheetTest, CloseEscapeAndPullAreInertDuringALongAction) {
+// The sheet open over a window, on a state without peers.
+class DockerSearchSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.show();
+        sheet->open();
+    }
+
     AppStateHarness harness;
     std::unique_ptr<AppState> state = harness.makeState();
     QWidget window;
-    window.show();
-    auto* sheet = new DockerSearchView(*state, &window);
-    sheet->open();
+    DockerSearchView* sheet = new DockerSearchView(*state, &window);
+};
+
+TEST_F(DockerSearchSheetTest, CloseEscapeAndPullAreInertDuringALongAction) {
     EXPECT_FALSE(sheet->searchButton()->isEnabled());
     QTest::keyClicks(sheet->searchField(), "   ");
     EXPECT_FALSE(sheet->searchButton()->isEnabled()) << "a blank term is never searched";
@@ -83,13 +91,7 @@ TEST(DockerSearchSheetTest, CloseEscapeAndPullAreInertDuringALongAction) {
 
 // At its least width the sheet's table is narrower than the columns' ideal widths: they narrow, none below its
 // minimum, and the last one stays in view without a horizontal scroll.
-TEST(DockerSearchSheetTest, EveryColumnFitsTheTableAtTheSheetsLeastWidth) {
-    AppStateHarness harness;
-    std::unique_ptr<AppState> state = harness.makeState();
-    QWidget window;
-    window.show();
-    auto* sheet = new DockerSearchView(*state, &window);
-    sheet->open();
+TEST_F(DockerSearchSheetTest, EveryColumnFitsTheTableAtTheSheetsLeastWidth) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     ASSERT_EQ(sheet->width(), 840);
     const QHeaderView* header = sheet->table()->horizontalHeader();

@@ -76,7 +76,9 @@ void expectReadableAxes(QWidget& window, const std::string& name) {
     }
 }
 
-class ReadableContrastTest : public test::AppStateTest, public ::testing::WithParamInterface<ContrastRow> {
+// The window's state and what its menus need, for one row of cases.
+template<class Row>
+class ContrastFixture : public test::AppStateTest, public ::testing::WithParamInterface<Row> {
 protected:
     void TearDown() override { drain(*state); }
 
@@ -85,6 +87,8 @@ protected:
     HelpSearchNavigation navigation;
     test::CapturedLog log;
 };
+
+class ReadableContrastTest : public ContrastFixture<ContrastRow> {};
 
 TEST_P(ReadableContrastTest, EveryTextOfThePageMeetsAA) {
     const ContrastRow& row = GetParam();
@@ -147,16 +151,7 @@ const SheetContrastRow sheetRows[] = {
      }},
 };
 
-class SheetContrastTest : public test::AppStateTest,
-                          public ::testing::WithParamInterface<std::tuple<int, AppAppearance>> {
-protected:
-    void TearDown() override { drain(*state); }
-
-    std::unique_ptr<AppState> state = makeState(UITestFixture::phase5cDiagnostics);
-    MenuPresentationState menuState;
-    HelpSearchNavigation navigation;
-    test::CapturedLog log;
-};
+class SheetContrastTest : public ContrastFixture<std::tuple<int, AppAppearance>> {};
 
 TEST_P(SheetContrastTest, EveryTextOfTheSheetMeetsAA) {
     const auto [index, appearance] = GetParam();

@@ -13,7 +13,8 @@ namespace pallinor {
 
 ImagePullView::ImagePullView(AppState& state, const QString& title, const QString& commandPreview,
                              const QString& actionTitle, Operation pull, QWidget* parent)
-    : ImageReferenceSheet(state, actionTitle, "square.and.arrow.down", std::move(pull), 14, parent)
+    : ImageReferenceSheet(state, actionTitle, "square.and.arrow.down", std::move(pull),
+                          {.betweenLines = 14, .betweenParts = 20}, parent)
     , commandPreview_(commandPreview)
     , title_(plainTextLabel(title, TextStyle::headline, this))
     , preview_(new ElidingLabel({}, Qt::ElideMiddle, this)) {

@@ -29,7 +29,7 @@ QCoro::Task<> runThenClose(QPointer<ImageReferenceSheet> sheet, ImageReferenceSh
 } // namespace
 
 ImageReferenceSheet::ImageReferenceSheet(AppState& state, const QString& actionTitle, const char* actionSymbol,
-                                         Operation operation, int blockSpacing, QWidget* parent)
+                                         Operation operation, Spacing spacing, QWidget* parent)
     : Sheet(parent)
     , state_(state)
     , operation_(std::move(operation))
@@ -38,21 +38,27 @@ ImageReferenceSheet::ImageReferenceSheet(AppState& state, const QString& actionT
     , cancel_(new QPushButton("Cancel", this))
     , action_(new QPushButton(actionTitle, this)) {
     setMinimumSize(minimumWidth, minimumHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    block_->setContentsMargins(16, 16, 16, 16);
-    block_->setSpacing(blockSpacing);
-    layout->addLayout(block_);
-    layout->addStretch(1);
-    layout->addWidget(new Divider(this));
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(spacing.betweenParts);
+    block_->setContentsMargins(standardMargin, standardMargin, standardMargin, standardMargin);
+    block_->setSpacing(spacing.betweenLines);
+    stack->addLayout(block_);
+    stack->addWidget(new Divider(this));
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 12, 16, 12);
+    buttons->setContentsMargins(standardMargin, standardMargin, standardMargin, standardMargin);
     buttons->setSpacing(12);
     buttons->addStretch(1);
     buttons->addWidget(cancel_);
     buttons->addWidget(action_);
-    layout->addLayout(buttons);
+    stack->addLayout(buttons);
+    // The minimum height is more than the lines need: the stack sits in the middle of it, so the room left over is
+    // shared above and below instead of gathering into an empty band between the lines and the buttons.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addLayout(stack);
+    layout->addStretch(1);
 
     setSymbol(cancel_, "xmark");
     setSymbol(action_, actionSymbol);

@@ -29,6 +29,14 @@ public:
 
     static constexpr int minimumWidth = 460;
     static constexpr int minimumHeight = 190;
+    // The inset of the block and of the button row.
+    static constexpr int standardMargin = 16;
+
+    // Space between the block's lines, and between the block, the divider and the button row.
+    struct Spacing {
+        int betweenLines = 0;
+        int betweenParts = 0;
+    };
 
     QLineEdit* referenceField() const { return field_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -39,7 +47,7 @@ public:
 
 protected:
     ImageReferenceSheet(AppState& state, const QString& actionTitle, const char* actionSymbol, Operation operation,
-                        int blockSpacing, QWidget* parent);
+                        Spacing spacing, QWidget* parent);
 
     QVBoxLayout* block() const { return block_; }
     // Whether the action may be pressed, over and above the state not running a long action.

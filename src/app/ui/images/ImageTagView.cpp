@@ -13,7 +13,7 @@
 namespace pallinor {
 
 ImageTagView::ImageTagView(AppState& state, Operation tag, QWidget* parent)
-    : ImageReferenceSheet(state, "Tag", "tag", std::move(tag), 12, parent)
+    : ImageReferenceSheet(state, "Tag", "tag", std::move(tag), {.betweenLines = 12, .betweenParts = 0}, parent)
     , source_(new ElidingLabel({}, Qt::ElideMiddle, this)) {
     setAccessibilityIdentifier(this, "images.tag");
     setWindowTitle("Tag Image");

@@ -6,10 +6,12 @@
 #include "app/ui/images/ImageActionRow.h"
 #include "app/ui/images/ImageListTable.h"
 #include "app/ui/images/ImagePullView.h"
+#include "app/ui/images/ImageReferenceSheet.h"
 #include "app/ui/images/ImageTableColumn.h"
 #include "app/ui/images/ImageTableModel.h"
 #include "app/ui/images/ImageTableSortProxy.h"
 #include "app/ui/kit/BusyOverlay.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/kit/ElidingLabel.h"
 #include "app/ui/kit/EmptyStateView.h"
 #include "app/ui/kit/ScreenTasks.h"
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -377,6 +380,44 @@ TEST_F(ImagesPageTest, WhileALongActionRunsThePullSheetCanNeitherActNorBeCancell
     state->setIsBatchActionRunning(false);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_EQ(shown.activeSheet(), std::nullopt);
+}
+
+// The pull and tag sheets are at least 190 high, more than their lines need: the room left over must not gather
+// into an empty band between the lines and the buttons, or below the buttons.
+TEST_F(ImagesPageTest, ThePullAndTagSheetsLeaveNoEmptyBandAroundTheirButtons) {
+    // The standard margin and the widest spacing between a sheet's parts (the pull sheet's).
+    constexpr int widestGap = 16 + 20;
+    state->setDockerImages({image("a", "nginx:latest", ObjectCreatorCommand::docker)});
+    state->selectImageIDs({"a"});
+    ImagesListView& shown = openPage();
+    for (const ImageActionSheet which :
+         {ImageActionSheet::containerPull, ImageActionSheet::dockerPull, ImageActionSheet::imageTag}) {
+        const std::string name(imageActionSheetName(which));
+        SCOPED_TRACE(name);
+        shown.setActiveSheet(which);
+        auto* sheet = qobject_cast<ImageReferenceSheet*>(shown.sheetBinding(which)->sheet());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        saveScreenshot(*sheet, "images-sheet-" + name);
+        EXPECT_GE(sheet->height(), ImageReferenceSheet::minimumHeight);
+
+        const auto* divider = sheet->findChild<Divider*>();
+        ASSERT_NE(divider, nullptr);
+        int linesTop = sheet->height();
+        int linesBottom = 0;
+        for (const QWidget* child : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && child->geometry().bottom() < divider->y()) {
+                linesTop = std::min(linesTop, child->y());
+                linesBottom = std::max(linesBottom, child->geometry().bottom() + 1);
+            }
+        }
+        const QRect buttons = sheet->actionButton()->geometry();
+        EXPECT_LE(linesTop, widestGap);
+        EXPECT_LE(divider->y() - linesBottom, widestGap);
+        EXPECT_LE(buttons.top() - (divider->y() + divider->height()), widestGap);
+        EXPECT_LE(sheet->height() - (buttons.bottom() + 1), widestGap);
+        shown.setActiveSheet(std::nullopt);
+    }
 }
 
 } // namespace

@@ -8,15 +8,24 @@
 #include <atomic>
 #include <exception>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace pallinor {
 
 namespace {
 
-// The engine's answers for a container removed (404) or stopped (409) between the listing and its sample.
-bool containerLeftDuringSampling(int status) {
-    return status == 404 || status == 409;
+// Why the engine has no sample of a listed container, or nothing when the reply is not one of these: the container
+// was removed (404) or stopped (409) before its sample was asked, or it stopped while it was sampled, when the
+// engine ends its reply before the first sample (an empty 200).
+std::optional<std::string> containerLeftDuringSampling(const DockerTransportReply& reply) {
+    if (reply.status == 404 || reply.status == 409) {
+        return dockerErrorMessage(reply.data, reply.status);
+    }
+    if (reply.status == 200 && reply.data.empty()) {
+        return "the engine ended its reply before the first sample";
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -25,8 +34,8 @@ std::optional<ContainerStatsSnapshot> DockerSocket::fetchContainerStats(const st
     const std::string path =
         "/v1.40/containers/" + percentEncode(id, PercentEncodingSet::urlPath) + "/stats?stream=false";
     const DockerTransportReply reply = send("GET", path);
-    if (containerLeftDuringSampling(reply.status)) {
-        logger_.log("[DockerSocket] No statistics for " + id + ": " + dockerErrorMessage(reply.data, reply.status));
+    if (const std::optional<std::string> left = containerLeftDuringSampling(reply)) {
+        logger_.log("[DockerSocket] No statistics for " + id + ": " + *left);
         return std::nullopt;
     }
     return decodeJson<DockerStatsPayload>(requireStatus(reply).data).snapshot(at);

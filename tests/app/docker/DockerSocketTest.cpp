@@ -228,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                               ""},
         StatisticsFailureCase{"stoppedContainer",
                               UnixHttpServer::reply(409, R"({"message":"container b is not running"})"), ""},
+        StatisticsFailureCase{"stoppedWhileSampled", UnixHttpServer::reply(200, ""), ""},
         StatisticsFailureCase{"engineFault", UnixHttpServer::reply(500, R"({"message":"stats broke"})"),
                               "Docker API error (500): stats broke"},
         StatisticsFailureCase{"undecodableSample", UnixHttpServer::reply(200, R"({"id":"b"})"), "blkio_stats"}),

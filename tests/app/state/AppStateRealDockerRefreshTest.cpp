@@ -101,8 +101,12 @@ TEST_F(AppStateRealDockerRefreshTest, TheStatsPageSamplesARunningContainer) {
 TEST_F(AppStateRealDockerRefreshTest, OnlyAListedImageKeepsItsBuildLogAndAFailedListingDeletesNone) {
     state->setSelectedMenu(SidebarItem::images);
     refresh();
-    ASSERT_FALSE(state->dockerImages().empty());
-    const std::string kept = state->dockerImages().front().id;
+    // The engine's own test image: the newest one may be another case's, removed before the second refresh.
+    const auto& images = state->dockerImages();
+    const auto busybox =
+        std::find_if(images.begin(), images.end(), [](const ImageRow& image) { return image.name == "busybox:local"; });
+    ASSERT_NE(busybox, images.end());
+    const std::string kept = busybox->id;
     const std::filesystem::path dockerfile = folder.path() / "Dockerfile";
     writeFile(dockerfile, "FROM scratch\n");
     const ImageBuildLogs& logs = state->imageBuildLogs();

@@ -31,17 +31,37 @@ namespace {
 using namespace ::DNSServer::test;
 using pallinor::test::shellOutput;
 
-// A UDP port on 127.0.0.1 that was free a moment ago.
-std::uint16_t freePort() {
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+// Whether a socket of `type` can bind 127.0.0.1:port (0: any port); the port it bound.
+std::optional<std::uint16_t> bindsLoopback(int type, std::uint16_t port) {
+    const int probe = socket(AF_INET, type, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    std::optional<std::uint16_t> bound;
+    if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        socklen_t length = sizeof address;
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        bound = ntohs(address.sin_port);
+    }
     close(probe);
-    return ntohs(address.sin_port);
+    return bound;
+}
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+std::uint16_t freePort() {
+    return bindsLoopback(SOCK_DGRAM, 0).value_or(0);
+}
+
+// A port on 127.0.0.1 that was free a moment ago for UDP and for TCP, as dnsmasq listens on both: the kernel hands
+// out the same numbers to the TCP connections of the cases beside this one.
+std::uint16_t freePortForUDPAndTCP() {
+    for (;;) {
+        const std::uint16_t port = freePort();
+        if (bindsLoopback(SOCK_STREAM, port)) {
+            return port;
+        }
+    }
 }
 
 // Sends one datagram to 127.0.0.1:port and waits up to `wait` for the reply.
@@ -137,7 +157,7 @@ TEST_F(DNSServerPeersTest, DrillAndHostAgree) {
 }
 
 TEST_F(DNSServerPeersTest, DnsmasqForwardsTheDomainToUs) {
-    const std::uint16_t dnsmasqPort = freePort();
+    const std::uint16_t dnsmasqPort = freePortForUDPAndTCP();
     const ServedPeer dnsmasq({"/usr/sbin/dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv",
                               "--no-hosts", "--user=root", "--pid-file=", "--bind-interfaces",
                               "--listen-address=127.0.0.1", "--port=" + std::to_string(dnsmasqPort), "--cache-size=0",

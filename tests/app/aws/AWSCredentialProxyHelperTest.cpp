@@ -1,8 +1,8 @@
 #include "app/aws/AWSCredentialProxyHelper.h"
 #include "app/process/RealCLIProcessRunner.h"
 
-#include "support/FakeAWSCommand.h"
 #include "support/CaseName.h"
+#include "support/FakeAWSCommand.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestPeers.h"
 
@@ -83,25 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ProxyResponseTest,
     ::testing::Values(
         ResponseCase{"empty_request", "", notFound},
-        ResponseCase{"credential_process", "GET /credential-process HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
+        ResponseCase{"credential_process",
+                     "GET /credential-process HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
                      reply(200, "OK", processBody)},
-        ResponseCase{"lower_case_header", "GET /credential-process HTTP/1.1\r\nauthorization:" + helperToken + "\r\n\r\n",
+        ResponseCase{"lower_case_header",
+                     "GET /credential-process HTTP/1.1\r\nauthorization:" + helperToken + "\r\n\r\n",
                      reply(200, "OK", processBody)},
         ResponseCase{"upper_case_header", "GET /credentials HTTP/1.1\r\nAUTHORIZATION:  " + helperToken + " \r\n\r\n",
                      reply(200, "OK", credentialsBody)},
-        ResponseCase{"post_like_get", "POST /credentials HTTP/1.1\r\nHost: x\r\nAuthorization: " + helperToken + "\r\n\r\n",
+        ResponseCase{"post_like_get",
+                     "POST /credentials HTTP/1.1\r\nHost: x\r\nAuthorization: " + helperToken + "\r\n\r\n",
                      reply(200, "OK", credentialsBody)},
         ResponseCase{"scheme_word", "GET /credentials HTTP/1.1\r\nAuthorization: Bearer " + helperToken + "\r\n\r\n",
                      unauthorized},
         ResponseCase{"first_authorization_decides",
                      "GET /credentials HTTP/1.1\r\nAuthorization: wrong\r\nAuthorization: " + helperToken + "\r\n\r\n",
                      unauthorized},
-        ResponseCase{"token_prefix_only", "GET /health HTTP/1.1\r\nAuthorization: " + helperToken.substr(0, 43) + "\r\n\r\n",
-                     unauthorized},
+        ResponseCase{"token_prefix_only",
+                     "GET /health HTTP/1.1\r\nAuthorization: " + helperToken.substr(0, 43) + "\r\n\r\n", unauthorized},
         ResponseCase{"no_token", "GET /version HTTP/1.1\r\n\r\n", unauthorized},
-        ResponseCase{"trailing_slash", "GET /credentials/ HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
-        ResponseCase{"query_part", "GET /credentials?x=1 HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
-        ResponseCase{"lf_only_lines", "GET /credentials HTTP/1.1\nAuthorization: " + helperToken + "\n\n", unauthorized},
+        ResponseCase{"trailing_slash", "GET /credentials/ HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
+                     notFound},
+        ResponseCase{"query_part", "GET /credentials?x=1 HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n",
+                     notFound},
+        ResponseCase{"lf_only_lines", "GET /credentials HTTP/1.1\nAuthorization: " + helperToken + "\n\n",
+                     unauthorized},
         ResponseCase{"not_utf8", "GET /credentials \xFF\r\nAuthorization: " + helperToken + "\r\n\r\n", notFound},
         // Only the head is read: what follows it, UTF-8 or not, changes nothing.
         ResponseCase{"no_utf8_after_the_head",
@@ -121,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AWSCredentialProxyHelperTest, ExpiredTokenIsRefusedOnEveryAuthorizedRoute) {
     ProxyHelperFixture fixture(-1);
     for (const char* path : {"/credentials", "/credential-process", "/health", "/identity", "/version"}) {
-        EXPECT_EQ(
-            fixture.helper->response("GET " + std::string(path) + " HTTP/1.1\r\nAuthorization: " + helperToken + "\r\n\r\n"),
-            unauthorized)
+        EXPECT_EQ(fixture.helper->response("GET " + std::string(path) + " HTTP/1.1\r\nAuthorization: " + helperToken +
+                                           "\r\n\r\n"),
+                  unauthorized)
             << path;
     }
     EXPECT_EQ(fixture.helper->response("GET /other HTTP/1.1\r\n\r\n"), notFound);
@@ -372,12 +378,19 @@ private:
             // Neither the deadline nor the cap would make room in time: only running out of descriptors does.
             helper.setConnectionLimits({.requestDeadline = std::chrono::minutes(5), .maximumConnections = 10'000});
             helper.start();
+            const std::uint16_t port = *helper.port();
+            // Answered once before the limit, so the helper's serving thread has started: the sanitizers' checks
+            // of its start need descriptors of their own, and a late start under the limit failed them.
+            {
+                Client first(port);
+                first.send("GET /health HTTP/1.1\r\n\r\n");
+                first.receiveAll();
+            }
             rlim_t open = 0;
             for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
                 ++open;
             }
             const rlimit limit{open + spare, open + spare};
-            const std::uint16_t port = *helper.port();
             if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || ::write(portOut, &port, sizeof port) != sizeof port) {
                 ::_exit(1);
             }

@@ -97,6 +97,16 @@ protected:
         }
         qDBusRegisterMetaType<PortalSettings>();
     }
+    void TearDown() override {
+        setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
+    }
+
+    // The options read from the portal on the session bus, the application's source until the case ends.
+    static std::shared_ptr<PortalAccessibilityDisplayOptions> useThePortal() {
+        auto options = std::make_shared<PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus());
+        setAccessibilityDisplayOptionsSource(options);
+        return options;
+    }
 };
 
 struct FirstReadCase {
@@ -154,8 +164,7 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, WithoutAPortalOrABusEveryOptionIsO
 
 TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeThePortalSignalsReachesTheOpenWidgetsOncePerChange) {
     FakeSettingsPortal portal({{appearance, {{"contrast", 1U}}}});
-    auto options = std::make_shared<PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus());
-    setAccessibilityDisplayOptionsSource(options);
+    const auto options = useThePortal();
     QWidget window;
     auto* dot = new StatusDotView("Runtime status", &window);
     dot->setStatus({AccessibleStatus::running, "Running"});
@@ -176,15 +185,13 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeThePortalSignalsReachesTheO
     portal.changed(gnome, "enable-animations", false);
     ASSERT_TRUE(QTest::qWaitFor([] { return systemReducesMotion(); }, 5000));
     EXPECT_EQ(told, 2);
-    setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
 }
 
 // Every open window is told, a sheet and a second window (as the help window is) among them, and in place: a text
 // that takes its colour from the options shows the new one, and what was typed stays.
 TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeReachesEveryOpenWindowAndSheetInPlace) {
     FakeSettingsPortal portal({{appearance, {{"contrast", 0U}}}});
-    auto options = std::make_shared<PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus());
-    setAccessibilityDisplayOptionsSource(options);
+    const auto options = useThePortal();
     QWidget main;
     main.show();
     auto* sheet = new Sheet(&main);
@@ -210,15 +217,13 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeReachesEveryOpenWindowAndSh
     }
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(field->text(), "typed");
-    setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
 }
 
 // A symbol tinted when its sheet was built is drawn in the new colour too: the red remove icons of the list editor
 // of an open create sheet.
 TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeRetintsTheSymbolsOfAnOpenSheet) {
     FakeSettingsPortal portal({{appearance, {{"contrast", 0U}}}});
-    auto options = std::make_shared<PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus());
-    setAccessibilityDisplayOptionsSource(options);
+    const auto options = useThePortal();
     QWidget main;
     main.show();
     auto* sheet = new Sheet(&main);
@@ -239,7 +244,6 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeRetintsTheSymbolsOfAnOpenSh
     for (const QToolButton* remove : removes) {
         EXPECT_TRUE(drawnIn(remove->icon().pixmap(side), contrastRed));
     }
-    setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
 }
 
 } // namespace

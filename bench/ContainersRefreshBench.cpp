@@ -13,6 +13,7 @@
 #include "app/state/AppState.h"
 
 #include "BaselineReporter.h"
+#include "EngineSleepers.h"
 
 #include <QCoreApplication>
 #include <qcoro/qcorotask.h>
@@ -29,12 +30,9 @@
 
 namespace {
 
-constexpr int containerCount = 200;
+using pallinor::bench::engineSocket;
 
-const char* engineSocket() {
-    const char* socket = std::getenv("PALLINOR_TEST_DOCKER_SOCKET");
-    return socket != nullptr && *socket != '\0' ? socket : nullptr;
-}
+constexpr int containerCount = 200;
 
 std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);

@@ -37,10 +37,18 @@ using pallinor::bench::quietLogger;
 using pallinor::bench::removeContainers;
 using pallinor::bench::RunningSleepers;
 
-void throughDockerSocket(benchmark::State& state, const std::string& path) {
+// The engine's socket, or nothing with the benchmark marked skipped.
+const char* engineSocketOrSkip(benchmark::State& state) {
     const char* socket = engineSocket();
     if (socket == nullptr) {
         state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
+    }
+    return socket;
+}
+
+void throughDockerSocket(benchmark::State& state, const std::string& path) {
+    const char* socket = engineSocketOrSkip(state);
+    if (socket == nullptr) {
         return;
     }
     DockerSocket docker(socket, quietLogger());
@@ -60,9 +68,8 @@ std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* targ
 }
 
 void throughBareCurl(benchmark::State& state, const std::string& path) {
-    const char* socket = engineSocket();
+    const char* socket = engineSocketOrSkip(state);
     if (socket == nullptr) {
-        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
         return;
     }
     const std::string url = "http://localhost" + path;
@@ -107,9 +114,8 @@ pallinor::DockerRunOptions runFormOptions() {
 }
 
 void runActionThroughDockerSocket(benchmark::State& state) {
-    const char* socket = engineSocket();
+    const char* socket = engineSocketOrSkip(state);
     if (socket == nullptr) {
-        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
         return;
     }
     const pallinor::DockerRunOptions options = runFormOptions();
@@ -146,9 +152,8 @@ std::string postThroughBareCurl(const char* socket, const std::string& path, con
 }
 
 void runActionThroughBareCurl(benchmark::State& state) {
-    const char* socket = engineSocket();
+    const char* socket = engineSocketOrSkip(state);
     if (socket == nullptr) {
-        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
         return;
     }
     // The same bytes the client sends, made once: this side pays for no options model.
@@ -200,9 +205,8 @@ BENCHMARK(buildOutputLines)->UseRealTime()->Unit(benchmark::kMillisecond)->Itera
 
 // The baseline: the engine's time for one sample of one running container, a single request.
 void oneStatisticsSample(benchmark::State& state) {
-    const char* socket = engineSocket();
+    const char* socket = engineSocketOrSkip(state);
     if (socket == nullptr) {
-        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
         return;
     }
     const RunningSleepers sleepers(socket, 1);
@@ -217,9 +221,8 @@ BENCHMARK(oneStatisticsSample)->UseRealTime()->Unit(benchmark::kMillisecond)->It
 
 // One statistics refresh of `count` running containers.
 void statisticsOfRunningContainers(benchmark::State& state, int count) {
-    const char* socket = engineSocket();
+    const char* socket = engineSocketOrSkip(state);
     if (socket == nullptr) {
-        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
         return;
     }
     const RunningSleepers sleepers(socket, count);
@@ -240,9 +243,8 @@ BENCHMARK_CAPTURE(statisticsOfRunningContainers, twenty, 20)
 // The engine's own time for the samples of `count` running containers asked all at once: one bare libcurl request
 // per container, each on a thread of its own, so what the refresh adds to the engine's wait shows beside it.
 void samplesAtOnceThroughBareCurl(benchmark::State& state, int count) {
-    const char* socket = engineSocket();
+    const char* socket = engineSocketOrSkip(state);
     if (socket == nullptr) {
-        state.SkipWithError("PALLINOR_TEST_DOCKER_SOCKET is unset");
         return;
     }
     const RunningSleepers sleepers(socket, count);

@@ -26,6 +26,11 @@ endif()
 if(PALLINOR_BUILD_TESTS)
     find_package(GTest REQUIRED)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+    # Qt Test hands every user its build and source folders as macros, for QTEST_MAIN and QFINDTESTDATA, which no
+    # test here uses. An absolute folder on the compile line makes every other clone miss the compiler cache.
+    get_target_property(qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qt_test_definitions}")
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
     # The fake container services' label filters need lookahead, which RE2 lacks.
     pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)

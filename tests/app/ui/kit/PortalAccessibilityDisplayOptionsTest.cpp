@@ -22,6 +22,7 @@
 #include <QMutexLocker>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ using PortalSettings = QMap<QString, QVariantMap>;
 
 const QString appearance = QStringLiteral("org.freedesktop.appearance");
 const QString gnome = QStringLiteral("org.gnome.desktop.interface");
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
@@ -51,10 +53,10 @@ public:
         thread_.start();
         moveToThread(&thread_);
         bus_.registerVirtualObject(portalPath, this);
-        bus_.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus_.registerService(portalService);
     }
     ~FakeSettingsPortal() override {
-        bus_.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus_.unregisterService(portalService);
         bus_.unregisterObject(portalPath);
         thread_.quit();
         thread_.wait();
@@ -101,10 +103,22 @@ protected:
         setAccessibilityDisplayOptionsSource(std::make_shared<NoAccessibilityDisplayOptions>());
     }
 
-    // The options read from the portal on the session bus, the application's source until the case ends.
-    static std::shared_ptr<PortalAccessibilityDisplayOptions> useThePortal() {
+    // The options read from the portal on the session bus, the application's source until the case ends, once the
+    // bus delivers. Qt holds back what the main thread's session connection receives until the event loop first
+    // runs, and a message that arrives just as it runs reaches its receivers before the held ones: the portal's
+    // changes would come out of order. So the case waits until a setting the options ignore has come through, as
+    // the application's connection has long done by the time a user changes a setting.
+    static std::shared_ptr<PortalAccessibilityDisplayOptions> useThePortal(FakeSettingsPortal& portal) {
         auto options = std::make_shared<PortalAccessibilityDisplayOptions>(QDBusConnection::sessionBus());
         setAccessibilityDisplayOptionsSource(options);
+        QTimer delivered; // the signal starts it
+        const auto settingChanged = QStringLiteral("SettingChanged");
+        QDBusConnection::sessionBus().connect(portalService, portalPath, settingsInterface, settingChanged,
+                                              &delivered, SLOT(start()));
+        portal.changed(appearance, "color-scheme", 0U);
+        EXPECT_TRUE(QTest::qWaitFor([&delivered] { return delivered.isActive(); }, 5000));
+        QDBusConnection::sessionBus().disconnect(portalService, portalPath, settingsInterface, settingChanged,
+                                                 &delivered, SLOT(start()));
         return options;
     }
 };
@@ -164,7 +178,7 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, WithoutAPortalOrABusEveryOptionIsO
 
 TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeThePortalSignalsReachesTheOpenWidgetsOncePerChange) {
     FakeSettingsPortal portal({{appearance, {{"contrast", 1U}}}});
-    const auto options = useThePortal();
+    const auto options = useThePortal(portal);
     QWidget window;
     auto* dot = new StatusDotView("Runtime status", &window);
     dot->setStatus({AccessibleStatus::running, "Running"});
@@ -191,7 +205,7 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeThePortalSignalsReachesTheO
 // that takes its colour from the options shows the new one, and what was typed stays.
 TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeReachesEveryOpenWindowAndSheetInPlace) {
     FakeSettingsPortal portal({{appearance, {{"contrast", 0U}}}});
-    const auto options = useThePortal();
+    const auto options = useThePortal(portal);
     QWidget main;
     main.show();
     auto* sheet = new Sheet(&main);
@@ -223,7 +237,7 @@ TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeReachesEveryOpenWindowAndSh
 // of an open create sheet.
 TEST_F(PortalAccessibilityDisplayOptionsTest, AChangeRetintsTheSymbolsOfAnOpenSheet) {
     FakeSettingsPortal portal({{appearance, {{"contrast", 0U}}}});
-    const auto options = useThePortal();
+    const auto options = useThePortal(portal);
     QWidget main;
     main.show();
     auto* sheet = new Sheet(&main);
